@@ -1,0 +1,141 @@
+#include "platform/console_log.h"
+
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+std::recursive_mutex& LogMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+struct Sink {
+  std::FILE* file = nullptr;  // null: stderr
+  bool quiet = false;
+  int quietDepth = 0;
+};
+
+Sink& TheSink() {
+  static Sink sink;
+  return sink;
+}
+
+}  // namespace
+
+Debug::Notification Debug::logMessageReceived;
+
+const char* LogTypeName(LogType type) {
+  switch (type) {
+    case LogType::Error: return "Error";
+    case LogType::Assert: return "Assert";
+    case LogType::Warning: return "Warning";
+    case LogType::Log: return "Log";
+    case LogType::Exception: return "Exception";
+  }
+  return "Log";
+}
+
+void Debug::Log(std::string_view message) { Write(LogType::Log, message); }
+void Debug::LogWarning(std::string_view message) { Write(LogType::Warning, message); }
+void Debug::LogError(std::string_view message) { Write(LogType::Error, message); }
+
+void Debug::LogException(std::string_view what, std::string_view where) {
+  std::string message = "Exception: ";
+  message += what;
+  Write(LogType::Exception, message, where);
+}
+
+void Debug::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+  std::lock_guard lock(LogMutex());
+  Sink& sink = TheSink();
+  if (!sink.quiet && sink.quietDepth == 0) {
+    std::FILE* out = sink.file ? sink.file : stderr;
+    const char* prefix = "";
+    if (type == LogType::Warning) prefix = "[warning] ";
+    if (type == LogType::Error || type == LogType::Assert) prefix = "[error] ";
+    if (type == LogType::Exception) prefix = "[exception] ";
+    std::fprintf(out, "%s%.*s\n", prefix, static_cast<int>(message.size()), message.data());
+    if (!stackTrace.empty()) {
+      std::fprintf(out, "%.*s\n", static_cast<int>(stackTrace.size()), stackTrace.data());
+    }
+    std::fflush(out);
+  }
+  if (logMessageReceived.listeners_.empty()) return;
+  const std::string messageText(message);
+  const std::string stackText(stackTrace);
+  // Copy so a listener may remove itself while being called.
+  auto listeners = logMessageReceived.listeners_;
+  for (auto& [token, listener] : listeners) listener(messageText, stackText, type);
+}
+
+bool Debug::SetLogFile(const std::string& path) {
+  std::lock_guard lock(LogMutex());
+  std::FILE* file = std::fopen(path.c_str(), "a");
+  if (!file) return false;
+  Sink& sink = TheSink();
+  if (sink.file) std::fclose(sink.file);
+  sink.file = file;
+  return true;
+}
+
+void Debug::SetStderrSink() {
+  std::lock_guard lock(LogMutex());
+  Sink& sink = TheSink();
+  if (sink.file) std::fclose(sink.file);
+  sink.file = nullptr;
+}
+
+void Debug::SetQuiet(bool quiet) {
+  std::lock_guard lock(LogMutex());
+  TheSink().quiet = quiet;
+}
+
+Debug::Notification::Token Debug::Notification::Add(Listener listener) {
+  std::lock_guard lock(LogMutex());
+  Token token = next_++;
+  listeners_.emplace_back(token, std::move(listener));
+  return token;
+}
+
+void Debug::Notification::Remove(Token token) {
+  std::lock_guard lock(LogMutex());
+  std::erase_if(listeners_, [token](const auto& entry) { return entry.first == token; });
+}
+
+ScopedLogCapture::ScopedLogCapture(bool quiet) : quiet_(quiet) {
+  token_ = Debug::logMessageReceived.Add([this](const std::string& message, const std::string&, LogType type) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back({type, message});
+  });
+  if (quiet_) {
+    std::lock_guard lock(LogMutex());
+    ++TheSink().quietDepth;
+  }
+}
+
+ScopedLogCapture::~ScopedLogCapture() {
+  Debug::logMessageReceived.Remove(token_);
+  if (quiet_) {
+    std::lock_guard lock(LogMutex());
+    --TheSink().quietDepth;
+  }
+}
+
+std::vector<ScopedLogCapture::Line> ScopedLogCapture::Lines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+bool ScopedLogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+
+std::size_t ScopedLogCapture::Count(std::string_view fragment) const {
+  std::lock_guard lock(mutex_);
+  std::size_t n = 0;
+  for (const auto& line : lines_) {
+    if (line.message.find(fragment) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+// The engine's console log: plain, warning and error lines, a notification for
+// every line written, and one sink (stderr by default, or a file).
+//
+//   platform::Debug::Log("ready");
+//   platform::Debug::LogError("no route");
+//   auto id = platform::Debug::logMessageReceived.Add(
+//       [](const std::string& msg, const std::string& stack, platform::LogType kind) { ... });
+//
+// Thread-safety: every call may come from any thread; writes to the sink and
+// notifications are serialised by one lock. Listeners must not log themselves.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class LogType { Error, Assert, Warning, Log, Exception };
+
+const char* LogTypeName(LogType type);
+
+class Debug {
+ public:
+  using Listener = std::function<void(const std::string& message, const std::string& stackTrace, LogType type)>;
+
+  static void Log(std::string_view message);
+  static void LogWarning(std::string_view message);
+  static void LogError(std::string_view message);
+  // An exception caught by the engine (a component step, a routine).
+  static void LogException(std::string_view what, std::string_view where = {});
+  static void Write(LogType type, std::string_view message, std::string_view stackTrace = {});
+
+  // Sink: stderr (the default) or a file appended to. Returns false when the
+  // file cannot be opened; the sink then stays on stderr.
+  static bool SetLogFile(const std::string& path);
+  static void SetStderrSink();
+  // Silences the sink (listeners still run); tests that expect error lines use it.
+  static void SetQuiet(bool quiet);
+
+  // The log-message notification.
+  class Notification {
+   public:
+    using Token = std::uint64_t;
+    Token Add(Listener listener);
+    void Remove(Token token);
+
+   private:
+    friend class Debug;
+    std::vector<std::pair<Token, Listener>> listeners_;
+    Token next_ = 1;
+  };
+  static Notification logMessageReceived;
+};
+
+// Records every console line while alive; for tests.
+class ScopedLogCapture {
+ public:
+  struct Line {
+    LogType type;
+    std::string message;
+  };
+  explicit ScopedLogCapture(bool quiet = true);
+  ~ScopedLogCapture();
+  ScopedLogCapture(const ScopedLogCapture&) = delete;
+  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+
+  std::vector<Line> Lines() const;
+  bool Contains(std::string_view fragment) const;
+  std::size_t Count(std::string_view fragment) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Line> lines_;
+  Debug::Notification::Token token_;
+  bool quiet_;
+};
+
+}  // namespace platform
