@@ -1,5 +1,7 @@
-# vardel_library(NAME DIRS dir... DEPS target...): a static, position-independent
-# library of every .cpp below src/<dir>.
+# vardel_library(NAME DIRS dir... DEPS target...): every .cpp below src/<dir>,
+# compiled once into NAME_objects (position-independent) and archived as the
+# static library NAME for tests and tools. The shared library `vardel` is made
+# from the same objects.
 function(vardel_library name)
   cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
   set(srcs "")
@@ -10,8 +12,18 @@ function(vardel_library name)
   if(NOT srcs)
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
-  add_library(${name} STATIC ${srcs})
-  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  add_library(${name}_objects OBJECT ${srcs})
+  set_target_properties(${name}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${name}_objects PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  foreach(dep IN LISTS A_DEPS)
+    if(TARGET ${dep}_objects)
+      target_link_libraries(${name}_objects PUBLIC ${dep}_objects)
+    else()
+      target_link_libraries(${name}_objects PUBLIC ${dep})
+    endif()
+  endforeach()
+  add_library(${name} STATIC $<TARGET_OBJECTS:${name}_objects>)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  set_property(GLOBAL APPEND PROPERTY VARDEL_OBJECT_LIBS ${name}_objects)
 endfunction()

@@ -1,0 +1,206 @@
+#include "platform/application.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "platform/player.h"
+
+namespace platform {
+namespace {
+
+struct State {
+  std::mutex mutex;
+  ApplicationConfig config = ApplicationConfig::Defaults();
+  std::atomic<bool> quitting{false};
+  std::thread::id mainThread = std::this_thread::get_id();
+};
+
+State& TheState() {
+  static State state;
+  return state;
+}
+
+std::string ExecutableFolder() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path().string() : exe.parent_path().string();
+}
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+const char* RuntimePlatformName(RuntimePlatform platform) {
+  switch (platform) {
+    case RuntimePlatform::Android: return "Android";
+    case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+    case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
+    case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+  }
+  return "LinuxPlayer";
+}
+
+bool ParseRuntimePlatform(const std::string& text, RuntimePlatform* out) {
+  for (auto candidate : {RuntimePlatform::Android, RuntimePlatform::IPhonePlayer, RuntimePlatform::WindowsPlayer,
+                         RuntimePlatform::LinuxPlayer}) {
+    if (text == RuntimePlatformName(candidate)) {
+      *out = candidate;
+      return true;
+    }
+  }
+  if (text == "iOS") {
+    *out = RuntimePlatform::IPhonePlayer;
+    return true;
+  }
+  if (text == "Windows") {
+    *out = RuntimePlatform::WindowsPlayer;
+    return true;
+  }
+  if (text == "Linux") {
+    *out = RuntimePlatform::LinuxPlayer;
+    return true;
+  }
+  return false;
+}
+
+ApplicationConfig ApplicationConfig::Defaults() {
+  ApplicationConfig config;
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::string(home) + "/.local/share";
+  } else {
+    base = std::filesystem::temp_directory_path().string();
+  }
+  config.persistentDataPath = base + "/vardel-player";
+  config.dataPath = ExecutableFolder();
+  config.streamingAssetsPath = config.dataPath + "/StreamingAssets";
+  config.temporaryCachePath = std::filesystem::temp_directory_path().string() + "/vardel-player";
+  return config;
+}
+
+bool ApplicationConfig::Set(const std::string& key, const std::string& value, std::string* error) {
+  if (key == "platform") {
+    if (!ParseRuntimePlatform(value, &platform)) {
+      *error = "unknown platform: " + value;
+      return false;
+    }
+  } else if (key == "data") {
+    persistentDataPath = value;
+  } else if (key == "streaming") {
+    streamingAssetsPath = value;
+  } else if (key == "app-data") {
+    dataPath = value;
+  } else if (key == "cache") {
+    temporaryCachePath = value;
+  } else if (key == "version") {
+    version = value;
+  } else if (key == "identifier") {
+    identifier = value;
+  } else if (key == "config") {
+    return ApplyConfigFile(value, error);
+  } else {
+    *error = "unknown setting: " + key;
+    return false;
+  }
+  return true;
+}
+
+bool ApplicationConfig::ApplyConfigFile(const std::string& path, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = "cannot read config file: " + path;
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    line = Trim(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) {
+      *error = path + ":" + std::to_string(number) + ": expected key=value";
+      return false;
+    }
+    const std::string key = Trim(line.substr(0, eq));
+    if (key == "config") {
+      *error = path + ":" + std::to_string(number) + ": nested config files are not supported";
+      return false;
+    }
+    if (!Set(key, Trim(line.substr(eq + 1)), error)) return false;
+  }
+  return true;
+}
+
+bool ApplicationConfig::ApplyArguments(const std::vector<std::string>& arguments, std::vector<std::string>* rest,
+                                       std::string* error) {
+  static const char* kKeys[] = {"platform", "data", "streaming", "app-data", "cache", "version", "identifier", "config"};
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    bool known = false;
+    for (const char* key : kKeys) {
+      const std::string flag = std::string("--") + key;
+      std::string value;
+      if (argument == flag) {
+        if (i + 1 >= arguments.size()) {
+          *error = flag + " needs a value";
+          return false;
+        }
+        value = arguments[++i];
+      } else if (argument.rfind(flag + "=", 0) == 0) {
+        value = argument.substr(flag.size() + 1);
+      } else {
+        continue;
+      }
+      if (!Set(key, value, error)) return false;
+      known = true;
+      break;
+    }
+    if (!known && rest) rest->push_back(argument);
+  }
+  return true;
+}
+
+void Application::Configure(const ApplicationConfig& config) {
+  std::lock_guard lock(TheState().mutex);
+  TheState().config = config;
+}
+
+const ApplicationConfig& Application::config() { return TheState().config; }
+RuntimePlatform Application::platform() { return config().platform; }
+const std::string& Application::persistentDataPath() { return config().persistentDataPath; }
+const std::string& Application::streamingAssetsPath() { return config().streamingAssetsPath; }
+const std::string& Application::dataPath() { return config().dataPath; }
+const std::string& Application::temporaryCachePath() { return config().temporaryCachePath; }
+const std::string& Application::version() { return config().version; }
+const std::string& Application::identifier() { return config().identifier; }
+
+std::string Application::streamingAssetsUrl() {
+  if (platform() == RuntimePlatform::Android) return "jar:file://" + dataPath() + "!/assets";
+  if (platform() == RuntimePlatform::WindowsPlayer) return "file:///" + streamingAssetsPath();
+  return "file://" + streamingAssetsPath();
+}
+
+void Application::Quit(int exitCode) {
+  TheState().quitting = true;
+  if (Player* player = Player::Current()) player->RequestQuit(exitCode);
+}
+
+bool Application::isQuitting() { return TheState().quitting; }
+
+bool Application::IsMainThread() { return std::this_thread::get_id() == TheState().mainThread; }
+
+void Application::MarkMainThread() { TheState().mainThread = std::this_thread::get_id(); }
+
+}  // namespace platform

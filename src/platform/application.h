@@ -1,0 +1,68 @@
+// Facts about the running application: platform, folders, version, quit
+// request and the main thread.
+//
+// On a device the engine supplies them; on the desktop they come from the
+// player's command line or a small config file (see ApplicationConfig), with
+// defaults under the user's data folder.
+//
+// Thread-safety: Configure() before other threads start; reads from any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class RuntimePlatform { Android, IPhonePlayer, WindowsPlayer, LinuxPlayer };
+
+// "Android", "IPhonePlayer", "WindowsPlayer", "LinuxPlayer".
+const char* RuntimePlatformName(RuntimePlatform platform);
+bool ParseRuntimePlatform(const std::string& text, RuntimePlatform* out);
+
+struct ApplicationConfig {
+  RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
+  std::string persistentDataPath;   // writable per-application folder
+  std::string streamingAssetsPath;  // read-only package contents
+  std::string dataPath;             // the application's own folder
+  std::string temporaryCachePath;
+  std::string version = "1.0.0";
+  std::string identifier = "com.zad.game";
+
+  // Defaults: data under $XDG_DATA_HOME (or ~/.local/share, or the temporary
+  // folder) + "/vardel-player", streaming assets beside the executable.
+  static ApplicationConfig Defaults();
+  // Applies "--key=value" / "--key value" options (--platform, --data,
+  // --streaming, --app-data, --cache, --version, --identifier, --config FILE).
+  // A config file holds "key=value" lines with the same keys; '#' starts a
+  // comment. Unknown keys are left in `rest`. Returns false with `error` set
+  // for a malformed option or an unreadable config file.
+  bool ApplyArguments(const std::vector<std::string>& arguments, std::vector<std::string>* rest, std::string* error);
+  bool ApplyConfigFile(const std::string& path, std::string* error);
+  bool Set(const std::string& key, const std::string& value, std::string* error);
+};
+
+class Application {
+ public:
+  static void Configure(const ApplicationConfig& config);
+  static const ApplicationConfig& config();
+
+  static RuntimePlatform platform();
+  static const std::string& persistentDataPath();
+  static const std::string& streamingAssetsPath();
+  static const std::string& dataPath();
+  static const std::string& temporaryCachePath();
+  static const std::string& version();
+  static const std::string& identifier();
+  // The streaming-assets folder as a URL the HTTP facility can read:
+  // "jar:file://" + dataPath + "!/assets" on Android, "file://" + path elsewhere.
+  static std::string streamingAssetsUrl();
+
+  // Asks the running player to stop after the current frame.
+  static void Quit(int exitCode = 0);
+  static bool isQuitting();
+
+  static bool IsMainThread();
+  static void MarkMainThread();
+};
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+// The player: owns the scene, the clock and the frame loop.
+//
+//   platform::ManualClock clock;
+//   platform::Player player(&clock);
+//   auto* go = platform::GameObject::New("Boot");
+//   go->AddComponent<Boot>();
+//   player.Tick();          // one frame
+//
+// Tick() = advance time -> Start pending components -> Update -> step
+// routines -> frame systems (HTTP/bundle completions) -> end-of-frame
+// destroys. One player exists at a time; `Player::Current()` finds it.
+//
+// Thread-safety: main thread only, except RequestQuit().
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/frame_system.h"
+#include "platform/routine_runner.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+
+namespace platform {
+
+struct FrameTime {
+  std::int64_t frameCount = 0;
+  float deltaTime = 0;
+  float unscaledDeltaTime = 0;
+  double time = 0;
+  float timeScale = 1;
+};
+
+class Player {
+ public:
+  // `clock` must outlive the player; null means the steady system clock.
+  explicit Player(const Clock* clock = nullptr, std::string sceneName = "Main");
+  ~Player();
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  static Player* Current();
+
+  void Tick();
+  // Runs frames until quit is requested; back to back while work is pending,
+  // otherwise at `frameRate` frames per second. Returns the exit code.
+  int Run(double frameRate = 30);
+  void RequestQuit(int exitCode = 0);
+  bool quitRequested() const { return quitRequested_.load(); }
+
+  // Notifies every active component, as when the application is paused/resumed.
+  void Pause(bool paused);
+  // Sends OnApplicationQuit to every active component (once).
+  void NotifyQuit();
+
+  // Replaces the scene; objects marked "don't destroy on load" move over.
+  void LoadScene(std::string name);
+  Scene& scene() { return *scene_; }
+
+  const Clock& clock() const { return *clock_; }
+  const FrameTime& frameTime() const { return frameTime_; }
+  double RealtimeSinceStartup() const { return clock_->Now() - startTime_; }
+  void SetTimeScale(float scale) { frameTime_.timeScale = scale < 0 ? 0 : scale; }
+
+  RoutineRunner& routines() { return routines_; }
+  void AddFrameSystem(FrameSystem* system);
+  void RemoveFrameSystem(FrameSystem* system);
+  // True while routines wait for the next frame or frame systems have work.
+  bool HasPendingWork() const;
+
+  // Engine internals used by GameObject and Component: the one place where a
+  // component's Awake/OnEnable/OnDisable run and its start is queued.
+  void RegisterComponent(Component* component);
+  void SetComponentActive(Component* component, bool active);
+  void QueueDestroy(Object* object);
+  void DestroyNow(Object* object);
+
+ private:
+  void AdvanceTime();
+  void RunStarts();
+  void RunUpdates();
+  void RunDestroys();
+  void DestroyGameObject(GameObject* object);
+  void DestroyComponent(Component* component);
+
+  const Clock* clock_;
+  std::unique_ptr<SteadyClock> ownClock_;
+  double startTime_ = 0;
+  double lastReal_ = 0;
+  FrameTime frameTime_;
+  std::unique_ptr<Scene> scene_;
+  RoutineRunner routines_;
+  std::vector<Ref<Component>> pendingStarts_;
+  std::vector<Component*> updaters_;
+  bool updatersDirty_ = false;
+  std::vector<Ref<Object>> destroyQueue_;
+  std::vector<FrameSystem*> systems_;
+  // Destroyed objects are freed at the end of the frame, so a step may destroy
+  // its own object and return safely.
+  std::vector<std::shared_ptr<Object>> graveyard_;
+  std::atomic<bool> quitRequested_{false};
+  std::atomic<int> exitCode_{0};
+  bool quitNotified_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/console_log.h"
+#include "platform/player_prefs.h"
+#include "platform/temp_folder.h"
+
+namespace platform {
+namespace {
+
+TEST(KeyValueStore, RoundTripThroughTheFile) {
+  TempFolder folder;
+  const std::string path = folder.path() + "/prefs.json";
+  {
+    KeyValueStore store(path);
+    ASSERT_TRUE(store.Load());
+    store.SetInt("runs", 3);
+    store.SetFloat("volume", 0.25f);
+    store.SetString("name", "玩家 \"one\"\n");
+    store.SetInt("gone", 1);
+    store.DeleteKey("gone");
+    ASSERT_TRUE(store.Save());
+  }
+  KeyValueStore again(path);
+  ASSERT_TRUE(again.Load());
+  EXPECT_EQ(again.GetInt("runs"), 3);
+  EXPECT_FLOAT_EQ(again.GetFloat("volume"), 0.25f);
+  EXPECT_EQ(again.GetString("name"), "玩家 \"one\"\n");
+  EXPECT_FALSE(again.HasKey("gone"));
+  // A key of another kind answers the default.
+  EXPECT_EQ(again.GetInt("name", -1), -1);
+  EXPECT_EQ(again.GetString("missing", "d"), "d");
+}
+
+TEST(KeyValueStore, CorruptFileIsReportedSetAsideAndReplaced) {
+  const char* corrupt[] = {"{not json", "[1,2]", "{\"i\":{\"a\":\"text\"}}", "{\"s\":7}", ""};
+  for (const char* text : corrupt) {
+    SCOPED_TRACE(text);
+    TempFolder folder;
+    const std::string path = folder.path() + "/prefs.json";
+    std::ofstream(path) << text;
+    ScopedLogCapture log;
+    KeyValueStore store(path);
+    EXPECT_FALSE(store.Load());
+    EXPECT_TRUE(log.Contains("corrupt"));
+    EXPECT_TRUE(std::filesystem::exists(path + ".corrupt"));
+    store.SetInt("fresh", 1);
+    ASSERT_TRUE(store.Save());
+    KeyValueStore reread(path);
+    EXPECT_TRUE(reread.Load());
+    EXPECT_EQ(reread.GetInt("fresh"), 1);
+  }
+}
+
+TEST(KeyValueStore, UnwritableFolderIsALoggedFailure) {
+  TempFolder folder;
+  const std::string blocker = folder.path() + "/file";
+  std::ofstream(blocker) << "x";
+  ScopedLogCapture log;
+  KeyValueStore store(blocker + "/prefs.json");
+  store.SetInt("a", 1);
+  EXPECT_FALSE(store.Save());
+  EXPECT_TRUE(log.Contains("not saved"));
+}
+
+}  // namespace
+}  // namespace platform
