@@ -1,0 +1,156 @@
+#include "navmesh/map_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+namespace navmesh {
+namespace {
+
+constexpr std::size_t kHeaderSize = 48;
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  bool Has(std::size_t n) const { return bytes_.size() - pos_ >= n; }
+  template <typename T>
+  T Take() {
+    T value;
+    std::memcpy(&value, bytes_.data() + pos_, sizeof(T));
+    pos_ += sizeof(T);
+    return value;
+  }
+  std::span<const std::uint8_t> TakeSpan(std::size_t n) {
+    auto s = bytes_.subspan(pos_, n);
+    pos_ += n;
+    return s;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+};
+
+template <typename T>
+void Put(std::vector<std::uint8_t>* out, T value) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
+  out->insert(out->end(), p, p + sizeof(T));
+}
+
+}  // namespace
+
+const char* MapFileErrorText(MapFileError error) {
+  switch (error) {
+    case MapFileError::None: return "ok";
+    case MapFileError::Missing: return "file missing or unreadable";
+    case MapFileError::Truncated: return "file truncated";
+    case MapFileError::WrongMagic: return "wrong magic";
+    case MapFileError::WrongVersion: return "wrong version";
+    case MapFileError::BadHeader: return "bad header";
+  }
+  return "unknown";
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes->resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes->data()), size));
+}
+
+MapFileError ParseMapFile(std::span<const std::uint8_t> bytes, MapView* view) {
+  Reader r(bytes);
+  if (!r.Has(sizeof(kMapFileMagic))) return MapFileError::Truncated;
+  if (std::memcmp(r.TakeSpan(4).data(), kMapFileMagic, 4) != 0) return MapFileError::WrongMagic;
+  if (!r.Has(kHeaderSize - 4)) return MapFileError::Truncated;
+  if (r.Take<std::uint32_t>() != kMapFileVersion) return MapFileError::WrongVersion;
+  MapInfo& info = view->info;
+  for (float& v : info.origin) v = r.Take<float>();
+  info.width = r.Take<float>();
+  info.height = r.Take<float>();
+  info.tileWidth = r.Take<float>();
+  info.tileHeight = r.Take<float>();
+  info.maxTiles = r.Take<std::int32_t>();
+  info.maxPolys = r.Take<std::int32_t>();
+  const auto tileCount = r.Take<std::int32_t>();
+  if (tileCount < 0 || info.maxTiles <= 0 || info.maxPolys <= 0 || tileCount > info.maxTiles ||
+      !(info.tileWidth > 0) || !(info.tileHeight > 0)) {
+    return MapFileError::BadHeader;
+  }
+  view->tiles.clear();
+  for (std::int32_t i = 0; i < tileCount; ++i) {
+    if (!r.Has(sizeof(std::int32_t))) return MapFileError::Truncated;
+    const auto size = r.Take<std::int32_t>();
+    if (size <= 0) return MapFileError::BadHeader;
+    if (!r.Has(static_cast<std::size_t>(size))) return MapFileError::Truncated;
+    view->tiles.push_back(r.TakeSpan(static_cast<std::size_t>(size)));
+  }
+  return MapFileError::None;
+}
+
+bool WriteMapFile(const std::string& path, const MapInfo& info,
+                  const std::vector<std::vector<std::uint8_t>>& tiles, std::string* error) {
+  std::vector<std::uint8_t> out;
+  out.insert(out.end(), kMapFileMagic, kMapFileMagic + 4);
+  Put(&out, kMapFileVersion);
+  for (float v : info.origin) Put(&out, v);
+  Put(&out, info.width);
+  Put(&out, info.height);
+  Put(&out, info.tileWidth);
+  Put(&out, info.tileHeight);
+  Put(&out, info.maxTiles);
+  Put(&out, info.maxPolys);
+  Put(&out, static_cast<std::int32_t>(tiles.size()));
+  for (const auto& tile : tiles) {
+    if (tile.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      *error = "tile too large";
+      return false;
+    }
+    Put(&out, static_cast<std::int32_t>(tile.size()));
+    out.insert(out.end(), tile.begin(), tile.end());
+  }
+
+  const std::string temp = path + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = "cannot create " + temp + ": " + std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = "cannot write " + temp + ": " + std::strerror(errno);
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  const bool synced = ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!synced || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
+    *error = "cannot store " + path + ": " + std::strerror(errno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+}  // namespace navmesh

@@ -1,0 +1,77 @@
+// One loaded map of the navigation library: its Detour mesh and query, and
+// the result buffers the exports hand out (last path, smoothed path, placed
+// point, hit point, origin, size). A buffer stays valid until the next call
+// on the same map.
+//
+// Thread-safety: none; the exports serialise all calls.
+#pragma once
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "navmesh/map_file.h"
+
+namespace navmesh {
+
+class NavMap {
+ public:
+  // Builds a map from a parsed file. Null with a reason in error on failure.
+  static std::unique_ptr<NavMap> Create(const MapView& view, std::string* error);
+
+  // Snaps start and end onto the mesh and searches the corridor between them.
+  // A failure leaves an empty path.
+  dtStatus FindPath(const float* start, const float* end);
+  dtStatus Smooth(float stepSize, float slop);
+  // Casts along the surface from start (placed on the mesh) towards end; the
+  // hit point is where the ray leaves the mesh, or end when it does not.
+  dtStatus Raycast(const float* start, const float* end);
+  // The point on the mesh nearest to pos, or null when none is close.
+  const float* FixPosition(const float* pos);
+
+  int PathSize() const { return static_cast<int>(path_.size()); }
+  const std::int32_t* Path() const;
+  int SmoothSize() const { return static_cast<int>(smooth_.size() / 3); }
+  const float* SmoothPoints() const { return smooth_.data(); }
+  const float* HitPosition() const { return hasHit_ ? hit_ : nullptr; }
+  const float* Origin() const { return info_.origin; }
+  const float* Size() const { return size_; }
+
+  const dtNavMeshQuery& Query() const { return *query_; }
+  const dtQueryFilter& Filter() const { return filter_; }
+
+ private:
+  struct MeshDeleter {
+    void operator()(dtNavMesh* mesh) const { dtFreeNavMesh(mesh); }
+  };
+  struct QueryDeleter {
+    void operator()(dtNavMeshQuery* query) const { dtFreeNavMeshQuery(query); }
+  };
+
+  NavMap() = default;
+
+  std::unique_ptr<dtNavMesh, MeshDeleter> mesh_;
+  std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
+  dtQueryFilter filter_;
+  MapInfo info_;
+  float size_[2] = {0, 0};
+  std::vector<dtPolyRef> path_;
+  float pathStart_[3] = {0, 0, 0};
+  float pathEnd_[3] = {0, 0, 0};
+  std::vector<float> smooth_;
+  float fixed_[3] = {0, 0, 0};
+  float hit_[3] = {0, 0, 0};
+  bool hasHit_ = false;
+};
+
+// How far around a point the mesh is searched when placing it: 2 m across,
+// 4 m up and down, so a point held above the floor by a character still lands.
+inline constexpr float kPlaceExtents[3] = {2.0f, 4.0f, 2.0f};
+inline constexpr int kMaxPathPolys = 2048;
+inline constexpr int kMaxSearchNodes = 4096;
+
+}  // namespace navmesh

@@ -1,0 +1,30 @@
+// Turns a polygon corridor into an evenly stepped path on the mesh surface.
+//
+// The corridor's straight path (its corners) is followed; each leg is cut into
+// pieces of at most stepSize metres and every inner point is placed on the
+// mesh surface. A corner closer than slop to the previous kept corner is
+// merged into it (slop is kept below the agent radius by callers, so merging
+// never cuts into an obstacle). The first point is the corridor start, the
+// last the corridor end clamped to the last polygon.
+//
+// Thread-safety: as for the dtNavMeshQuery passed in (one thread at a time).
+#pragma once
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <vector>
+
+namespace navmesh {
+
+inline constexpr int kMaxSmoothPoints = 8192;
+
+// Appends x, y, z per point to points (cleared first). Returns a Detour status;
+// DT_FAILURE | DT_INVALID_PARAM for an empty corridor or a step size or slop
+// that is not a positive (step) / non-negative (slop) number, DT_FAILURE |
+// DT_BUFFER_TOO_SMALL when the path would exceed kMaxSmoothPoints.
+dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* start,
+                    const float* end, const dtPolyRef* corridor, int corridorSize, float stepSize,
+                    float slop, std::vector<float>* points);
+
+}  // namespace navmesh

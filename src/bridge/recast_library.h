@@ -1,0 +1,68 @@
+// Binds the exports of the native navigation library by name: the library
+// file is opened from a folder on first use and each export's address is
+// looked up the first time it is asked for, then cached.
+//
+//   RecastLibrary lib("RecastNavMesh");
+//   auto hello = lib.Get<const char* (*)()>(RecastLibrary::Export::Hello);
+//
+// A library that cannot be opened or an export that is missing is logged as
+// an error naming the library and thrown as NativeBindingError; nothing is
+// cached then, so a later call tries again. An opened library stays loaded
+// for the process (buffers it handed out may still be referenced elsewhere).
+//
+// Thread-safety: Get may be called from any thread; SetFolder must not race
+// with calls that bind.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace RecastNavMap {
+
+class NativeBindingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class RecastLibrary {
+ public:
+  enum class Export : std::size_t {
+    SetMessageCallBack, Hello, Init, Fini, LoadMap, FreeMap, FindPath, Smooth, Raycast,
+    GetCountPoly, GetCountSmooth, GetPathPoly, GetPathSmooth, GetFixPosition, GetHitPosition,
+    GetOrigPos, GetWidthHeight, Count
+  };
+
+  explicit RecastLibrary(std::string name);
+
+  // The folder the library file is opened from; empty means the folder of
+  // the running executable. Changing it drops the cached addresses.
+  void SetFolder(std::string folder);
+  std::string Folder() const;
+  // Platform file name: "lib<name>.so" (".dylib" on Apple systems).
+  std::string FileName() const;
+
+  template <typename Fn>
+  Fn Get(Export which) {
+    void* address = cache_[static_cast<std::size_t>(which)].load(std::memory_order_acquire);
+    if (address == nullptr) address = Bind(which);
+    return reinterpret_cast<Fn>(address);
+  }
+
+  static const char* ExportName(Export which);
+  static std::string ExecutableFolder();
+
+ private:
+  void* Bind(Export which);
+
+  const std::string name_;
+  mutable std::mutex mutex_;
+  std::string folder_;
+  void* handle_ = nullptr;
+  std::array<std::atomic<void*>, static_cast<std::size_t>(Export::Count)> cache_{};
+};
+
+}  // namespace RecastNavMap
