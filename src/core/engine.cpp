@@ -1,0 +1,28 @@
+#include "core/engine.h"
+
+#include "platform/console_log.h"
+
+namespace VardelEngine {
+
+Engine& Engine::Instance() {
+  static Engine* the_engine = new Engine();  // lives for the whole process
+  return *the_engine;
+}
+
+void Engine::Init() {
+  if (mInitialed) {
+    platform::Debug::LogError("!!! Engine already Init");
+    return;
+  }
+  platform::GameObject* host = platform::GameObject::New("VardelEngine");
+  platform::DontDestroyOnLoad(host);
+  the_hostobject = host;
+  mInitialed = true;
+}
+
+void Engine::ResetForTesting() {
+  the_hostobject = nullptr;
+  mInitialed = false;
+}
+
+}  // namespace VardelEngine

@@ -1,0 +1,50 @@
+#include "core/engine.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/console_log.h"
+#include "platform/player.h"
+
+namespace VardelEngine {
+namespace {
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Engine::Instance().ResetForTesting(); }
+  platform::ManualClock clock;
+  platform::Player player{&clock};
+};
+
+TEST_F(EngineTest, InstanceDoesNotInitialise) {
+  Engine& engine = Engine::Instance();
+  EXPECT_EQ(&engine, &Engine::Instance());
+  EXPECT_FALSE(engine.IsInitialed());
+  EXPECT_EQ(engine.GetHostObject(), nullptr);
+}
+
+TEST_F(EngineTest, InitCreatesOnePersistentHostObject) {
+  Engine& engine = Engine::Instance();
+  engine.Init();
+  ASSERT_TRUE(engine.IsInitialed());
+  platform::GameObject* host = engine.GetHostObject();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->name(), "VardelEngine");
+  player.LoadScene("Game");
+  EXPECT_EQ(engine.GetHostObject(), host);
+}
+
+TEST_F(EngineTest, SecondInitIsAnErrorAndChangesNothing) {
+  Engine& engine = Engine::Instance();
+  engine.Init();
+  platform::GameObject* host = engine.GetHostObject();
+  platform::ScopedLogCapture log;
+  engine.Init();
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].message, "!!! Engine already Init");
+  EXPECT_EQ(log.Lines()[0].type, platform::LogType::Error);
+  EXPECT_EQ(engine.GetHostObject(), host);
+  EXPECT_EQ(player.scene().objectCount(), 1u);
+}
+
+}  // namespace
+}  // namespace VardelEngine
