@@ -1,0 +1,359 @@
+// RecastInterface against the real RecastNavMesh library and maps built from
+// the OBJ fixtures by navmesh_build:
+//   floor_obstacle: a 20 x 20 m floor in 0.5 m walls, obstacle at x 8..12, z 4..16
+//   islands: floors at x 0..8 and x 12..20 (z 0..8) with a gap between them
+#include "bridge/recast_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/console_log.h"
+
+namespace RecastNavMap {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Vector3;
+using RI = RecastInterface;
+
+constexpr int kFloor = 1;
+constexpr int kIslands = 2;
+// The builder's default agent radius plus two cells of rasterising slack.
+constexpr float kWallSlack = 0.4f + 2 * 0.2f;
+
+std::string MapPath(const char* name) { return std::string(VARDEL_NAVMESH_MAP_DIR) + "/" + name + ".navmap"; }
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device seed;
+    path_ = fs::temp_directory_path() / ("recast_test_" + std::to_string(seed()));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+bool InsideObstacle(float x, float z) { return x > 8 && x < 12 && z > 4 && z < 16; }
+
+class RecastInterfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RI::SetLibraryFolder("");
+    ASSERT_TRUE(RI::Init());
+    RI::SetMessageCallBack();
+  }
+  void TearDown() override {
+    RI::SetLibraryFolder("");
+    RI::Finish();
+  }
+};
+
+// A path from the left of the obstacle to its right: the corridor is found,
+// the smoothed path runs from the corrected start to the corrected end in
+// steps no longer than asked and never enters the obstacle.
+TEST_F(RecastInterfaceTest, PathGoesAroundTheObstacle) {
+  ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("floor_obstacle")));
+  ASSERT_TRUE(RI::FindPath(kFloor, {3, 1.5f, 10}, {17, 1.5f, 10}));
+  // Height corrected onto the floor, x and z kept.
+  EXPECT_EQ(RI::SPos.x, 3);
+  EXPECT_EQ(RI::SPos.z, 10);
+  EXPECT_NEAR(RI::SPos.y, 0, 0.2f);
+  EXPECT_EQ(RI::EPos.x, 17);
+  EXPECT_NEAR(RI::EPos.y, 0, 0.2f);
+
+  int polyCount = -1;
+  auto polys = RI::GetPathPoly(kFloor, polyCount);
+  ASSERT_TRUE(polys);
+  EXPECT_GT(polyCount, 0);
+  EXPECT_EQ(polys->size(), static_cast<std::size_t>(polyCount));
+
+  constexpr float kStep = 0.5f;
+  ASSERT_TRUE(RI::Smooth(kFloor, kStep, 0.1f));
+  int count = 0;
+  auto points = RI::GetPathSmooth(kFloor, count);
+  ASSERT_TRUE(points);
+  ASSERT_GE(count, 3);
+  ASSERT_EQ(points->size(), 3u * count);
+  const auto at = [&](int i) { return Vector3{(*points)[3 * i], (*points)[3 * i + 1], (*points)[3 * i + 2]}; };
+  EXPECT_LT(Vector3::Distance(at(0), RI::SPos), 0.1f);
+  EXPECT_LT(Vector3::Distance(at(count - 1), RI::EPos), 0.1f);
+  float length = 0;
+  for (int i = 1; i < count; ++i) {
+    const Vector3 a = at(i - 1);
+    const Vector3 b = at(i);
+    length += Vector3::Distance(a, b);
+    EXPECT_LE(Vector3::Distance(a, b), kStep + 0.05f) << "between points " << i - 1 << " and " << i;
+    EXPECT_NEAR(b.y, 0, 0.2f) << "point " << i << " left the floor";
+    for (float t = 0; t <= 1; t += 0.05f) {
+      const Vector3 p = a + (b - a) * t;
+      ASSERT_FALSE(InsideObstacle(p.x, p.z)) << "segment " << i << " crosses the obstacle at " << p.x << "," << p.z;
+    }
+  }
+  EXPECT_GT(length, 14.5f) << "a path that short cannot go around the obstacle";
+}
+
+// Rays stop where the mesh ends in front of a wall (the agent radius away
+// from its face); a clear ray reaches its end.
+TEST_F(RecastInterfaceTest, RaycastStopsAtWalls) {
+  ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("floor_obstacle")));
+  struct Case {
+    const char* name;
+    Vector3 from, to;
+    std::function<bool(float x, float z)> onWall;
+  };
+  const Case cases[] = {
+      {"obstacle face at x = 8", {3, 0, 10}, {15, 0, 10},
+       [](float x, float z) { return x <= 8 && x >= 8 - kWallSlack && std::abs(z - 10) < 0.01f; }},
+      {"outer wall face at z = 0.5", {10, 0, 2}, {10, 0, -5},
+       [](float x, float z) { return z >= 0.5f && z <= 0.5f + kWallSlack && std::abs(x - 10) < 0.01f; }},
+      {"clear line reaches its end", {3, 0, 2}, {3, 0, 18},
+       [](float x, float z) { return std::abs(x - 3) < 0.01f && std::abs(z - 18) < 0.01f; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(RI::Raycast(kFloor, c.from, c.to));
+    auto hit = RI::getHitPosition(kFloor);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(c.onWall((*hit)[0], (*hit)[2])) << (*hit)[0] << "," << (*hit)[1] << "," << (*hit)[2];
+    EXPECT_NEAR((*hit)[1], 0, 0.2f);
+  }
+}
+
+TEST_F(RecastInterfaceTest, FixpositionPlacesPointsOnTheFloor) {
+  ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("floor_obstacle")));
+  auto fixed = RI::fixposition(kFloor, {5, 1.5f, 5});
+  ASSERT_TRUE(fixed);
+  EXPECT_FLOAT_EQ((*fixed)[0], 5);
+  EXPECT_NEAR((*fixed)[1], 0, 0.2f);
+  EXPECT_FLOAT_EQ((*fixed)[2], 5);
+  EXPECT_FALSE(RI::fixposition(kFloor, {100, 0, 100})) << "nothing near: no point";
+}
+
+// Detour's answer between disconnected islands is a partial path: success
+// with DT_PARTIAL_RESULT, which FindPath reports as true. The path ends at the
+// edge of the start island nearest to the goal.
+TEST_F(RecastInterfaceTest, IslandsGiveOnlyAPartialPath) {
+  ASSERT_TRUE(RI::LoadMap(kIslands, MapPath("islands")));
+  ASSERT_TRUE(RI::FindPath(kIslands, {2, 0, 4}, {18, 0, 4}));
+  int polyCount = 0;
+  ASSERT_TRUE(RI::GetPathPoly(kIslands, polyCount));
+  EXPECT_GT(polyCount, 0);
+  ASSERT_TRUE(RI::Smooth(kIslands, 0.5f, 0.1f));
+  int count = 0;
+  auto points = RI::GetPathSmooth(kIslands, count);
+  ASSERT_TRUE(points);
+  ASSERT_GE(count, 2);
+  const float lastX = (*points)[3 * (count - 1)];
+  EXPECT_LE(lastX, 8) << "the path must stay on island A";
+  EXPECT_GT(lastX, 6.5f) << "the path should get as close to the goal as the island allows";
+}
+
+// Two maps under two ids: each answers from its own mesh and keeps its own
+// last path while the other is queried.
+TEST_F(RecastInterfaceTest, TwoMapsLoadedAtOnce) {
+  ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("floor_obstacle")));
+  ASSERT_TRUE(RI::LoadMap(kIslands, MapPath("islands")));
+  EXPECT_EQ(RI::getWitdhHeigth(kFloor), (std::array<float, 2>{20, 20}));
+  EXPECT_EQ(RI::getWitdhHeigth(kIslands), (std::array<float, 2>{20, 8}));
+  EXPECT_EQ(RI::getOrigPos(kFloor), (std::array<float, 3>{0, 0, 0}));
+
+  ASSERT_TRUE(RI::FindPath(kFloor, {3, 0, 10}, {17, 0, 10}));
+  ASSERT_TRUE(RI::Smooth(kFloor, 0.5f, 0.1f));
+  ASSERT_TRUE(RI::FindPath(kIslands, {1, 0, 1}, {7, 0, 7}));
+  ASSERT_TRUE(RI::Smooth(kIslands, 0.5f, 0.1f));
+
+  int floorCount = 0;
+  int islandCount = 0;
+  auto floorPath = RI::GetPathSmooth(kFloor, floorCount);
+  auto islandPath = RI::GetPathSmooth(kIslands, islandCount);
+  ASSERT_TRUE(floorPath && islandPath);
+  ASSERT_GT(floorCount, 0);
+  ASSERT_GT(islandCount, 0);
+  EXPECT_NEAR(floorPath->at(3 * (floorCount - 1)), 17, 0.1f);
+  EXPECT_NEAR(islandPath->at(3 * (islandCount - 1)), 7, 0.1f);
+}
+
+TEST_F(RecastInterfaceTest, FreedIdAnswersFailureUntilReused) {
+  ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("floor_obstacle")));
+  ASSERT_TRUE(RI::FreeMap(kFloor));
+  {
+    platform::ScopedLogCapture log;
+    EXPECT_FALSE(RI::FreeMap(kFloor));
+    EXPECT_FALSE(RI::FindPath(kFloor, {3, 0, 10}, {17, 0, 10}));
+    EXPECT_FALSE(RI::getOrigPos(kFloor));
+    EXPECT_TRUE(log.Contains("no map loaded under id 1"));
+  }
+  ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("islands")));
+  EXPECT_EQ(RI::getWitdhHeigth(kFloor), (std::array<float, 2>{20, 8}));
+  EXPECT_TRUE(RI::FindPath(kFloor, {1, 0, 1}, {7, 0, 7}));
+}
+
+// Every operation on an id nothing is loaded under fails without a crash;
+// the library says why through the message callback.
+TEST_F(RecastInterfaceTest, UnknownIdAnswersFailure) {
+  constexpr int kUnknown = 99;
+  platform::ScopedLogCapture log;
+  EXPECT_FALSE(RI::FindPath(kUnknown, {1, 0, 1}, {2, 0, 2}));
+  EXPECT_EQ(RI::SPos, (Vector3{1, 0, 1})) << "no correction without a map";
+  EXPECT_FALSE(RI::Raycast(kUnknown, {1, 0, 1}, {2, 0, 2}));
+  EXPECT_FALSE(RI::Smooth(kUnknown, 0.5f, 0.1f));
+  EXPECT_FALSE(RI::fixposition(kUnknown, {1, 0, 1}));
+  EXPECT_FALSE(RI::getHitPosition(kUnknown));
+  EXPECT_FALSE(RI::getOrigPos(kUnknown));
+  EXPECT_FALSE(RI::getWitdhHeigth(kUnknown));
+  int polyCount = -1;
+  EXPECT_FALSE(RI::GetPathPoly(kUnknown, polyCount));
+  EXPECT_EQ(polyCount, 0);
+  EXPECT_EQ(log.Count("错误:"), 0u) << "a null path pointer alone is not an error";
+  int smoothCount = -1;
+  EXPECT_FALSE(RI::GetPathSmooth(kUnknown, smoothCount));
+  EXPECT_EQ(smoothCount, 0);
+  EXPECT_EQ(log.Count("错误:"), 1u);
+  EXPECT_TRUE(log.Contains("recast_findpath: no map loaded under id 99"));
+}
+
+TEST_F(RecastInterfaceTest, NoPathYetGivesEmptyResults) {
+  ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("floor_obstacle")));
+  platform::ScopedLogCapture log;
+  int polyCount = -1;
+  int smoothCount = -1;
+  EXPECT_EQ(RI::GetPathPoly(kFloor, polyCount), std::vector<std::int32_t>{});
+  EXPECT_EQ(polyCount, 0);
+  EXPECT_EQ(RI::GetPathSmooth(kFloor, smoothCount), std::vector<float>{});
+  EXPECT_EQ(smoothCount, 0);
+  EXPECT_FALSE(RI::Smooth(kFloor, 0.5f, 0.1f)) << "nothing to smooth";
+  EXPECT_FALSE(RI::getHitPosition(kFloor)) << "no ray cast yet";
+  EXPECT_EQ(log.Count("错误:"), 0u);
+}
+
+TEST_F(RecastInterfaceTest, SmoothRefusesBadStepOrSlop) {
+  ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("floor_obstacle")));
+  ASSERT_TRUE(RI::FindPath(kFloor, {3, 0, 10}, {17, 0, 10}));
+  EXPECT_FALSE(RI::Smooth(kFloor, 0, 0.1f));
+  EXPECT_FALSE(RI::Smooth(kFloor, NAN, 0.1f));
+  EXPECT_FALSE(RI::Smooth(kFloor, 0.5f, -1));
+  EXPECT_TRUE(RI::Smooth(kFloor, 0.5f, 0));
+}
+
+TEST_F(RecastInterfaceTest, EmptyPathNeverReachesTheLibrary) {
+  platform::ScopedLogCapture log;
+  EXPECT_FALSE(RI::LoadMap(3, ""));
+  EXPECT_FALSE(log.Contains("recast_loadmap"));
+  EXPECT_FALSE(RI::LoadMap(3, "/nonexistent/none.navmap"));
+  EXPECT_TRUE(log.Contains("recast_loadmap: map 3: file missing"));
+}
+
+// Map files cut short or altered are refused, with the reason in the
+// library's message, and leave the id unloaded.
+TEST_F(RecastInterfaceTest, CorruptMapFilesAreRefused) {
+  std::vector<char> good;
+  {
+    std::ifstream in(MapPath("floor_obstacle"), std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(good.size(), 60u);
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<char>&)> damage;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty", [](auto& b) { b.clear(); }, "file truncated"},
+      {"magic only", [](auto& b) { b.resize(4); }, "file truncated"},
+      {"header cut", [](auto& b) { b.resize(30); }, "file truncated"},
+      {"tile cut", [](auto& b) { b.resize(b.size() - 10); }, "file truncated"},
+      {"wrong magic", [](auto& b) { b[0] = 'X'; }, "wrong magic"},
+      {"wrong version", [](auto& b) { b[4] = 9; }, "wrong version"},
+      {"negative tile count", [](auto& b) { b[47] = static_cast<char>(0x80); }, "bad header"},
+      {"tile with wrong magic", [](auto& b) { b[52] ^= 0x55; }, "tile has wrong magic"},
+  };
+  TempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char> bytes = good;
+    c.damage(bytes);
+    const fs::path file = folder.path() / "bad.navmap";
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    platform::ScopedLogCapture log;
+    EXPECT_FALSE(RI::LoadMap(4, file.string()));
+    EXPECT_TRUE(log.Contains(c.reason));
+    EXPECT_FALSE(RI::getOrigPos(4));
+  }
+}
+
+// Without the library file every call fails with an error naming it; the
+// getters that catch turn it into their error line and null.
+TEST_F(RecastInterfaceTest, MissingLibraryIsALoggedFailure) {
+  TempFolder empty;
+  RI::SetLibraryFolder(empty.path().string());
+  platform::ScopedLogCapture log;
+  try {
+    RI::RecastHello();
+    ADD_FAILURE() << "expected a binding error";
+  } catch (const NativeBindingError& e) {
+    EXPECT_NE(std::string(e.what()).find("RecastNavMesh"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(RI::FindPath(kFloor, {1, 0, 1}, {2, 0, 2}), NativeBindingError);
+  EXPECT_FALSE(RI::getOrigPos(kFloor));
+  EXPECT_TRUE(log.Contains("错误:RecstInterface getOrigPos Exception! - Unable to load native library 'RecastNavMesh'"));
+  EXPECT_FALSE(RI::getHitPosition(kFloor));
+  EXPECT_TRUE(log.Contains("错误:RecstInterface getHitPosition Exception! - "));
+  EXPECT_FALSE(RI::getWitdhHeigth(kFloor));
+  EXPECT_TRUE(log.Contains("错误:Unable to load native library 'RecastNavMesh'"));
+  EXPECT_FALSE(RI::fixposition(kFloor, {1, 0, 1}));
+}
+
+TEST_F(RecastInterfaceTest, MissingExportIsALoggedFailure) {
+  // A real shared library under the expected name that lacks the exports.
+  TempFolder folder;
+  fs::create_symlink("/usr/lib/x86_64-linux-gnu/libz.so.1", folder.path() / "libRecastNavMesh.so");
+  RI::SetLibraryFolder(folder.path().string());
+  platform::ScopedLogCapture log;
+  EXPECT_THROW(RI::Init(), NativeBindingError);
+  EXPECT_TRUE(log.Contains("Unable to find entry point 'recast_init' in native library 'RecastNavMesh'"));
+}
+
+TEST(RecastStatusTest, HelpersReadTheStatusWord) {
+  using S = RI::dtStatus;
+  struct Case {
+    std::uint32_t word;
+    bool succeed, failed, inProgress, partial;
+  };
+  const Case cases[] = {
+      {0x40000000u, true, false, false, false},
+      {0x40000040u, true, false, false, true},
+      {0x60000000u, true, false, true, false},
+      {0x80000008u, false, true, false, false},
+      {0x00000000u, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    const auto s = static_cast<S>(c.word);
+    EXPECT_EQ(RI::dtStatusSucceed(s), c.succeed);
+    EXPECT_EQ(RI::dtStatusFailed(s), c.failed);
+    EXPECT_EQ(RI::dtStatusInProgress(s), c.inProgress);
+    EXPECT_EQ(RI::dtStatusDetail(s, RI::DT_PARTIAL_RESULT), c.partial);
+  }
+  EXPECT_TRUE(RI::dtStatusDetail(static_cast<S>(0x80000008u), RI::DT_INVALID_PARAM));
+}
+
+TEST_F(RecastInterfaceTest, HelloNamesTheLibrary) {
+  auto hello = RI::RecastHello();
+  ASSERT_TRUE(hello);
+  EXPECT_NE(hello->find("RecastNavMesh"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace RecastNavMap
