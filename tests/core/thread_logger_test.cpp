@@ -1,0 +1,112 @@
+#include "core/thread_logger.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/logger_helper.h"
+#include "platform/console_log.h"
+#include "platform/game_object.h"
+#include "platform/player.h"
+
+namespace {
+
+using VardelEngine::LoggerHelper;
+using VardelEngine::ThreadLogger;
+
+// One player for the whole suite: once the holder object is destroyed, worker
+// lines are dropped for the rest of the process, so that case runs last.
+class ThreadLoggerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    clock_ = new platform::ManualClock();
+    player_ = new platform::Player(clock_);
+  }
+  static void TearDownTestSuite() {
+    delete player_;
+    delete clock_;
+  }
+  void SetUp() override {
+    LoggerHelper::SetDemoBuild(true);
+    LoggerHelper::CurrentLogLevels = 63;
+    LoggerHelper::index = 0;
+  }
+  void TearDown() override {
+    LoggerHelper::SetDemoBuild(false);
+    LoggerHelper::CurrentLogLevels = 63;
+  }
+  template <class F>
+  static void OnWorker(F work) {
+    std::thread worker(work);
+    worker.join();
+  }
+  static std::string Body(const std::string& line) { return line.substr(std::string("[LoggerHelper]yyyy-MM-dd HH:mm:ss,fff").size()); }
+
+  static platform::ManualClock* clock_;
+  static platform::Player* player_;
+};
+platform::ManualClock* ThreadLoggerTest::clock_ = nullptr;
+platform::Player* ThreadLoggerTest::player_ = nullptr;
+
+TEST_F(ThreadLoggerTest, InstanceIsOnePersistentHolder) {
+  ThreadLogger* logger = ThreadLogger::Instance();
+  ASSERT_NE(logger, nullptr);
+  EXPECT_EQ(ThreadLogger::Instance(), logger);
+  EXPECT_EQ(logger->gameObject()->name(), "ThreadLogger");
+  EXPECT_TRUE(logger->gameObject()->dontDestroyOnLoad());
+}
+
+// Worker lines wait for the next frame and come out debug, then warning, then
+// error, each kind in arrival order.
+TEST_F(ThreadLoggerTest, WorkerLinesArePrintedAtTheNextFrameByKind) {
+  ThreadLogger::Instance();
+  platform::ScopedLogCapture capture;
+  OnWorker([] {
+    LoggerHelper::Error("e1");
+    LoggerHelper::Warning("w1");
+    LoggerHelper::Debug("d1");
+    LoggerHelper::Debug("d2");
+    LoggerHelper::Error("e2");
+  });
+  EXPECT_TRUE(capture.Lines().empty());
+  player_->Tick();
+  const auto lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(Body(lines[0].message), " [DEBUG]: ThreadDebug:d1 Index = 1");
+  EXPECT_EQ(Body(lines[1].message), " [DEBUG]: ThreadDebug:d2 Index = 2");
+  EXPECT_EQ(Body(lines[2].message), " [WARNING]: VardelEngine::ThreadLogger.CheckLogger(): ThreadWarn:w1");
+  EXPECT_EQ(lines[2].type, platform::LogType::Warning);
+  EXPECT_EQ(Body(lines[3].message), " [ERROR]: ThreadError:e1\n");
+  EXPECT_EQ(Body(lines[4].message), " [ERROR]: ThreadError:e2\n");
+  player_->Tick();
+  EXPECT_EQ(capture.Lines().size(), 5u);
+}
+
+TEST_F(ThreadLoggerTest, FlagAndMaskApplyWhenTheLinesArePrinted) {
+  ThreadLogger::Instance();
+  platform::ScopedLogCapture capture;
+  LoggerHelper::SetDemoBuild(false);
+  OnWorker([] {
+    LoggerHelper::Debug("never handed over");
+    LoggerHelper::Error("queued before the mask changed");
+    LoggerHelper::Warning("still printed");
+  });
+  LoggerHelper::CurrentLogLevels = 63 & ~LoggerHelper::ERROR;
+  player_->Tick();
+  const auto lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].message.find("ThreadWarn:still printed"), std::string::npos);
+}
+
+TEST_F(ThreadLoggerTest, LinesAfterTheHolderIsDestroyedAreDropped) {
+  ThreadLogger* logger = ThreadLogger::Instance();
+  platform::ScopedLogCapture capture;
+  platform::Destroy(logger->gameObject());
+  player_->Tick();
+  EXPECT_TRUE(ThreadLogger::isDisposed());
+  OnWorker([] { LoggerHelper::Error("lost"); });
+  ThreadLogger::CheckLogger();
+  EXPECT_FALSE(capture.Contains("lost"));
+}
+
+}  // namespace
