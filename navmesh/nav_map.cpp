@@ -59,7 +59,7 @@ std::unique_ptr<NavMap> NavMap::Create(const MapView& view, std::string* error) 
     *error = "query set-up failed";
     return nullptr;
   }
-  map->path_.reserve(kMaxPathPolys);
+  map->path_.resize(kMaxPathPolys);
   // Never null, so "no smoothed path yet" reads as an empty one.
   map->smooth_.reserve(3 * 256);
   return map;
@@ -71,7 +71,7 @@ const std::int32_t* NavMap::Path() const {
 }
 
 dtStatus NavMap::FindPath(const float* start, const float* end) {
-  path_.clear();
+  pathSize_ = 0;
   smooth_.clear();
   if (!Finite3(start) || !Finite3(end)) return DT_FAILURE | DT_INVALID_PARAM;
   dtPolyRef startRef = 0;
@@ -82,10 +82,9 @@ dtStatus NavMap::FindPath(const float* start, const float* end) {
   if (dtStatusFailed(status)) return status;
   if (startRef == 0 || endRef == 0) return DT_FAILURE | DT_INVALID_PARAM;
   int count = 0;
-  path_.resize(kMaxPathPolys);
   status = query_->findPath(startRef, endRef, pathStart_, pathEnd_, &filter_, path_.data(), &count,
                             kMaxPathPolys);
-  path_.resize(dtStatusFailed(status) ? 0 : static_cast<std::size_t>(count));
+  pathSize_ = dtStatusFailed(status) ? 0 : count;
   return status;
 }
 

@@ -33,7 +33,7 @@ class NavMap {
   // The point on the mesh nearest to pos, or null when none is close.
   const float* FixPosition(const float* pos);
 
-  int PathSize() const { return static_cast<int>(path_.size()); }
+  int PathSize() const { return pathSize_; }
   const std::int32_t* Path() const;
   int SmoothSize() const { return static_cast<int>(smooth_.size() / 3); }
   const float* SmoothPoints() const { return smooth_.data(); }
@@ -59,7 +59,8 @@ class NavMap {
   dtQueryFilter filter_;
   MapInfo info_;
   float size_[2] = {0, 0};
-  std::vector<dtPolyRef> path_;
+  std::vector<dtPolyRef> path_;  // kMaxPathPolys long; the first pathSize_ are the path
+  int pathSize_ = 0;
   float pathStart_[3] = {0, 0, 0};
   float pathEnd_[3] = {0, 0, 0};
   std::vector<float> smooth_;
