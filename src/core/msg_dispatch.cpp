@@ -1,0 +1,59 @@
+#include "core/msg_dispatch.h"
+
+#include <utility>
+
+#include "core/engine.h"
+#include "core/logger_helper.h"
+#include "platform/application.h"
+#include "platform/game_object.h"
+
+namespace VardelEngine {
+
+MsgModule* MsgDispatch::instance() {
+  if (MsgModule* existing = _instance.get()) return existing;
+  // Creating a component is main-thread work; a worker finding no module
+  // gets none rather than racing the scene.
+  if (!platform::Application::IsMainThread()) {
+    LoggerHelper::Warning("MsgDispatch: no message module yet; message from a worker thread dropped");
+    return nullptr;
+  }
+  Engine& engine = Engine::Instance();
+  if (!engine.IsInitialed()) engine.Init();
+  platform::GameObject* host = engine.GetHostObject();
+  if (!host) return nullptr;
+  MsgModule* module = host->AddComponent<MsgModule>();
+  _instance = module;
+  return module;
+}
+
+void MsgDispatch::Init() { instance(); }
+
+void MsgDispatch::AddListener(const MsgId& id, MsgAction action) {
+  MsgModule* module = instance();
+  if (!module) return;
+  module->AddListener(NormalizeMsgId(id), std::move(action));
+}
+
+void MsgDispatch::RemoveListener(const MsgId& id, MsgAction action) {
+  MsgModule* module = instance();
+  if (!module) return;
+  module->RemoveListener(NormalizeMsgId(id), std::move(action));
+}
+
+void MsgDispatch::SendMsg(const MsgId& id, std::any param, bool executeRightNow) {
+  MsgModule* module = instance();
+  if (!module) return;
+  module->SendMsg(NormalizeMsgId(id), std::move(param), executeRightNow);
+}
+
+void MsgDispatch::InsertMsg(const MsgId& id, std::any param) {
+  MsgModule* module = instance();
+  if (!module) return;
+  module->InsertMsg(NormalizeMsgId(id), std::move(param));
+}
+
+void MsgDispatch::Clear() {
+  if (MsgModule* module = instance()) module->Clear();
+}
+
+}  // namespace VardelEngine

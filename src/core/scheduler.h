@@ -1,0 +1,86 @@
+// Zad::Scheduler: runs callbacks on the main thread at frame granularity.
+//
+//   auto handle = Zad::Scheduler::AddFrameListener([] { ... });   // every frame
+//   Zad::Scheduler::PostTask([] { ... });       // from any thread
+//   Zad::Scheduler::Delay([] { ... });          // next frame step
+//   Zad::Scheduler::Delay([] { ... }, 0.5f);    // first step >= 0.5 real seconds on
+//   Zad::Scheduler::RunRoutine(MyRoutine());
+//
+// The frame step (Update of the one Scheduler component) calls the frame
+// listeners in registration order, then runs posted tasks, next-frame tasks
+// and due timed tasks, in that order and each kind in submission order. A
+// failing listener is reported on the console at error severity and
+// unregistered; a failing task is reported and dropped. Creating or
+// destroying the component empties every list. Real seconds are read through
+// the player's clock, so tests drive timed tasks without sleeping.
+//
+// Thread-safety: PostTask may be called from any thread (one lock guards the
+// posted-task list, held only to append or to take the list over). Everything
+// else belongs to the main thread.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "core/thread_annotations.h"
+#include "platform/component.h"
+#include "platform/routine.h"
+
+namespace Zad {
+
+class Scheduler : public platform::Component {
+ public:
+  using Task = std::function<void()>;
+
+  struct DelayTime {
+    double Time = 0;  // due, in real seconds since start
+    std::function<void()> Task;
+  };
+
+  struct FrameListener {
+    std::function<void()> action;
+    bool removed = false;
+    std::list<std::shared_ptr<FrameListener>>::iterator node;
+  };
+  // Removal handle of a frame listener; removing it twice does nothing.
+  using FrameListenerHandle = std::shared_ptr<FrameListener>;
+
+  // The component, created on a persistent object "Scheduler" when missing
+  // and a player runs; null when there is no player.
+  static Scheduler* Instance();
+  static void CheckInstance();
+
+  static FrameListenerHandle AddFrameListener(std::function<void()> action);
+  static void RemoveFrameListener(const FrameListenerHandle& handle);
+
+  // Steps `routine` once per frame on the scheduler's component; an empty
+  // handle when there is no player.
+  static platform::RoutineHandle RunRoutine(platform::Routine routine);
+  static void StopShcRoutine(const platform::RoutineHandle& handle);
+
+  static void PostTask(Task task) LOCKS_EXCLUDED(postLock);
+  static void Delay(Task task);
+  static void Delay(Task task, float time);
+
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  static void ClearAll() LOCKS_EXCLUDED(postLock);
+  static void RunFrameListeners();
+  static void ReportFailure();
+
+  static inline platform::Ref<Scheduler> instance;
+  static inline std::list<FrameListenerHandle> frameTasks;
+  static inline bool walkingFrameTasks = false;
+  static inline VardelEngine::Mutex postLock;
+  static inline std::vector<Task> postTasks GUARDED_BY(postLock);
+  static inline std::vector<Task> nextFrameTasks;
+  static inline std::vector<DelayTime> delayTasks;
+  static inline std::vector<Task> executing;
+};
+
+}  // namespace Zad
