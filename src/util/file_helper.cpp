@@ -1,0 +1,132 @@
+#include "util/file_helper.h"
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <stdexcept>
+
+#include "core/logger_helper.h"
+#include "platform/application.h"
+#include "platform/atomic_file.h"
+#include "util/text_encoding.h"
+
+namespace VardelEngine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(fmt::format("cannot open {}: {}", path, std::strerror(errno)));
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  return bytes;
+}
+
+}  // namespace
+
+void FileHelper::WriteBytes(const std::string& filePath, std::span<const std::uint8_t> bytes) {
+  WriteBytes(filePath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void FileHelper::WriteBytes(const std::string& filePath, std::string_view bytes) {
+  if (filePath.rfind('/') == std::string::npos) {
+    LoggerHelper::Error("WriteBytes--->>path has no folder: " + filePath);
+    return;
+  }
+  std::string error;
+  if (!platform::AtomicWriteFile(filePath, bytes, &error)) LoggerHelper::Error("WriteBytes--->>" + error);
+}
+
+std::optional<std::vector<std::uint8_t>> FileHelper::ReadBytes(const std::string& filePath) {
+  try {
+    const std::string bytes = ReadWhole(filePath);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  } catch (const std::exception& ex) {
+    LoggerHelper::Error(std::string("ReadBytes--->>") + ex.what());
+    return std::nullopt;
+  }
+}
+
+void FileHelper::CreateDirectory(const std::string& path) { fs::create_directories(path); }
+
+bool FileHelper::IsDirectoryExists(const std::string& path) { return fs::is_directory(path); }
+
+void FileHelper::SaveLog(std::string_view log) {
+  WriteBytes(platform::Application::persistentDataPath() + "/cache/PlayerLog.txt", log);
+}
+
+std::int64_t FileHelper::GetFileLength(const std::string& url) {
+  if (!fs::is_regular_file(url)) return 0;
+  return static_cast<std::int64_t>(fs::file_size(url));
+}
+
+std::string FileHelper::GetFileText(const std::string& url) {
+  if (!fs::is_regular_file(url)) return {};
+  const std::string bytes = ReadWhole(url);
+  return TextEncoding::DecodeWithBom({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+std::vector<std::string> FileHelper::GetFileLines(const std::string& url) {
+  std::vector<std::string> lines;
+  const std::string text = GetFileText(url);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+void FileHelper::WriteFileText(const std::string& url, const std::string* text) {
+  if (!text || !fs::is_regular_file(url)) return;
+  std::string error;
+  if (!platform::AtomicWriteFile(url, *text, &error)) throw std::runtime_error(error);
+}
+
+void FileHelper::DeleteFile(const std::string& url) {
+  if (fs::exists(fs::symlink_status(url))) fs::remove(url);
+}
+
+std::string FileHelper::ConvertToFileSizeString(int current, int total) {
+  if (total < 1024) return fmt::format("{} / {} B", current, total);
+  return fmt::format("{} / {} KB", current / 1024, total / 1024);
+}
+
+void FileHelper::SaveStreamToFile(const std::string& path, std::istream& ms) {
+  const auto here = ms.tellg();
+  ms.seekg(0, std::ios::end);
+  const auto end = ms.tellg();
+  ms.seekg(here);
+  std::string buffer(here >= 0 && end > here ? static_cast<std::size_t>(end - here) : 0, '\0');
+  ms.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  buffer.resize(static_cast<std::size_t>(ms.gcount()));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error(fmt::format("cannot create {}: {}", path, std::strerror(errno)));
+  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string FileHelper::GetMD5HashHex(std::string_view input) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(input.data(), input.size(), digest, &length, EVP_md5(), nullptr) != 1) {
+    throw std::runtime_error("MD5 is not available");
+  }
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
+}  // namespace VardelEngine

@@ -1,0 +1,29 @@
+// SafeJoinPath: joins a trusted folder and a relative path that came from
+// outside (a server reply, a manifest, a URL) so that the result can never
+// leave the folder.
+//
+//   auto path = VardelEngine::SafeJoinPath(cacheFolder, record.p);
+//   if (!path) return;  // refused and logged
+//
+// The relative path is taken literally (decode URLs before). It is refused,
+// with an error line "SafeJoinPath--->>" + reason, when it is empty, absolute
+// ("/x"), has a ".." segment, a backslash, a drive letter or any ':' (so no
+// "C:x" or URL scheme), a NUL or another control character. "." segments and
+// doubled slashes are harmless and pass.
+//
+// Thread-safety: reentrant (logging follows LoggerHelper's rules).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace VardelEngine {
+
+// Why `relativePath` is refused, or nullopt when it is safe.
+std::optional<std::string> UnsafePathReason(std::string_view relativePath);
+
+// trustedFolder + '/' (unless it ends in one) + relativePath, or nullopt.
+std::optional<std::string> SafeJoinPath(std::string_view trustedFolder, std::string_view relativePath);
+
+}  // namespace VardelEngine
