@@ -13,7 +13,7 @@
 namespace navmesh {
 namespace {
 
-constexpr std::size_t kHeaderSize = 48;
+constexpr std::size_t kHeaderSize = 52;
 
 class Reader {
  public:
@@ -53,8 +53,15 @@ const char* MapFileErrorText(MapFileError error) {
     case MapFileError::WrongMagic: return "wrong magic";
     case MapFileError::WrongVersion: return "wrong version";
     case MapFileError::BadHeader: return "bad header";
+    case MapFileError::BadChecksum: return "checksum mismatch";
   }
   return "unknown";
+}
+
+std::uint32_t MapFileChecksum(std::span<const std::uint8_t> payload) {
+  std::uint32_t hash = 2166136261u;
+  for (std::uint8_t byte : payload) hash = (hash ^ byte) * 16777619u;
+  return hash;
 }
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
@@ -82,6 +89,7 @@ MapFileError ParseMapFile(std::span<const std::uint8_t> bytes, MapView* view) {
   info.maxTiles = r.Take<std::int32_t>();
   info.maxPolys = r.Take<std::int32_t>();
   const auto tileCount = r.Take<std::int32_t>();
+  const auto checksum = r.Take<std::uint32_t>();
   if (tileCount < 0 || info.maxTiles <= 0 || info.maxPolys <= 0 || tileCount > info.maxTiles ||
       !(info.tileWidth > 0) || !(info.tileHeight > 0)) {
     return MapFileError::BadHeader;
@@ -94,6 +102,7 @@ MapFileError ParseMapFile(std::span<const std::uint8_t> bytes, MapView* view) {
     if (!r.Has(static_cast<std::size_t>(size))) return MapFileError::Truncated;
     view->tiles.push_back(r.TakeSpan(static_cast<std::size_t>(size)));
   }
+  if (MapFileChecksum(bytes.subspan(kHeaderSize)) != checksum) return MapFileError::BadChecksum;
   return MapFileError::None;
 }
 
@@ -110,6 +119,8 @@ bool WriteMapFile(const std::string& path, const MapInfo& info,
   Put(&out, info.maxTiles);
   Put(&out, info.maxPolys);
   Put(&out, static_cast<std::int32_t>(tiles.size()));
+  const std::size_t checksumAt = out.size();
+  Put(&out, std::uint32_t{0});
   for (const auto& tile : tiles) {
     if (tile.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       *error = "tile too large";
@@ -118,6 +129,8 @@ bool WriteMapFile(const std::string& path, const MapInfo& info,
     Put(&out, static_cast<std::int32_t>(tile.size()));
     out.insert(out.end(), tile.begin(), tile.end());
   }
+  const std::uint32_t checksum = MapFileChecksum(std::span(out).subspan(checksumAt + sizeof(std::uint32_t)));
+  std::memcpy(out.data() + checksumAt, &checksum, sizeof(checksum));
 
   const std::string temp = path + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -8,10 +8,13 @@
 //       20     8  width (extent on x), height (extent on z), metres
 //       28    20  dtNavMeshParams: tile width, tile height, max tiles, max polys,
 //                 and the tile count that follows
-//       48     -  per tile: int32 byte size, then Detour tile data of that size
+//       48     4  checksum: FNV-1a (32 bit) of every byte after the header
+//       52     -  per tile: int32 byte size, then Detour tile data of that size
 //
-// ReadMapFile checks everything the header says against the bytes present;
-// the tile data itself is checked by Detour when the tile is added.
+// ParseMapFile checks everything the header says against the bytes present
+// and the checksum against the payload, so a damaged file is refused before
+// Detour reads it (Detour trusts tile data). The loader also checks that each
+// tile's sections fit its size.
 // Thread-safety: free functions without shared state.
 #pragma once
 
@@ -41,12 +44,14 @@ struct MapView {
   std::vector<std::span<const std::uint8_t>> tiles;
 };
 
-enum class MapFileError { None, Missing, Truncated, WrongMagic, WrongVersion, BadHeader };
+enum class MapFileError { None, Missing, Truncated, WrongMagic, WrongVersion, BadHeader, BadChecksum };
 
 const char* MapFileErrorText(MapFileError error);
 
 // Reads the whole file at path into bytes. False when it cannot be read.
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes);
+
+std::uint32_t MapFileChecksum(std::span<const std::uint8_t> payload);
 
 // Parses bytes; on failure returns the reason and leaves view unspecified.
 MapFileError ParseMapFile(std::span<const std::uint8_t> bytes, MapView* view);

@@ -13,6 +13,32 @@ namespace {
 
 static_assert(sizeof(dtPolyRef) == sizeof(std::int32_t), "paths are handed out as 32-bit references");
 
+// Detour lays a tile out as its header followed by sections whose lengths the
+// header gives; it does not check them against the data size itself.
+// Null when the tile is sound, else the reason.
+const char* TileProblem(std::span<const std::uint8_t> tile) {
+  if (tile.size() < sizeof(dtMeshHeader)) return "tile shorter than its header";
+  dtMeshHeader header;
+  std::memcpy(&header, tile.data(), sizeof(header));
+  if (header.magic != DT_NAVMESH_MAGIC) return "tile has wrong magic";
+  if (header.version != DT_NAVMESH_VERSION) return "tile has wrong version";
+  const int counts[] = {header.vertCount, header.polyCount, header.maxLinkCount, header.detailMeshCount,
+                        header.detailVertCount, header.detailTriCount, header.bvNodeCount, header.offMeshConCount};
+  for (int count : counts) {
+    if (count < 0) return "tile has a negative count";
+  }
+  const auto section = [](std::size_t unit, int count) {
+    return (unit * static_cast<std::size_t>(count) + 3) & ~std::size_t{3};
+  };
+  const std::size_t needed =
+      section(sizeof(dtMeshHeader), 1) + section(sizeof(float) * 3, header.vertCount) +
+      section(sizeof(dtPoly), header.polyCount) + section(sizeof(dtLink), header.maxLinkCount) +
+      section(sizeof(dtPolyDetail), header.detailMeshCount) + section(sizeof(float) * 3, header.detailVertCount) +
+      section(4, header.detailTriCount) + section(sizeof(dtBVNode), header.bvNodeCount) +
+      section(sizeof(dtOffMeshConnection), header.offMeshConCount);
+  return needed <= tile.size() ? nullptr : "tile sections overrun its data";
+}
+
 bool Finite3(const float* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
 }  // namespace
@@ -40,6 +66,10 @@ std::unique_ptr<NavMap> NavMap::Create(const MapView& view, std::string* error) 
     return nullptr;
   }
   for (const auto& tile : view.tiles) {
+    if (const char* problem = TileProblem(tile)) {
+      *error = problem;
+      return nullptr;
+    }
     auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
     if (data == nullptr) {
       *error = "out of memory";
@@ -49,9 +79,7 @@ std::unique_ptr<NavMap> NavMap::Create(const MapView& view, std::string* error) 
     status = map->mesh_->addTile(data, static_cast<int>(tile.size()), DT_TILE_FREE_DATA, 0, nullptr);
     if (dtStatusFailed(status)) {
       dtFree(data);
-      *error = dtStatusDetail(status, DT_WRONG_MAGIC)     ? "tile has wrong magic"
-               : dtStatusDetail(status, DT_WRONG_VERSION) ? "tile has wrong version"
-                                                          : "tile rejected";
+      *error = "tile rejected";
       return nullptr;
     }
   }

@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <DetourNavMesh.h>
+
+#include <cstring>
+
+#include "navmesh/map_file.h"
 #include "platform/console_log.h"
 
 namespace RecastNavMap {
@@ -185,6 +190,15 @@ TEST_F(RecastInterfaceTest, TwoMapsLoadedAtOnce) {
   EXPECT_NEAR(islandPath->at(3 * (islandCount - 1)), 7, 0.1f);
 }
 
+// Loading over a loaded id replaces its map; a failed load keeps the old one.
+TEST_F(RecastInterfaceTest, LoadOverALoadedIdReplacesItsMap) {
+  ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("islands")));
+  ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("floor_obstacle")));
+  EXPECT_EQ(RI::getWitdhHeigth(kFloor), (std::array<float, 2>{20, 20}));
+  EXPECT_FALSE(RI::LoadMap(kFloor, "/nonexistent/none.navmap"));
+  EXPECT_EQ(RI::getWitdhHeigth(kFloor), (std::array<float, 2>{20, 20}));
+}
+
 TEST_F(RecastInterfaceTest, FreedIdAnswersFailureUntilReused) {
   ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("floor_obstacle")));
   ASSERT_TRUE(RI::FreeMap(kFloor));
@@ -256,36 +270,65 @@ TEST_F(RecastInterfaceTest, EmptyPathNeverReachesTheLibrary) {
 }
 
 // Map files cut short or altered are refused, with the reason in the
-// library's message, and leave the id unloaded.
+// library's message, and leave the id unloaded. Damage inside a tile is caught
+// by the checksum; a tile written with a valid checksum but inconsistent
+// contents is caught before Detour reads it.
 TEST_F(RecastInterfaceTest, CorruptMapFilesAreRefused) {
-  std::vector<char> good;
-  {
-    std::ifstream in(MapPath("floor_obstacle"), std::ios::binary);
-    good.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  ASSERT_GT(good.size(), 60u);
+  std::vector<std::uint8_t> good;
+  ASSERT_TRUE(navmesh::ReadFileBytes(MapPath("floor_obstacle"), &good));
+  navmesh::MapView view;
+  ASSERT_EQ(navmesh::ParseMapFile(good, &view), navmesh::MapFileError::None);
+  ASSERT_EQ(view.tiles.size(), 1u);
+  using Bytes = std::vector<std::uint8_t>;
+  const auto raw = [&](std::function<void(Bytes&)> damage) {
+    return [&good, damage](const fs::path&) {
+      Bytes bytes = good;
+      damage(bytes);
+      return bytes;
+    };
+  };
+  const auto rewritten = [&](std::function<void(dtMeshHeader&)> damage) {
+    return [&view, damage](const fs::path& file) {
+      Bytes tile(view.tiles[0].begin(), view.tiles[0].end());
+      dtMeshHeader header;
+      std::memcpy(&header, tile.data(), sizeof(header));
+      damage(header);
+      std::memcpy(tile.data(), &header, sizeof(header));
+      std::string error;
+      EXPECT_TRUE(navmesh::WriteMapFile(file.string(), view.info, {tile}, &error)) << error;
+      Bytes bytes;
+      EXPECT_TRUE(navmesh::ReadFileBytes(file.string(), &bytes));
+      return bytes;
+    };
+  };
   struct Case {
     const char* name;
-    std::function<void(std::vector<char>&)> damage;
+    std::function<Bytes(const fs::path&)> make;
     const char* reason;
   };
   const Case cases[] = {
-      {"empty", [](auto& b) { b.clear(); }, "file truncated"},
-      {"magic only", [](auto& b) { b.resize(4); }, "file truncated"},
-      {"header cut", [](auto& b) { b.resize(30); }, "file truncated"},
-      {"tile cut", [](auto& b) { b.resize(b.size() - 10); }, "file truncated"},
-      {"wrong magic", [](auto& b) { b[0] = 'X'; }, "wrong magic"},
-      {"wrong version", [](auto& b) { b[4] = 9; }, "wrong version"},
-      {"negative tile count", [](auto& b) { b[47] = static_cast<char>(0x80); }, "bad header"},
-      {"tile with wrong magic", [](auto& b) { b[52] ^= 0x55; }, "tile has wrong magic"},
+      {"empty", raw([](Bytes& b) { b.clear(); }), "file truncated"},
+      {"magic only", raw([](Bytes& b) { b.resize(4); }), "file truncated"},
+      {"header cut", raw([](Bytes& b) { b.resize(30); }), "file truncated"},
+      {"tile cut", raw([](Bytes& b) { b.resize(b.size() - 10); }), "file truncated"},
+      {"wrong magic", raw([](Bytes& b) { b[0] = 'X'; }), "wrong magic"},
+      {"wrong version", raw([](Bytes& b) { b[4] = 9; }), "wrong version"},
+      {"negative tile count", raw([](Bytes& b) { b[47] = 0x80; }), "bad header"},
+      {"byte flipped in a tile", raw([](Bytes& b) { b[b.size() / 2] ^= 0x55; }), "checksum mismatch"},
+      {"tile with wrong magic", rewritten([](dtMeshHeader& h) { h.magic = 0; }), "tile has wrong magic"},
+      {"tile with wrong version", rewritten([](dtMeshHeader& h) { h.version = 99; }), "tile has wrong version"},
+      {"tile counts beyond its data", rewritten([](dtMeshHeader& h) { h.polyCount += 100000; }),
+       "tile sections overrun its data"},
+      {"tile with a negative count", rewritten([](dtMeshHeader& h) { h.vertCount = -1; }),
+       "tile has a negative count"},
   };
   TempFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<char> bytes = good;
-    c.damage(bytes);
     const fs::path file = folder.path() / "bad.navmap";
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const Bytes bytes = c.make(file);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     platform::ScopedLogCapture log;
     EXPECT_FALSE(RI::LoadMap(4, file.string()));
     EXPECT_TRUE(log.Contains(c.reason));
