@@ -73,7 +73,7 @@ void Player::Tick() {
 void Player::RegisterComponent(Component* component) {
   if (typeid(*component) != typeid(Transform)) {
     component->updaterIndex_ = static_cast<std::ptrdiff_t>(updaters_.size());
-    updaters_.push_back(component);
+    updaters_.push_back({component, false});
   }
   if (component->gameObject()->activeInHierarchy()) SetComponentActive(component, true);
 }
@@ -89,6 +89,7 @@ void Player::SetComponentActive(Component* component, bool active) {
       return;
     }
     component->activeAndEnabled_ = true;
+    RefreshSlot(component);
     SafeStep(component, "OnEnable", [component] { component->OnEnable(); });
     if (!component->started_ && !component->startQueued_) {
       component->startQueued_ = true;
@@ -98,8 +99,22 @@ void Player::SetComponentActive(Component* component, bool active) {
   }
   if (!component->activeAndEnabled_) return;
   component->activeAndEnabled_ = false;
+  RefreshSlot(component);
   component->StopAllRoutines();
   SafeStep(component, "OnDisable", [component] { component->OnDisable(); });
+}
+
+void Player::RefreshSlot(Component* component) {
+  if (component->updaterIndex_ < 0) return;
+  updaters_[static_cast<std::size_t>(component->updaterIndex_)].runs =
+      component->started_ && component->activeAndEnabled_;
+}
+
+void Player::ReleaseSlot(Component* component) {
+  if (component->updaterIndex_ < 0) return;
+  updaters_[static_cast<std::size_t>(component->updaterIndex_)] = {nullptr, false};
+  component->updaterIndex_ = -1;
+  updatersDirty_ = true;
 }
 
 void Player::RunStarts() {
@@ -112,6 +127,7 @@ void Player::RunStarts() {
       component->startQueued_ = false;
       if (component->started_ || !component->activeAndEnabled_) continue;
       component->started_ = true;
+      RefreshSlot(component);
       SafeStep(component, "Start", [component] { component->Start(); });
     }
   }
@@ -121,8 +137,8 @@ void Player::RunUpdates() {
   // Components added during Update wait for the next frame.
   const std::size_t count = updaters_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Component* component = updaters_[i];
-    if (!component || !component->started_ || !component->activeAndEnabled_) continue;
+    if (!updaters_[i].runs) continue;
+    Component* component = updaters_[i].component;
     try {
       component->Update();
     } catch (const std::exception& e) {
@@ -148,8 +164,10 @@ void Player::RunDestroys() {
     }
   }
   if (updatersDirty_) {
-    std::erase(updaters_, nullptr);
-    for (std::size_t i = 0; i < updaters_.size(); ++i) updaters_[i]->updaterIndex_ = static_cast<std::ptrdiff_t>(i);
+    std::erase_if(updaters_, [](const UpdateSlot& slot) { return slot.component == nullptr; });
+    for (std::size_t i = 0; i < updaters_.size(); ++i) {
+      updaters_[i].component->updaterIndex_ = static_cast<std::ptrdiff_t>(i);
+    }
     updatersDirty_ = false;
   }
 }
@@ -173,11 +191,7 @@ void Player::DestroyComponent(Component* component) {
   if (component->awoken_) SafeStep(component, "OnDestroy", [component] { component->OnDestroy(); });
   component->destroyed_ = true;
   component->StopAllRoutines();
-  if (component->updaterIndex_ >= 0) {
-    updaters_[static_cast<std::size_t>(component->updaterIndex_)] = nullptr;
-    component->updaterIndex_ = -1;
-    updatersDirty_ = true;
-  }
+  ReleaseSlot(component);
   auto& owned = component->gameObject()->components_;
   auto it = std::find_if(owned.begin(), owned.end(), [component](const auto& c) { return c.get() == component; });
   if (it != owned.end() && component != component->transform()) {
@@ -202,11 +216,7 @@ void Player::DestroyGameObject(GameObject* object) {
     }
     component->destroyed_ = true;
     component->StopAllRoutines();
-    if (component->updaterIndex_ >= 0) {
-      updaters_[static_cast<std::size_t>(component->updaterIndex_)] = nullptr;
-      component->updaterIndex_ = -1;
-      updatersDirty_ = true;
-    }
+    ReleaseSlot(component);
   }
   if (Transform* parent = object->transform()->parent()) std::erase(parent->children_, object->transform());
   object->transform()->parent_ = nullptr;
@@ -237,7 +247,8 @@ void Player::LoadScene(std::string name) {
 }
 
 void Player::Pause(bool paused) {
-  for (Component* component : updaters_) {
+  for (const UpdateSlot& slot : updaters_) {
+    Component* component = slot.component;
     if (component && component->activeAndEnabled_) {
       SafeStep(component, "OnApplicationPause", [component, paused] { component->OnApplicationPause(paused); });
     }
@@ -247,7 +258,8 @@ void Player::Pause(bool paused) {
 void Player::NotifyQuit() {
   if (quitNotified_) return;
   quitNotified_ = true;
-  for (Component* component : updaters_) {
+  for (const UpdateSlot& slot : updaters_) {
+    Component* component = slot.component;
     if (component && component->activeAndEnabled_) {
       SafeStep(component, "OnApplicationQuit", [component] { component->OnApplicationQuit(); });
     }

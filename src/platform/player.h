@@ -94,7 +94,16 @@ class Player {
   std::unique_ptr<Scene> scene_;
   RoutineRunner routines_;
   std::vector<Ref<Component>> pendingStarts_;
-  std::vector<Component*> updaters_;
+  // Every component but transforms, in creation order. `runs` caches
+  // "started, active and enabled" so the Update loop touches only this array
+  // and the vtable.
+  struct UpdateSlot {
+    Component* component;
+    bool runs;
+  };
+  void RefreshSlot(Component* component);
+  void ReleaseSlot(Component* component);
+  std::vector<UpdateSlot> updaters_;
   bool updatersDirty_ = false;
   std::vector<Ref<Object>> destroyQueue_;
   std::vector<FrameSystem*> systems_;
