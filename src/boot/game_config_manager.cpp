@@ -1,0 +1,78 @@
+#include "boot/game_config_manager.h"
+
+#include <fstream>
+#include <vector>
+
+#include "loader/loader_init.h"
+#include "platform/game_object.h"
+#include "platform/player.h"
+
+namespace {
+
+using VardelEngine::LoggerHelper;
+
+// Line `index` of the tool config file, prepared as the content tools expect.
+std::string ConfigLine(std::size_t index) {
+  const std::string path = platform::Application::dataPath() + GameConfigManager::configName;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    LoggerHelper::Error("GameConfigManager: cannot read " + path);
+    return {};
+  }
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  if (lines.size() <= index) {
+    LoggerHelper::Error("GameConfigManager: " + path + " has no line " + std::to_string(index + 1));
+    return {};
+  }
+  std::string text = lines[index].substr(0, lines[index].find('#'));
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && isSpace(text[begin])) ++begin;
+  while (end > begin && isSpace(text[end - 1])) --end;
+  text = text.substr(begin, end - begin);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+}  // namespace
+
+GameConfigManager* GameConfigManager::_instance() {
+  if (!instance && platform::Player::Current()) {
+    platform::GameObject::New("GameConfigManager")->AddComponent<GameConfigManager>();
+  }
+  return instance.get();
+}
+
+void GameConfigManager::InitLoader() {
+  const std::string cache = APP_PATH_D + ASSET_CACHE_NAME_D;
+  LoggerHelper::Debug("InitLoader缓存目录: " + cache);
+  VardelEngine::InitLoaderCache(cache, false);
+}
+
+std::string GameConfigManager::GetExportJsonPath() { return ConfigLine(0); }
+
+std::string GameConfigManager::GetExcelConfigPath() { return ConfigLine(2); }
+
+void GameConfigManager::Awake() {
+  LoggerHelper::Debug("GameConfigManager Awake!");
+  instance = this;
+  PLATFORM_PATH = "and/";
+  APP_PATH_D = platform::Application::persistentDataPath() + "/";
+  LoggerHelper::Debug("APP_PATH_D----------> " + APP_PATH_D);
+  // On Android the folder is only reachable as a URL into the package.
+  const std::string stream = platform::Application::platform() == platform::RuntimePlatform::Android
+                                 ? platform::Application::streamingAssetsUrl()
+                                 : platform::Application::streamingAssetsPath();
+  STREAM_PATH_D = stream + "/";
+  LoggerHelper::Debug("STREAM_PATH_D----------> " + STREAM_PATH_D);
+  STREAM_PLATFORM_PATH_D = stream + "/" + PLATFORM_PATH;
+  LoggerHelper::Debug("STREAM_PLATFORM_PATH_D----------> " + STREAM_PLATFORM_PATH_D);
+  STREAM_PLATFORM_PATH = STREAM_PLATFORM_PATH_D;
+  LoggerHelper::Debug("STREAM_PLATFORM_PATH----------> " + STREAM_PLATFORM_PATH);
+  InitLoader();
+}
+
