@@ -7,6 +7,7 @@
 #include <DetourNavMeshQuery.h>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -39,24 +40,29 @@ void AddQuad(navmesh_build::TriangleMesh* mesh, const float (&corners)[4][3]) {
   mesh->triangles.insert(mesh->triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
-// A 100 m x 100 m floor in 1 m quads with a 2 m pillar every 10 m.
+// Gentle hills, at most 0.5 m up or down, so the detail mesh has work to do.
+float Ground(float x, float z) { return 0.5f * std::sin(x / 7) * std::cos(z / 5); }
+
+// A 100 m x 100 m hilly floor in 1 m quads with a 2 m pillar every 10 m.
 navmesh_build::TriangleMesh MakeTerrain() {
   navmesh_build::TriangleMesh mesh;
   for (int x = 0; x < kExtent; ++x) {
     for (int z = 0; z < kExtent; ++z) {
       const float x0 = x, x1 = x + 1.0f, z0 = z, z1 = z + 1.0f;
-      AddQuad(&mesh, {{x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1}, {x1, 0, z0}});
+      AddQuad(&mesh, {{x0, Ground(x0, z0), z0}, {x0, Ground(x0, z1), z1}, {x1, Ground(x1, z1), z1},
+                      {x1, Ground(x1, z0), z0}});
     }
   }
   for (float cx = kPillarEvery / 2; cx < kExtent; cx += kPillarEvery) {
     for (float cz = kPillarEvery / 2; cz < kExtent; cz += kPillarEvery) {
       const float x0 = cx - kPillarHalf, x1 = cx + kPillarHalf, z0 = cz - kPillarHalf, z1 = cz + kPillarHalf;
       constexpr float h = 3;
+      constexpr float b = -1;
       AddQuad(&mesh, {{x0, h, z0}, {x0, h, z1}, {x1, h, z1}, {x1, h, z0}});
-      AddQuad(&mesh, {{x0, 0, z0}, {x1, 0, z0}, {x1, h, z0}, {x0, h, z0}});
-      AddQuad(&mesh, {{x1, 0, z0}, {x1, 0, z1}, {x1, h, z1}, {x1, h, z0}});
-      AddQuad(&mesh, {{x1, 0, z1}, {x0, 0, z1}, {x0, h, z1}, {x1, h, z1}});
-      AddQuad(&mesh, {{x0, 0, z1}, {x0, 0, z0}, {x0, h, z0}, {x0, h, z1}});
+      AddQuad(&mesh, {{x0, b, z0}, {x1, b, z0}, {x1, h, z0}, {x0, h, z0}});
+      AddQuad(&mesh, {{x1, b, z0}, {x1, b, z1}, {x1, h, z1}, {x1, h, z0}});
+      AddQuad(&mesh, {{x1, b, z1}, {x0, b, z1}, {x0, h, z1}, {x1, h, z1}});
+      AddQuad(&mesh, {{x0, b, z1}, {x0, b, z0}, {x0, h, z0}, {x0, h, z1}});
     }
   }
   return mesh;
@@ -83,12 +89,14 @@ const Fixture& TheFixture() {
         !navmesh::WriteMapFile(f.mapPath, data.info, data.tiles, &error)) {
       throw std::runtime_error("map build failed: " + error);
     }
-    // Points held 1 m above the floor, never inside a pillar's footprint.
+    // Points held 1 m above the ground, never inside a pillar's footprint.
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> coordinate(1, kExtent - 1);
     const auto point = [&] {
       for (;;) {
-        const Vector3 p{coordinate(random), 1, coordinate(random)};
+        const float x = coordinate(random);
+        const float z = coordinate(random);
+        const Vector3 p{x, Ground(x, z) + 1, z};
         const float dx = std::fmod(p.x, kPillarEvery) - kPillarEvery / 2;
         const float dz = std::fmod(p.z, kPillarEvery) - kPillarEvery / 2;
         if (std::abs(dx) > kPillarHalf + 1 || std::abs(dz) > kPillarHalf + 1) return p;
