@@ -1,0 +1,43 @@
+#include "platform/bundle/resources.h"
+
+#include "platform/application.h"
+#include "platform/bundle/asset_bundle.h"
+#include "platform/console_log.h"
+
+namespace platform {
+namespace {
+
+struct Builtin {
+  std::string path;
+  std::shared_ptr<AssetBundle> bundle;
+};
+
+Builtin& builtin() {
+  static Builtin instance;
+  return instance;
+}
+
+}  // namespace
+
+std::string Resources::BuiltinBundlePath() { return Application::dataPath() + "/" + kBuiltinBundleName; }
+
+std::shared_ptr<Object> Resources::Load(std::string_view name) {
+  Builtin& state = builtin();
+  const std::string path = BuiltinBundlePath();
+  if (!state.bundle || state.path != path) {
+    state.path = path;
+    state.bundle = AssetBundle::LoadFromFile(path);
+  }
+  if (!state.bundle) return nullptr;
+  auto asset = state.bundle->LoadAsset(name);
+  if (!asset) Debug::LogError("Resources: no built-in asset named " + std::string(name) + " in " + path);
+  return asset;
+}
+
+void Resources::UnloadAll() {
+  Builtin& state = builtin();
+  if (state.bundle) state.bundle->Unload(false);
+  state = Builtin{};
+}
+
+}  // namespace platform

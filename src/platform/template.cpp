@@ -1,0 +1,262 @@
+#include "platform/template.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cmath>
+#include <utility>
+
+#include "platform/component_registry.h"
+#include "platform/console_log.h"
+#include "platform/game_object.h"
+#include "platform/math.h"
+#include "platform/template_fields.h"
+#include "platform/transform.h"
+
+namespace platform {
+
+struct TemplateFieldSpec {
+  std::string key;
+  TemplateFields::Field value;      // everything but the wired references
+  std::vector<std::string> paths;   // reference paths, for Reference(List)
+  std::vector<std::string> componentTypes;
+};
+
+struct TemplateComponentSpec {
+  std::string type;
+  bool enabled = true;
+  std::vector<TemplateFieldSpec> fields;
+};
+
+struct Template::Node {
+  std::string name;
+  bool active = true;
+  Vector3 position{};
+  Quaternion rotation{};
+  Vector3 scale{1, 1, 1};
+  std::vector<TemplateComponentSpec> components;
+  std::vector<Node> children;
+};
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+class ParseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string ToJson(const rapidjson::Value& value) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  value.Accept(writer);
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string StringMember(const rapidjson::Value& object, const char* key, std::string fallback = {}) {
+  auto it = object.FindMember(key);
+  if (it == object.MemberEnd()) return fallback;
+  if (!it->value.IsString()) throw ParseError(std::string("\"") + key + "\" must be a string");
+  return std::string(it->value.GetString(), it->value.GetStringLength());
+}
+
+bool BoolMember(const rapidjson::Value& object, const char* key, bool fallback) {
+  auto it = object.FindMember(key);
+  if (it == object.MemberEnd()) return fallback;
+  if (!it->value.IsBool()) throw ParseError(std::string("\"") + key + "\" must be true or false");
+  return it->value.GetBool();
+}
+
+std::vector<float> Floats(const rapidjson::Value& object, const char* key, std::size_t count) {
+  auto it = object.FindMember(key);
+  if (it == object.MemberEnd()) return {};
+  if (!it->value.IsArray() || it->value.Size() != count) {
+    throw ParseError(std::string("\"") + key + "\" must be an array of " + std::to_string(count) + " numbers");
+  }
+  std::vector<float> out;
+  for (const auto& number : it->value.GetArray()) {
+    if (!number.IsNumber()) throw ParseError(std::string("\"") + key + "\" must hold numbers");
+    out.push_back(static_cast<float>(number.GetDouble()));
+  }
+  return out;
+}
+
+bool IsReference(const rapidjson::Value& value) { return value.IsObject() && value.HasMember("$ref"); }
+
+void ReadReference(const rapidjson::Value& value, TemplateFieldSpec* spec) {
+  spec->paths.push_back(StringMember(value, "$ref"));
+  spec->componentTypes.push_back(StringMember(value, "component"));
+}
+
+TemplateFieldSpec ReadField(const std::string& key, const rapidjson::Value& value, const Template::AssetResolver& assets) {
+  using Kind = TemplateFields::Field::Kind;
+  TemplateFieldSpec spec;
+  spec.key = key;
+  spec.value.json = ToJson(value);
+  if (value.IsNull()) {
+    spec.value.kind = Kind::Null;
+  } else if (value.IsBool()) {
+    spec.value.kind = Kind::Bool;
+    spec.value.boolean = value.GetBool();
+  } else if (value.IsNumber()) {
+    spec.value.kind = Kind::Number;
+    spec.value.number = value.GetDouble();
+  } else if (value.IsString()) {
+    spec.value.kind = Kind::String;
+    spec.value.text.assign(value.GetString(), value.GetStringLength());
+  } else if (IsReference(value)) {
+    spec.value.kind = Kind::Reference;
+    ReadReference(value, &spec);
+  } else if (value.IsObject() && value.HasMember("$asset")) {
+    spec.value.kind = Kind::Asset;
+    spec.value.text = StringMember(value, "$asset");
+    spec.value.asset = assets ? assets(spec.value.text) : nullptr;
+    if (!spec.value.asset) throw ParseError("field \"" + key + "\" names the missing asset " + spec.value.text);
+  } else if (value.IsArray() && !value.Empty() && IsReference(value[0])) {
+    spec.value.kind = Kind::ReferenceList;
+    for (const auto& element : value.GetArray()) {
+      if (!IsReference(element)) throw ParseError("field \"" + key + "\" mixes references and values");
+      ReadReference(element, &spec);
+    }
+  } else {
+    spec.value.kind = Kind::Other;
+  }
+  return spec;
+}
+
+Template::Node ReadNode(const rapidjson::Value& value, const Template::AssetResolver& assets, int depth) {
+  if (depth > kMaxDepth) throw ParseError("template nests deeper than " + std::to_string(kMaxDepth) + " levels");
+  if (!value.IsObject()) throw ParseError("a template node must be a JSON object");
+  Template::Node node;
+  node.name = StringMember(value, "name", "GameObject");
+  node.active = BoolMember(value, "active", true);
+  if (auto it = value.FindMember("transform"); it != value.MemberEnd()) {
+    if (!it->value.IsObject()) throw ParseError("\"transform\" must be an object");
+    if (auto p = Floats(it->value, "position", 3); !p.empty()) node.position = {p[0], p[1], p[2]};
+    if (auto r = Floats(it->value, "rotation", 4); !r.empty()) node.rotation = {r[0], r[1], r[2], r[3]};
+    if (auto s = Floats(it->value, "scale", 3); !s.empty()) node.scale = {s[0], s[1], s[2]};
+  }
+  if (auto it = value.FindMember("components"); it != value.MemberEnd()) {
+    if (!it->value.IsArray()) throw ParseError("\"components\" must be an array");
+    for (const auto& entry : it->value.GetArray()) {
+      if (!entry.IsObject()) throw ParseError("a component must be a JSON object");
+      TemplateComponentSpec component;
+      component.type = StringMember(entry, "type");
+      if (component.type.empty()) throw ParseError("a component of " + node.name + " has no \"type\"");
+      component.enabled = BoolMember(entry, "enabled", true);
+      if (auto fields = entry.FindMember("fields"); fields != entry.MemberEnd()) {
+        if (!fields->value.IsObject()) throw ParseError("\"fields\" must be an object");
+        for (const auto& field : fields->value.GetObject()) {
+          const std::string key(field.name.GetString(), field.name.GetStringLength());
+          component.fields.push_back(ReadField(key, field.value, assets));
+        }
+      }
+      node.components.push_back(std::move(component));
+    }
+  }
+  if (auto it = value.FindMember("children"); it != value.MemberEnd()) {
+    if (!it->value.IsArray()) throw ParseError("\"children\" must be an array");
+    for (const auto& child : it->value.GetArray()) node.children.push_back(ReadNode(child, assets, depth + 1));
+  }
+  return node;
+}
+
+struct PendingFields {
+  Component* component;
+  const TemplateComponentSpec* spec;
+};
+
+GameObject* Build(const Template::Node& node, Transform* parent, std::vector<PendingFields>* pending) {
+  GameObject* object = GameObject::New(node.name);
+  if (!parent) object->SetActive(false);  // the root stays off until the tree is complete
+  object->transform()->SetParent(parent);
+  if (parent) object->SetActive(node.active);
+  object->transform()->localPosition = node.position;
+  object->transform()->localRotation = node.rotation;
+  object->transform()->localScale = node.scale;
+  for (const TemplateComponentSpec& spec : node.components) {
+    Component* component = object->AddComponentByName(spec.type);
+    if (!component) {
+      Debug::LogError("Template object " + node.name + " names the unknown component type " + spec.type);
+      continue;
+    }
+    component->set_enabled(spec.enabled);
+    pending->push_back({component, &spec});
+  }
+  for (const Template::Node& child : node.children) Build(child, object->transform(), pending);
+  return object;
+}
+
+Object* ResolveReference(GameObject* root, const std::string& path, const std::string& componentType) {
+  Transform* target = path.empty() || path == "." ? root->transform() : root->transform()->Find(path);
+  if (!target) return nullptr;
+  if (componentType.empty()) return target->gameObject();
+  for (const auto& component : target->gameObject()->components()) {
+    if (!component->IsDestroyed() && component->TypeName() == componentType) return component.get();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Template::Template(std::string name, std::shared_ptr<const Node> root) : Object(std::move(name)), root_(std::move(root)) {}
+
+std::shared_ptr<Template> Template::Parse(std::string name, std::string_view json, const AssetResolver& assets,
+                                          std::string* error) {
+  rapidjson::Document document;
+  document.Parse<rapidjson::kParseStopWhenDoneFlag>(json.data(), json.size());
+  if (document.HasParseError()) {
+    if (error) *error = "template " + name + " is not valid JSON (offset " + std::to_string(document.GetErrorOffset()) + ")";
+    return nullptr;
+  }
+  try {
+    auto root = std::make_shared<Node>(ReadNode(document, assets, 0));
+    return std::shared_ptr<Template>(new Template(std::move(name), std::move(root)));
+  } catch (const ParseError& e) {
+    if (error) *error = "template " + name + ": " + e.what();
+    return nullptr;
+  }
+}
+
+GameObject* Template::Instantiate(Transform* parent) const {
+  std::vector<PendingFields> pending;
+  GameObject* root = Build(*root_, nullptr, &pending);
+  root->set_name(root_->name + "(Clone)");
+  using Kind = TemplateFields::Field::Kind;
+  for (const PendingFields& entry : pending) {
+    auto* receiver = dynamic_cast<TemplateFieldReceiver*>(entry.component);
+    if (!receiver) continue;
+    TemplateFields fields;
+    for (const TemplateFieldSpec& spec : entry.spec->fields) {
+      TemplateFields::Field field = spec.value;
+      if (field.kind == Kind::Reference || field.kind == Kind::ReferenceList) {
+        for (std::size_t i = 0; i < spec.paths.size(); ++i) {
+          Object* target = ResolveReference(root, spec.paths[i], spec.componentTypes[i]);
+          if (!target) {
+            Debug::LogError("Template " + name() + ": field " + spec.key + " of " + entry.spec->type +
+                            " refers to the missing " + (spec.componentTypes[i].empty() ? "object " : spec.componentTypes[i] + " on ") +
+                            spec.paths[i]);
+          }
+          field.references.emplace_back(target);
+        }
+      }
+      fields.Set(spec.key, std::move(field));
+    }
+    try {
+      receiver->ApplyTemplateFields(fields);
+    } catch (const std::exception& e) {
+      Debug::LogException(e.what(), entry.spec->type + ".ApplyTemplateFields");
+    }
+  }
+  root->transform()->SetParent(parent);
+  root->SetActive(root_->active);
+  return root;
+}
+
+GameObject* Instantiate(const std::shared_ptr<Template>& original, Transform* parent) {
+  return original ? original->Instantiate(parent) : nullptr;
+}
+
+}  // namespace platform

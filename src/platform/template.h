@@ -1,0 +1,59 @@
+// A template: a tree of objects with components named by registered type and
+// their fields, stored as JSON in a content bundle (or built-in resources) and
+// instantiated into the scene.
+//
+//   {"name": "tippanel", "active": true,
+//    "transform": {"position": [0, 0, 0], "rotation": [0, 0, 0, 1], "scale": [1, 1, 1]},
+//    "components": [{"type": "MainCommTipData", "enabled": true,
+//                    "fields": {"title_lbl": {"$ref": "Title", "component": "Text"}}}],
+//    "children": [{"name": "Title", "components": [{"type": "Text"}]}]}
+//
+//   auto panel = bundle->LoadAsset<platform::Template>("tippanel");
+//   platform::GameObject* dialog = panel->Instantiate(canvas->transform());
+//
+// Instantiate builds the whole tree inactive, adds the components, wires
+// references and hands each component its fields (TemplateFieldReceiver),
+// then places the root under `parent` (null: the scene root) and activates it,
+// which runs Awake and OnEnable as for any new object. The instance's root is
+// named after the template's root plus "(Clone)". A component type that is not
+// registered is reported on the console and left out; an unresolvable
+// reference stays null and is reported.
+//
+// Thread-safety: parsing may run on any thread; Instantiate on the main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/object.h"
+
+namespace platform {
+
+class GameObject;
+class Transform;
+
+class Template : public Object {
+ public:
+  // Finds an asset named by {"$asset": name}; null when there is none.
+  using AssetResolver = std::function<std::shared_ptr<Object>(std::string_view name)>;
+
+  // Null with `error` set when the text is not a template.
+  static std::shared_ptr<Template> Parse(std::string name, std::string_view json, const AssetResolver& assets,
+                                         std::string* error);
+
+  GameObject* Instantiate(Transform* parent = nullptr) const;
+
+  struct Node;
+
+ private:
+  Template(std::string name, std::shared_ptr<const Node> root);
+  std::shared_ptr<const Node> root_;
+};
+
+// Instantiates `original` under `parent`; null for a null template.
+GameObject* Instantiate(const std::shared_ptr<Template>& original, Transform* parent = nullptr);
+
+}  // namespace platform
