@@ -1,0 +1,35 @@
+// TransformExpand: one-line edits of a transform's local position, scale and
+// Euler angles (degrees, the engine's Z-then-X-then-Y order). Each returns
+// the same transform for chaining; a null transform is passed through.
+//
+//   VokSetXY(panel->transform(), 0, 120)->VokSetScaleAll(1.5f);
+//
+// Thread-safety: main thread only.
+#pragma once
+
+#include "platform/math.h"
+#include "platform/transform.h"
+
+namespace VardelEngine::VokUtil {
+
+platform::Transform* VokSetX(platform::Transform* transform, float x);
+platform::Transform* VokSetY(platform::Transform* transform, float y);
+platform::Transform* VokSetZ(platform::Transform* transform, float z);
+platform::Transform* VokSetXY(platform::Transform* transform, float x, float y);
+platform::Transform* VokSetXYZ(platform::Transform* transform, float x, float y, float z);
+platform::Transform* VokSetScaleX(platform::Transform* transform, float x);
+platform::Transform* VokSetScaleY(platform::Transform* transform, float y);
+platform::Transform* VokSetScaleZ(platform::Transform* transform, float z);
+platform::Transform* VokSetScaleXY(platform::Transform* transform, float x, float y);
+platform::Transform* VokSetScaleAll(platform::Transform* transform, float scale);
+platform::Transform* VokSetEulerAnglesX(platform::Transform* transform, float x);
+platform::Transform* VokSetEulerAnglesY(platform::Transform* transform, float y);
+platform::Transform* VokSetEulerAnglesZ(platform::Transform* transform, float z);
+// Scale (1,1,1), position (0,0,0), Euler angles (0,0,0).
+platform::Transform* VokReset(platform::Transform* transform);
+
+// Local Euler angles in degrees, each in [0, 360).
+platform::Vector3 LocalEulerAngles(const platform::Transform& transform);
+void SetLocalEulerAngles(platform::Transform& transform, const platform::Vector3& degrees);
+
+}  // namespace VardelEngine::VokUtil

@@ -1,0 +1,141 @@
+#include "util/vok_json_util.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <fmt/format.h>
+
+#include "core/logger_helper.h"
+#include "util/number_text.h"
+#include "util/string_expand.h"
+
+namespace VardelEngine {
+namespace {
+
+const JsonNode* Member(const JsonNode* jd, std::string_view key) {
+  if (!jd || !jd->IsObject()) return nullptr;
+  auto it = jd->FindMember(rapidjson::StringRef(key.data(), key.size()));
+  return it == jd->MemberEnd() ? nullptr : &it->value;
+}
+
+const char* KindName(const JsonNode& value) {
+  switch (value.GetType()) {
+    case rapidjson::kNullType: return "null";
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType: return "boolean";
+    case rapidjson::kObjectType: return "object";
+    case rapidjson::kArrayType: return "array";
+    case rapidjson::kStringType: return "string";
+    case rapidjson::kNumberType: return "number";
+  }
+  return "value";
+}
+
+void LogWrongKind(const char* getter, std::string_view key, const JsonNode& value, const char* wanted) {
+  LoggerHelper::Error(fmt::format("{}--->>key \"{}\" holds a {}, not a {}", getter, key, KindName(value), wanted));
+}
+
+}  // namespace
+
+std::optional<rapidjson::Document> VokJsonUtil::Parse(std::string_view json) {
+  rapidjson::Document document;
+  document.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
+  if (document.HasParseError()) {
+    LoggerHelper::Error(fmt::format("JsonParse--->>offset {}: {}", document.GetErrorOffset(),
+                                    rapidjson::GetParseError_En(document.GetParseError())));
+    return std::nullopt;
+  }
+  return document;
+}
+
+std::string VokJsonUtil::TextOf(const JsonNode& value) {
+  if (value.IsString()) return std::string(value.GetString(), value.GetStringLength());
+  if (value.IsBool()) return value.GetBool() ? "True" : "False";
+  if (value.IsInt64()) return fmt::format("{}", value.GetInt64());
+  if (value.IsUint64()) return fmt::format("{}", value.GetUint64());
+  if (value.IsNumber()) return NumberText::Format(value.GetDouble());
+  if (value.IsNull()) return {};
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  value.Accept(writer);
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string VokJsonUtil::GetStringSafe(const JsonNode* jd, std::string_view key, std::string_view optResult) {
+  const JsonNode* value = Member(jd, key);
+  return value ? TextOf(*value) : std::string(optResult);
+}
+
+std::string VokJsonUtil::GetString(const JsonNode* jd, std::string_view key) { return GetStringSafe(jd, key, ""); }
+
+std::int32_t VokJsonUtil::GetInt(const JsonNode* jd, std::string_view key, std::int32_t optResult) {
+  return VokUtil::StringExpand::VokToInt(GetString(jd, key), optResult);
+}
+
+float VokJsonUtil::GetFloat(const JsonNode* jd, std::string_view key) {
+  return VokUtil::StringExpand::VokToFloat(GetString(jd, key), 0);
+}
+
+std::int64_t VokJsonUtil::GetLong(const JsonNode* jd, std::string_view key) {
+  // Read through the map view, which needs an object node.
+  if (jd && !jd->IsObject()) {
+    LoggerHelper::Error(fmt::format("GetLong--->>node is a {}, not an object", KindName(*jd)));
+    return 0;
+  }
+  return VokUtil::StringExpand::VokToInt64(GetString(jd, key), 0);
+}
+
+std::string VokJsonUtil::GetStringSafe(const StringMap& jd, std::string_view key, std::string_view optResult) {
+  auto it = jd.find(std::string(key));
+  return it == jd.end() ? std::string(optResult) : it->second;
+}
+
+std::string VokJsonUtil::GetString(const StringMap& jd, std::string_view key) { return GetStringSafe(jd, key, ""); }
+
+std::int32_t VokJsonUtil::GetIntSafe(const StringMap& jd, std::string_view key) {
+  return VokUtil::StringExpand::VokToInt(GetStringSafe(jd, key, "0"), 0);
+}
+
+std::int32_t VokJsonUtil::GetInt(const StringMap& jd, std::string_view key) { return GetIntSafe(jd, key); }
+
+std::int64_t VokJsonUtil::GetLong(const StringMap& jd, std::string_view key) {
+  return VokUtil::StringExpand::VokToInt64(GetString(jd, key), 0);
+}
+
+float VokJsonUtil::GetFloat(const StringMap& jd, std::string_view key) {
+  return VokUtil::StringExpand::VokToFloat(GetString(jd, key), 0);
+}
+
+bool JsonCastHelper::JsonDataContainsKey(const JsonNode* data, std::string_view key) {
+  return Member(data, key) != nullptr;
+}
+
+const JsonNode* JsonCastHelper::JsonDataGetData(const JsonNode* data, std::string_view key) { return Member(data, key); }
+
+std::string JsonCastHelper::JsonDataGetString(const JsonNode* data, std::string_view key) {
+  const JsonNode* value = Member(data, key);
+  return value ? VokJsonUtil::TextOf(*value) : std::string();
+}
+
+std::int32_t JsonCastHelper::JsonDataGetInt(const JsonNode* data, std::string_view key) {
+  const JsonNode* value = Member(data, key);
+  if (!value) return 0;
+  if (!value->IsInt()) {
+    LogWrongKind("JsonDataGetInt", key, *value, "32-bit integer");
+    return 0;
+  }
+  return value->GetInt();
+}
+
+bool JsonCastHelper::JsonDataGetBool(const JsonNode* data, std::string_view key) {
+  const JsonNode* value = Member(data, key);
+  if (!value) return false;
+  if (!value->IsBool()) {
+    LogWrongKind("JsonDataGetBool", key, *value, "boolean");
+    return false;
+  }
+  return value->GetBool();
+}
+
+}  // namespace VardelEngine
