@@ -101,18 +101,19 @@ class EventSystem {
   void AddListener(const EventId& eventId, platform::Delegate<void(T)> action) {
     auto entry = std::make_shared<event_detail::TypedListener<T>>(std::move(action));
     auto found = _newEventDictionary.find(eventId);
-    if (found == _newEventDictionary.end()) {
-      _newEventDictionary[eventId].reserve(1);
-      _newEventDictionary[eventId].push_back(std::move(entry));
+    if (found == _newEventDictionary.end() || found->second.listeners.empty()) {
+      auto& listeners = _newEventDictionary[eventId].listeners;
+      listeners.reserve(1);
+      listeners.push_back(std::move(entry));
       return;
     }
-    const event_detail::Listener& first = *found->second.front();
+    const event_detail::Listener& first = *found->second.listeners.front();
     if (first.Type() != entry->Type()) {
       throw EventSystemError(fmt::format("Add event failed, Event is {0}. Type is {1}, Type added is {2}.",
                                          event_detail::IdText(eventId), ShortTypeName(first.Type()),
                                          ShortTypeName(entry->Type())));
     }
-    found->second.push_back(std::move(entry));
+    found->second.listeners.push_back(std::move(entry));
   }
 
   template <class T>
@@ -122,12 +123,12 @@ class EventSystem {
   }
 
   void DoRemove(const EventId& type) {
-    if (IsTriggering(type)) return;
+    auto listeners = _newEventDictionary.find(type);
+    if (listeners != _newEventDictionary.end() && listeners->second.triggering > 0) return;
     auto pending = _removeDictionary.find(type);
     if (pending == _removeDictionary.end()) return;
-    auto listeners = _newEventDictionary.find(type);
     if (listeners != _newEventDictionary.end()) {
-      auto& list = listeners->second;
+      auto& list = listeners->second.listeners;
       for (const ListenerPtr& removal : pending->second) {
         for (auto it = list.begin(); it != list.end(); ++it) {
           if ((*it)->Equals(*removal)) {
@@ -143,31 +144,33 @@ class EventSystem {
 
   template <class T>
   void Trigger(const EventId& eventId, T param) {
+    auto found = _newEventDictionary.find(eventId);
+    if (found == _newEventDictionary.end()) {
+      DoRemove(eventId);
+      return;
+    }
     std::vector<ListenerPtr> dead;
     {
-      DeliveryMark mark(*this, eventId);
-      auto found = _newEventDictionary.find(eventId);
-      if (found != _newEventDictionary.end()) {
-        // The node stays while the id is marked (removals wait), but the vector
-        // may grow and move when a listener adds one, so index it afresh.
-        auto& list = found->second;
-        const std::size_t count = list.size();
-        for (std::size_t i = 0; i < count; ++i) {
-          ListenerPtr entry = list[i];
-          auto* typed = dynamic_cast<event_detail::TypedListener<T>*>(entry.get());
-          if (!typed) {
-            throw EventSystemError("wrong paramter, the type should be" + TypeDisplayName(entry->Type()));
-          }
-          if (typed->IsTargetDestroyed()) {
-            dead.push_back(std::move(entry));
-            continue;
-          }
-          try {
-            typed->action(param);
-          } catch (...) {
-            const std::exception_ptr failure = std::current_exception();
-            LogOut(FailureMessage(failure) + "\n" + FailureStack(failure));
-          }
+      // The node stays while the id is marked (removals wait), but the vector
+      // may grow and move when a listener adds one, so index it afresh.
+      Entry& node = found->second;
+      DeliveryMark mark(node);
+      const std::size_t count = node.listeners.size();
+      for (std::size_t i = 0; i < count; ++i) {
+        ListenerPtr entry = node.listeners[i];
+        if (entry->Type() != typeid(platform::Delegate<void(T)>)) {
+          throw EventSystemError("wrong paramter, the type should be" + TypeDisplayName(entry->Type()));
+        }
+        auto* typed = static_cast<event_detail::TypedListener<T>*>(entry.get());
+        if (typed->IsTargetDestroyed()) {
+          dead.push_back(std::move(entry));
+          continue;
+        }
+        try {
+          typed->action(param);
+        } catch (...) {
+          const std::exception_ptr failure = std::current_exception();
+          LogOut(FailureMessage(failure) + "\n" + FailureStack(failure));
         }
       }
     }
@@ -181,34 +184,33 @@ class EventSystem {
   // Number of listeners of the id; for diagnostics and tests.
   std::size_t ListenerCount(const EventId& eventId) const {
     auto found = _newEventDictionary.find(eventId);
-    return found == _newEventDictionary.end() ? 0 : found->second.size();
+    return found == _newEventDictionary.end() ? 0 : found->second.listeners.size();
   }
 
  private:
+  struct Entry {
+    std::vector<ListenerPtr> listeners;
+    int triggering = 0;  // nested deliveries of this id in progress
+  };
+
   // Counts nested deliveries of one id, so the mark clears only when the
   // outermost ends (also when it ends with an error).
   class DeliveryMark {
    public:
-    DeliveryMark(EventSystem& system, const EventId& id) : system_(system), id_(id) {
-      ++system_._triggeringDictionary[id_];
-    }
-    ~DeliveryMark() {
-      auto found = system_._triggeringDictionary.find(id_);
-      if (--found->second == 0) system_._triggeringDictionary.erase(found);
-    }
+    explicit DeliveryMark(Entry& entry) : entry_(entry) { ++entry_.triggering; }
+    ~DeliveryMark() { --entry_.triggering; }
     DeliveryMark(const DeliveryMark&) = delete;
     DeliveryMark& operator=(const DeliveryMark&) = delete;
 
    private:
-    EventSystem& system_;
-    const EventId& id_;
+    Entry& entry_;
   };
 
-  bool IsTriggering(const EventId& id) const { return _triggeringDictionary.contains(id); }
-
-  std::map<EventId, std::vector<ListenerPtr>> _newEventDictionary;
+  // Ids with listeners (an id without any is removed, unless it is being
+  // delivered; then its node waits for the delivery to end). The delivering
+  // mark lives in the node, which a delivery keeps alive.
+  std::map<EventId, Entry> _newEventDictionary;
   std::map<EventId, std::vector<ListenerPtr>> _removeDictionary;
-  std::map<EventId, int> _triggeringDictionary;
 };
 
 void EventSystemLogOut(const std::string& str);

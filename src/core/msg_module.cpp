@@ -38,16 +38,19 @@ void MsgModule::InsertMsg(const MsgId& id, std::any param) {
   msgQueue.push_front(Message{id, std::move(param)});
 }
 
-void MsgModule::ProcessOneMsg() {
+void MsgModule::ProcessOneMsg() { DeliverFront(); }
+
+bool MsgModule::DeliverFront() {
   std::optional<Message> message;
   {
     MutexLock lock(queueLock_);
-    if (msgQueue.empty()) return;
+    if (msgQueue.empty()) return false;
     message.emplace(std::move(msgQueue.front()));
     msgQueue.pop_front();
   }
   std::shared_ptr<EventSystem<MsgId>> events = eventSystem;
   events->Trigger<const std::any&>(message->id, message->param);
+  return true;
 }
 
 bool MsgModule::isMsgQueueEmpty() {
@@ -68,7 +71,8 @@ void MsgModule::Clear() {
 }
 
 void MsgModule::Update() {
-  while (!isMsgQueueEmpty()) ProcessOneMsg();
+  while (DeliverFront()) {
+  }
 }
 
 void MsgModule::OnDestroy() { Clear(); }

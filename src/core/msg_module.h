@@ -59,6 +59,10 @@ class MsgModule : public platform::Component {
   void OnDestroy() override;
 
  private:
+  // Takes the front message under the lock and delivers it after releasing
+  // the lock; false when the queue was empty (one lock per message).
+  bool DeliverFront();
+
   Mutex queueLock_;
   std::deque<Message> msgQueue GUARDED_BY(queueLock_);
   // Shared so that a delivery in progress keeps its event system alive when a
