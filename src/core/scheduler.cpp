@@ -64,10 +64,7 @@ void Scheduler::Awake() {
   ClearAll();
 }
 
-void Scheduler::OnDestroy() {
-  ClearAll();
-  if (instance.get() == this || !instance) instance = nullptr;
-}
+void Scheduler::OnDestroy() { ClearAll(); }
 
 void Scheduler::ClearAll() {
   for (const FrameListenerHandle& listener : frameTasks) listener->removed = true;
