@@ -37,10 +37,17 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
+// resize + memcpy rather than insert: gcc's -Wstringop-overflow misreads the
+// inlined range insert at -O2.
+void PutBytes(std::vector<std::uint8_t>* out, const void* data, std::size_t size) {
+  const std::size_t at = out->size();
+  out->resize(at + size);
+  std::memcpy(out->data() + at, data, size);
+}
+
 template <typename T>
 void Put(std::vector<std::uint8_t>* out, T value) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-  out->insert(out->end(), p, p + sizeof(T));
+  PutBytes(out, &value, sizeof(T));
 }
 
 }  // namespace
@@ -109,7 +116,8 @@ MapFileError ParseMapFile(std::span<const std::uint8_t> bytes, MapView* view) {
 bool WriteMapFile(const std::string& path, const MapInfo& info,
                   const std::vector<std::vector<std::uint8_t>>& tiles, std::string* error) {
   std::vector<std::uint8_t> out;
-  out.insert(out.end(), kMapFileMagic, kMapFileMagic + 4);
+  out.reserve(kHeaderSize);
+  PutBytes(&out, kMapFileMagic, 4);
   Put(&out, kMapFileVersion);
   for (float v : info.origin) Put(&out, v);
   Put(&out, info.width);
@@ -127,7 +135,7 @@ bool WriteMapFile(const std::string& path, const MapInfo& info,
       return false;
     }
     Put(&out, static_cast<std::int32_t>(tile.size()));
-    out.insert(out.end(), tile.begin(), tile.end());
+    PutBytes(&out, tile.data(), tile.size());
   }
   const std::uint32_t checksum = MapFileChecksum(std::span(out).subspan(checksumAt + sizeof(std::uint32_t)));
   std::memcpy(out.data() + checksumAt, &checksum, sizeof(checksum));
