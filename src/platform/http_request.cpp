@@ -108,8 +108,8 @@ void HttpRequest::SetRequestHeader(std::string name, std::string value) {
   requestHeaders_.emplace_back(std::move(name), std::move(value));
 }
 
-std::shared_ptr<HttpRequest> HttpRequest::Send() {
-  auto self = shared_from_this();
+std::shared_ptr<AsyncOperation> HttpRequest::Send() {
+  std::shared_ptr<AsyncOperation> self = shared_from_this();
   if (state_ != State::Created) return self;
   HttpClient* client = HttpClient::Current();
   if (!client) {

@@ -4,7 +4,7 @@
 // poll isDone() or yield the request from a routine.
 //
 //   auto request = platform::HttpRequest::Get(url);
-//   co_yield request->Send();
+//   co_yield request->Send();   // resumes once isDone()
 //   if (!request->error()) Use(request->text());
 //
 //   auto download = platform::HttpRequest::GetToFile(url, path);
@@ -64,8 +64,8 @@ class HttpRequest : public AsyncOperation, public std::enable_shared_from_this<H
   void SetRequestHeader(std::string name, std::string value);
 
   // Starts the transfer (once; later calls do nothing) and returns the request
-  // itself, ready to be yielded.
-  std::shared_ptr<HttpRequest> Send();
+  // as the operation a routine yields to wait for it.
+  std::shared_ptr<AsyncOperation> Send();
   // Stops a running transfer; it completes with the error "Request aborted".
   void Abort();
 
