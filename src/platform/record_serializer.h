@@ -30,6 +30,7 @@
 #include <rapidjson/writer.h>
 #include <tsl/ordered_map.h>
 
+#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -157,8 +158,7 @@ struct FieldReader {
   const rapidjson::Value& object;
   template <class T>
   void operator()(const char* name, T& value) {
-    auto it = object.FindMember(name);
-    if (it != object.MemberEnd()) Read(it->value, value);
+    if (object.HasMember(name)) Read(object[name], value);
   }
 };
 
@@ -181,16 +181,18 @@ void Read(const rapidjson::Value& json, T& value) {
     if (!json.IsArray()) return;
     T items;
     items.reserve(json.Size());
-    for (const auto& element : json.GetArray()) {
+    for (rapidjson::SizeType i = 0; i < json.Size(); ++i) {
       typename T::value_type item{};
-      Read(element, item);
+      Read(json[i], item);
       items.push_back(std::move(item));
     }
     value = std::move(items);
   } else if constexpr (IsStringMap<T>::value) {
     if (!json.IsObject()) return;
     T items;
-    for (const auto& member : json.GetObject()) {
+    // Indexing instead of iterator comparisons, which clang flags in C++20 for this library.
+    for (rapidjson::SizeType i = 0; i < json.MemberCount(); ++i) {
+      const auto& member = *(json.MemberBegin() + i);
       typename T::mapped_type item{};
       Read(member.value, item);
       items[std::string(member.name.GetString(), member.name.GetStringLength())] = std::move(item);
@@ -198,18 +200,17 @@ void Read(const rapidjson::Value& json, T& value) {
     value = std::move(items);
   } else if constexpr (Dictionary<T>) {
     if (!json.IsObject()) return;
-    auto keys = json.FindMember("keys");
-    auto values = json.FindMember("values");
-    if (keys == json.MemberEnd() || values == json.MemberEnd() || !keys->value.IsArray() || !values->value.IsArray()) {
-      return;
-    }
+    if (!json.HasMember("keys") || !json.HasMember("values")) return;
+    const rapidjson::Value& keys = json["keys"];
+    const rapidjson::Value& values = json["values"];
+    if (!keys.IsArray() || !values.IsArray()) return;
     T items;
-    const auto count = std::min(keys->value.Size(), values->value.Size());
+    const auto count = std::min(keys.Size(), values.Size());
     for (rapidjson::SizeType i = 0; i < count; ++i) {
       typename T::key_type key{};
       typename T::mapped_type item{};
-      Read(keys->value[i], key);
-      Read(values->value[i], item);
+      Read(keys[i], key);
+      Read(values[i], item);
       items.Add(key, std::move(item));  // a repeated key keeps its first value
     }
     value = std::move(items);

@@ -15,8 +15,9 @@ namespace {
 
 const JsonNode* Member(const JsonNode* jd, std::string_view key) {
   if (!jd || !jd->IsObject()) return nullptr;
-  auto it = jd->FindMember(rapidjson::StringRef(key.data(), key.size()));
-  return it == jd->MemberEnd() ? nullptr : &it->value;
+  // Indexing instead of iterator comparisons, which clang flags in C++20 for this library.
+  const rapidjson::Value name(rapidjson::StringRef(key.data(), key.size()));
+  return jd->HasMember(name) ? &(*jd)[name] : nullptr;
 }
 
 const char* KindName(const JsonNode& value) {

@@ -23,13 +23,14 @@ TEST(ThreadLoggerThreadsTest, EveryWorkerLineArrivesOnceInOrder) {
   platform::ManualClock clock;
   platform::Player player(&clock);
   ASSERT_NE(VardelEngine::ThreadLogger::Instance(), nullptr);
+  VardelEngine::ThreadLogger::CheckLogger();  // lines other tests left behind
   platform::ScopedLogCapture capture;
 
   std::atomic<int> done{0};
   std::vector<std::thread> workers;
   for (int t = 0; t < kThreads; ++t) {
     workers.emplace_back([t, &done] {
-      for (int i = 0; i < kItems; ++i) LoggerHelper::Warning(fmt::format("{}:{}", t, i));
+      for (int i = 0; i < kItems; ++i) LoggerHelper::Warning(fmt::format("item {}:{}", t, i));
       ++done;
     });
   }
@@ -40,10 +41,10 @@ TEST(ThreadLoggerThreadsTest, EveryWorkerLineArrivesOnceInOrder) {
   std::vector<int> next(kThreads, 0);
   std::size_t count = 0;
   for (const auto& line : capture.Lines()) {
-    const auto at = line.message.find("ThreadWarn:");
+    const auto at = line.message.find("ThreadWarn:item ");
     if (at == std::string::npos) continue;
     ++count;
-    const std::string item = line.message.substr(at + 11);
+    const std::string item = line.message.substr(at + 16);
     const auto colon = item.find(':');
     const int t = std::stoi(item.substr(0, colon));
     const int i = std::stoi(item.substr(colon + 1));
