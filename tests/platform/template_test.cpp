@@ -1,0 +1,174 @@
+// Templates from a bundle, instantiated into a player's scene.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bundle/bundle_writer.h"
+#include "platform/bundle/asset_bundle.h"
+#include "platform/component_registry.h"
+#include "platform/console_log.h"
+#include "platform/game_object.h"
+#include "platform/player.h"
+#include "platform/template.h"
+#include "platform/template_fields.h"
+#include "platform/texture2d.h"
+
+namespace platform {
+namespace {
+
+std::vector<std::string> events;
+
+class TplLabel : public Component {
+ public:
+  void Awake() override { events.push_back("Awake TplLabel " + gameObject()->name()); }
+};
+
+class TplDialog : public Component, public TemplateFieldReceiver {
+ public:
+  void ApplyTemplateFields(const TemplateFields& fields) override {
+    events.push_back("Fields TplDialog");
+    title = fields.GetComponent<TplLabel>("title_lbl");
+    body = fields.GetGameObject("body");
+    buttons = fields.GetGameObjects("buttons");
+    width = fields.GetNumber("width");
+    caption = fields.GetString("caption");
+    modal = fields.GetBool("modal");
+    background = fields.GetAsset<Texture2D>("bg");
+    missing = fields.GetGameObject("missing");
+    sizes = fields.GetJson("sizes");
+  }
+  void Awake() override { events.push_back(std::string("Awake TplDialog title=") + (title ? "set" : "null")); }
+  void OnEnable() override { events.push_back("OnEnable TplDialog"); }
+
+  TplLabel* title = nullptr;
+  GameObject* body = nullptr;
+  std::vector<GameObject*> buttons;
+  double width = 0;
+  std::string caption;
+  bool modal = false;
+  std::shared_ptr<Texture2D> background;
+  GameObject* missing = nullptr;
+  std::string sizes;
+};
+
+VARDEL_REGISTER_COMPONENT(TplLabel);
+VARDEL_REGISTER_COMPONENT(TplDialog);
+
+const std::vector<std::uint8_t> kPng = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00,
+    0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF,
+    0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+constexpr const char* kDialog = R"({
+  "name": "tippanel",
+  "transform": {"position": [1, 2, 3], "scale": [2, 2, 2]},
+  "components": [{"type": "TplDialog", "fields": {
+      "title_lbl": {"$ref": "Frame/Title", "component": "TplLabel"},
+      "body": {"$ref": "Frame"},
+      "buttons": [{"$ref": "Frame/Left"}, {"$ref": "Frame/Right"}],
+      "width": 640, "caption": "\u91cd\u8bd5", "modal": true,
+      "bg": {"$asset": "bg"},
+      "missing": {"$ref": "Nowhere"},
+      "sizes": [1, 2]}}],
+  "children": [{"name": "Frame", "children": [
+      {"name": "Title", "components": [{"type": "TplLabel"}]},
+      {"name": "Left", "active": false},
+      {"name": "Right"}]}]
+})";
+
+class TemplateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    events.clear();
+    bundle::BundleWriter writer("dialogs");
+    writer.AddAsset(AssetKind::Template, "tippanel", std::string_view(kDialog));
+    writer.AddAsset(AssetKind::Texture, "bg", kPng);
+    bundle = AssetBundle::LoadFromMemory(writer.Build());
+    ASSERT_TRUE(bundle);
+  }
+  ManualClock clock;
+  Player player{&clock};
+  std::shared_ptr<AssetBundle> bundle;
+};
+
+TEST_F(TemplateTest, InstanceGetsFieldsAndReferencesBeforeAwake) {
+  auto dialogTemplate = bundle->LoadAsset<Template>("tippanel");
+  ASSERT_TRUE(dialogTemplate);
+  bundle->Unload(false);  // the template stays usable
+  GameObject* canvas = GameObject::New("Canvas");
+  ScopedLogCapture log;
+  GameObject* instance = dialogTemplate->Instantiate(canvas->transform());
+  ASSERT_TRUE(instance);
+  EXPECT_EQ(instance->name(), "tippanel(Clone)");
+  EXPECT_EQ(instance->transform()->parent(), canvas->transform());
+  EXPECT_EQ(instance->transform()->localPosition, (Vector3{1, 2, 3}));
+  EXPECT_EQ(instance->transform()->localScale, (Vector3{2, 2, 2}));
+
+  auto* dialog = instance->GetComponent<TplDialog>();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->title, instance->transform()->Find("Frame/Title")->gameObject()->GetComponent<TplLabel>());
+  EXPECT_EQ(dialog->body, instance->transform()->Find("Frame")->gameObject());
+  ASSERT_EQ(dialog->buttons.size(), 2u);
+  EXPECT_FALSE(dialog->buttons[0]->activeSelf());
+  EXPECT_EQ(dialog->width, 640);
+  EXPECT_EQ(dialog->caption, "\xE9\x87\x8D\xE8\xAF\x95");
+  EXPECT_TRUE(dialog->modal);
+  ASSERT_TRUE(dialog->background);
+  EXPECT_EQ(dialog->background->width(), 1);
+  EXPECT_EQ(dialog->missing, nullptr);
+  EXPECT_TRUE(log.Contains("Nowhere"));
+  EXPECT_EQ(dialog->sizes, "[1,2]");
+
+  EXPECT_EQ(events, (std::vector<std::string>{"Fields TplDialog", "Awake TplDialog title=set", "OnEnable TplDialog",
+                                              "Awake TplLabel Title"}));
+}
+
+TEST_F(TemplateTest, EachInstanceIsItsOwnTree) {
+  auto dialogTemplate = bundle->LoadAsset<Template>("tippanel");
+  ScopedLogCapture log;
+  GameObject* first = Instantiate(dialogTemplate);
+  GameObject* second = Instantiate(dialogTemplate);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first->transform()->parent(), nullptr);
+  EXPECT_NE(first->GetComponent<TplDialog>()->title, second->GetComponent<TplDialog>()->title);
+  EXPECT_EQ(Instantiate(nullptr), nullptr);
+}
+
+TEST(TemplateParse, BadTemplatesAreRejectedWithAReason) {
+  const char* cases[] = {
+      "not json",
+      "[1, 2]",
+      R"({"name": 3})",
+      R"({"components": [{"fields": {}}]})",
+      R"({"components": [{"type": "TplDialog", "fields": {"bg": {"$asset": "absent"}}}]})",
+      R"({"transform": {"position": [1, 2]}})",
+  };
+  for (const char* text : cases) {
+    std::string error;
+    EXPECT_FALSE(Template::Parse("t", text, nullptr, &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+  std::string deep;
+  for (int i = 0; i < 100; ++i) deep += R"({"children": [)";
+  deep += "{}";
+  for (int i = 0; i < 100; ++i) deep += "]}";
+  std::string error;
+  EXPECT_FALSE(Template::Parse("deep", deep, nullptr, &error));
+}
+
+TEST(TemplateParse, UnknownComponentTypeIsLeftOutAndReported) {
+  ManualClock clock;
+  Player player(&clock);
+  auto parsed = Template::Parse("t", R"({"name": "Root", "components": [{"type": "NoSuchType"}, {"type": "TplLabel"}]})",
+                                nullptr, nullptr);
+  ASSERT_TRUE(parsed);
+  ScopedLogCapture log;
+  GameObject* instance = parsed->Instantiate();
+  EXPECT_TRUE(log.Contains("NoSuchType"));
+  EXPECT_TRUE(instance->GetComponent<TplLabel>());
+}
+
+}  // namespace
+}  // namespace platform
