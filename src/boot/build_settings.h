@@ -25,7 +25,7 @@
 #define VARDEL_GAME_MODULE_KEY "vK7#pQ2x!mR9tZ4wLb"
 #endif
 #ifndef VARDEL_SCRAMBLE_CONSTANT
-#define VARDEL_SCRAMBLE_CONSTANT 0x3D
+#define VARDEL_SCRAMBLE_CONSTANT 0x4C
 #endif
 
 namespace VardelEngine::BuildSettings {
@@ -42,7 +42,8 @@ inline constexpr std::string_view kGiftFetchKey = VARDEL_GIFT_FETCH_KEY;
 // XXTEA key of the game-module images: 18 ASCII characters, shared with the
 // content build pipeline.
 inline constexpr std::string_view kGameModuleKey = VARDEL_GAME_MODULE_KEY;
-// Descramble constant K of content bundles, shared with the scrambling side.
+// Descramble constant K of content bundles, shared with the scrambling side:
+// the fifth byte of the bundle signature ("L"), which the descramble restores.
 inline constexpr std::uint8_t kScrambleConstant = VARDEL_SCRAMBLE_CONSTANT;
 
 static_assert(kGiftFetchKey.size() == 32, "the gift-code key is 32 hexadecimal characters");

@@ -1,0 +1,64 @@
+// The loader's download cache: where a URL's bytes are stored and how they
+// get there.
+//
+// A content URL (one that starts with "http" once a server prefix is known)
+// maps to SavePath + what is left after both server prefixes are removed,
+// query string included; any other URL maps to SavePath + the decimal text of
+// UrlHash(url). Stored files never keep the query: SaveFile cuts the name at
+// its last '?'.
+//
+// What is left of a URL came from outside, so it is joined to the cache
+// folder with SafeJoinPath: a URL such as prefix + "../../x", or one of
+// another server ("http://..." keeps its ':'), has no cache path. Such a URL
+// is never a cache hit and SaveFile refuses it with a logged line; the load
+// itself goes on. Writes are atomic (temporary file, fsync, rename), so a
+// crash or a full disk never leaves a truncated file under the cache name.
+//
+// Thread-safety: main thread only (one loader owns it).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace VardelEngine {
+
+class DownloadCache {
+ public:
+  // Folder, always ending in '/'.
+  void SetSavePath(std::string savePath);
+  const std::string& SavePath() const { return mSavePath; }
+  void SetServerPath(std::string gp, std::string gp2);
+  const std::string& ServerPath() const { return serverPath; }
+  const std::string& ServerPath2() const { return serverPath2; }
+
+  // 32-bit hash of the UTF-16 code units (two interleaved 33-multipliers).
+  static std::int32_t UrlHash(std::string_view url);
+
+  // SavePath + the URL's relative name (query kept); empty when the name
+  // would leave the cache folder.
+  std::string UrlToCachePath(const std::string& url) const;
+  // The file SaveFile writes for `url` (query cut); nullopt when refused.
+  // `log` reports a refusal.
+  std::optional<std::string> CacheFilePath(const std::string& url, bool log) const;
+  // True when UrlToCachePath(url) names an existing regular file.
+  bool IsCached(const std::string& url) const;
+
+  // Writes `bytes` atomically to the URL's cache file, creating folders.
+  // False, with an error line, when refused or when the write fails.
+  bool SaveFile(const std::string& url, std::span<const std::uint8_t> bytes) const;
+  // Removes the URL's cache file (after its payload proved bad).
+  void RemoveFile(const std::string& url) const;
+
+ private:
+  // The name below SavePath, query kept, before any safety check.
+  std::string RelativeName(const std::string& url) const;
+
+  std::string mSavePath;
+  std::string serverPath;
+  std::string serverPath2;
+};
+
+}  // namespace VardelEngine

@@ -1,0 +1,55 @@
+#include "loader/load_fetch.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/http/http_form.h"
+
+namespace VardelEngine {
+
+bool LoadFetch::IsRemote(const std::string& url) {
+  if (url.rfind("file://", 0) == 0) return false;
+  return url.find("://") != std::string::npos;
+}
+
+std::string LoadFetch::LocalPath(const std::string& url) {
+  if (url.rfind("file://", 0) != 0) return url;
+  std::size_t start = 7;
+  while (start + 1 < url.size() && url[start] == '/' && url[start + 1] == '/') ++start;
+  return url.substr(start);
+}
+
+std::shared_ptr<LoadFetch> LoadFetch::Start(const std::string& url, const WWWForm* form) {
+  auto fetch = std::make_shared<LoadFetch>();
+  if (IsRemote(url)) {
+    if (form) {
+      platform::HttpForm fields;
+      for (const auto& [name, value] : form->fields()) fields.AddField(name, value);
+      fetch->request_ = platform::HttpRequest::Post(url, fields);
+    } else {
+      fetch->request_ = platform::HttpRequest::Get(url);
+    }
+    fetch->request_->Send();
+    return fetch;
+  }
+  const std::string path = LocalPath(url);
+  std::ifstream file(path, std::ios::binary);
+  if (path.empty() || !file) {
+    fetch->error_ = "Cannot read file " + path;
+    return fetch;
+  }
+  fetch->bytes_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (file.bad()) fetch->error_ = "Cannot read file " + path;
+  return fetch;
+}
+
+void LoadFetch::Abort() {
+  if (request_) request_->Abort();
+}
+
+std::vector<std::uint8_t> LoadFetch::TakeBytes() {
+  if (request_) return std::move(request_->mutableBytes());
+  return std::move(bytes_);
+}
+
+}  // namespace VardelEngine

@@ -1,0 +1,457 @@
+#include "loader/loader.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "core/engine.h"
+#include "core/logger_helper.h"
+#include "loader/load_fetch.h"
+#include "loader/loaded_value.h"
+#include "platform/application.h"
+#include "platform/bundle/asset_bundle.h"
+#include "platform/console_log.h"
+#include "platform/game_object.h"
+#include "platform/texture2d.h"
+#include "util/main_check_func_helper.h"
+
+namespace VardelEngine {
+
+namespace {
+
+bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool IsBundleKind(WWWEnum type) { return type == WWWEnum::ASSETBUNDLE || type == WWWEnum::MAIN_ASSET; }
+
+// Collapses doubled slashes after the scheme's own "//" in one pass.
+void CollapseSlashes(std::string& url) {
+  if (!StartsWith(url, "http")) return;
+  const std::size_t first = url.find("//");
+  if (first == std::string::npos || first < 1) return;
+  std::string out = url.substr(0, first + 2);
+  out.reserve(url.size());
+  for (std::size_t i = first + 2; i < url.size();) {
+    if (url.compare(i, 2, "//") == 0) {
+      out.push_back('/');
+      i += 2;
+    } else {
+      out.push_back(url[i++]);
+    }
+  }
+  url.swap(out);
+}
+
+std::shared_ptr<platform::AsyncOperation> Wait(std::shared_ptr<platform::AsyncOperation> operation) {
+  return operation;
+}
+
+}  // namespace
+
+struct Loader::Work {
+  explicit Work(Request request) : info(std::move(request)) {}
+  Request info;
+  LoadedBytes bytes;
+  std::any result;
+};
+
+Loader& Loader::Instance() {
+  if (!the_instance) {
+    Engine& engine = Engine::Instance();
+    if (!engine.IsInitialed()) engine.Init();
+    platform::GameObject* host = engine.GetHostObject();
+    if (!host) throw std::logic_error("Loader: the framework host object is gone");
+    the_instance = host->AddComponent<Loader>();
+  }
+  return *the_instance.get();
+}
+
+void Loader::ResetForTesting() { the_instance = nullptr; }
+
+bool Loader::Init(std::string savePath, bool isWebGL) {
+  if (mInitialed) {
+    LoggerHelper::Error("!!! Loader Init can Only be called once");
+    return false;
+  }
+  mCache.SetSavePath(std::move(savePath));
+  mIsWebGL = isWebGL;
+  mInitialed = true;
+  return true;
+}
+
+std::string Loader::FileUrlPrefix() const {
+  if (mIsWebGL) return {};
+  return platform::Application::platform() == platform::RuntimePlatform::IPhonePlayer ? "file://" : "file:///";
+}
+
+LoadInfoQueue* Loader::GetQueue(std::int32_t key) const {
+  const auto it = mLoadQueues.find(key);
+  return it == mLoadQueues.end() ? nullptr : it->second.get();
+}
+
+bool Loader::IsUrlHandled(const std::string& url, std::int32_t c) const {
+  if (url.empty()) return true;
+  const LoadInfoQueue* queue = GetQueue(c);
+  return queue && queue->Contains(url);
+}
+
+void Loader::ProcessLocalExist(LoadInfo& info) {
+  const std::int32_t c = info.Category;
+  if (IsUrlHandled(info.Url, c)) return;
+  if (IsUrlHandled(info.Url, ~c)) {
+    info.Category = ~c;
+    return;
+  }
+  if (!StartsWith(info.Url, "http")) return;
+  if (mCache.IsCached(info.Url)) {
+    info.Url = FileUrlPrefix() + mCache.UrlToCachePath(info.Url);
+    info.IsSaveFile = false;
+  } else if (info.IsChangeCategory) {
+    info.Category = ~c;
+  }
+}
+
+std::any Loader::Load(const Request& info) {
+  if (!info) {
+    LoggerHelper::Error("!!! Loader Load: the request is null");
+    return {};
+  }
+  if (!mInitialed) {
+    LoggerHelper::Error("!!! Loader Init is Not be called");
+    return {};
+  }
+  if (info->Category < 0) {
+    LoggerHelper::Error("!!! Category must >= 0");
+    return {};
+  }
+  CollapseSlashes(info->Url);
+  if (!info->ForceLoadOriginURL) ProcessLocalExist(*info);
+  if (info->DownloadNow) {
+    ProcessImmediateWWW(info);
+    return {};
+  }
+  const std::int32_t k = info->Category;
+  if (!GetQueue(k) && !SpawnRoutine(k)) return {};
+  if (const auto managed = mManageDict.find(info->Url); managed != mManageDict.end()) return managed->second.data;
+
+  const std::string& url = info->Url;
+  std::shared_ptr<LoadInfoQueue> holder;
+  Request pending;
+  if (const auto& own = mLoadQueues.at(k); own->Contains(url, pending)) {
+    holder = own;
+  } else {
+    for (const auto& [key, queue] : mLoadQueues) {
+      if (key != k && queue->Contains(url, pending)) {
+        holder = queue;
+        break;
+      }
+    }
+  }
+  if (!holder) {
+    LoadInfoQueue& queue = *mLoadQueues.at(k);
+    if (info->InsertQueue) {
+      queue.Insert(info);
+    } else {
+      queue.Enqueue(info);
+    }
+    return {};
+  }
+  if (info->InsertQueue && pending) {
+    if (info->DontDestroy) pending->DontDestroy = true;
+    if (info->ManageTag && !info->ManageTag->empty()) pending->ManageTag = info->ManageTag;
+    holder->Remove(pending);
+    holder->Insert(pending);
+  }
+  auto& followers = holder->RestLoadInfo[url];
+  for (const Request& follower : followers) {
+    if (info->DontDestroy) follower->DontDestroy = true;
+    if (info->ManageTag && !info->ManageTag->empty()) follower->ManageTag = info->ManageTag;
+  }
+  followers.push_back(info);
+  return {};
+}
+
+bool Loader::SpawnRoutine(std::int32_t k) {
+  try {
+    mLoadQueues.emplace(k, std::make_shared<LoadInfoQueue>());
+    StartRoutine(RoutineUpdate(k));
+    return true;
+  } catch (const std::exception& e) {
+    LoggerHelper::Error(std::string("!!! SpawnRoutine ") + e.what());
+    return false;
+  }
+}
+
+void Loader::ClearRestLoadInfo(FollowerMap& dicts) {
+  for (auto it = dicts.begin(); it != dicts.end(); ++it) {
+    std::erase_if(it.value(), [](const Request& follower) { return !follower->ClearStillCallback; });
+  }
+}
+
+void Loader::ClearQueue(std::int32_t category) {
+  for (const std::int32_t key : {category, ~category}) {
+    if (LoadInfoQueue* queue = GetQueue(key)) {
+      queue->Clear();
+      ClearRestLoadInfo(queue->RestLoadInfo);
+    }
+  }
+}
+
+void Loader::ClearAllQueues() {
+  for (const auto& [key, queue] : mLoadQueues) {
+    queue->Clear();
+    ClearRestLoadInfo(queue->RestLoadInfo);
+  }
+}
+
+void Loader::ClearManagedByTag(const std::string& tag, bool isCleanDontDestroy) {
+  for (auto it = mManageDict.begin(); it != mManageDict.end();) {
+    if (it->second.manageTag == tag && (isCleanDontDestroy || !it->second.dontDestroy)) {
+      it = mManageDict.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Loader::ClearAllManaged(bool isCleanDontDestroy) {
+  if (isCleanDontDestroy) {
+    mManageDict.clear();
+    return;
+  }
+  for (auto it = mManageDict.begin(); it != mManageDict.end();) {
+    it = it->second.dontDestroy ? std::next(it) : mManageDict.erase(it);
+  }
+}
+
+void Loader::SetQueuePauseState(std::int32_t category, bool isPause) {
+  for (const std::int32_t key : {category, ~category}) {
+    if (LoadInfoQueue* queue = GetQueue(key)) queue->IsPausing = isPause;
+  }
+}
+
+bool Loader::CheckIsDecrypt(LoadInfo& info, std::span<const std::uint8_t> bytes) {
+  if (!IsBundleKind(info.Type)) return false;
+  info.NeedDecode = !PayloadChecks::HasPlainSignature(bytes);
+  return info.NeedDecode;
+}
+
+bool Loader::Is3GLoadFail(const LoadInfo& info, std::span<const std::uint8_t> theBytes) {
+  if (!IsBundleKind(info.Type) || !IsCarrierDataNetwork || !IsCarrierDataNetwork()) return false;
+  return !PayloadChecks::IsBytesValid(theBytes);
+}
+
+bool Loader::ShouldCallbackBeCalled(const LoadCallback& callback) {
+  return MainCheckFuncHelper::ShouldCallbackBeCalled(callback);
+}
+
+bool Loader::ShouldParamNotBeDestroyed(const std::any& param) {
+  return MainCheckFuncHelper::ShouldParamNotBeDestroyed(param);
+}
+
+void Loader::InvokeCallback(const LoadCallback& callback, const std::any& obj, const std::any& param) {
+  if (!callback) return;
+  if (!ShouldCallbackBeCalled(callback) || !ShouldParamNotBeDestroyed(param)) return;
+  try {
+    callback(obj, param);
+  } catch (const std::exception& e) {
+    LoggerHelper::Error(std::string("!!! InvokeCallback ") + e.what());
+  } catch (...) {
+    LoggerHelper::Error("!!! InvokeCallback unknown exception");
+  }
+}
+
+void Loader::InvokeAll(LoadInfoQueue& queue, const LoadInfo& info, const std::any& result) {
+  InvokeCallback(info.Callback, result, info.Param);
+  // Taken out before the calls, so a follower that a callback registers for
+  // this URL waits for the next download instead of being dropped.
+  auto it = queue.RestLoadInfo.find(info.Url);
+  if (it == queue.RestLoadInfo.end()) return;
+  std::vector<Request> followers = std::move(it.value());
+  queue.RestLoadInfo.erase(it);
+  for (const Request& follower : followers) InvokeCallback(follower->Callback, result, follower->Param);
+}
+
+void Loader::ProcessManagerTag(const LoadInfo& info, const std::any& result) {
+  if (!result.has_value() || !info.ManageTag || info.ManageTag->empty()) return;
+  std::string key = info.Url;
+  if (info.IsSaveFile && StartsWith(info.Url, "http")) {
+    if (const std::string path = mCache.UrlToCachePath(info.Url); !path.empty()) key = FileUrlPrefix() + path;
+  }
+  if (const std::size_t query = key.rfind('?'); query != std::string::npos) key.resize(query);
+  mManageDict.insert_or_assign(key, ManageInfo{*info.ManageTag, result, info.Type, info.DontDestroy});
+}
+
+bool Loader::AcceptPayload(Work& work, std::vector<std::uint8_t> bytes) const {
+  LoadInfo& info = *work.info;
+  work.bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
+  if (Is3GLoadFail(info, *work.bytes)) {
+    LoggerHelper::Error("!!! Loader payload is not a bundle: " + info.Url);
+    return false;
+  }
+  CheckIsDecrypt(info, *work.bytes);
+  const bool examined = IsBundleKind(info.Type) || (info.NeedDecode && info.Type != WWWEnum::TEXT);
+  if (examined && work.bytes->size() < PayloadChecks::kSignatureLength) {
+    LoggerHelper::Error("!!! Loader payload shorter than the bundle signature: " + info.Url);
+    return false;
+  }
+  return true;
+}
+
+platform::Routine Loader::OpenBundleForAsset(std::shared_ptr<Work> work, std::shared_ptr<platform::AssetBundle> bundle,
+                                             bool loadAll) {
+  LoadInfo& info = *work->info;
+  std::shared_ptr<platform::Object> asset;
+  if (loadAll) {
+    auto request = bundle->LoadAllAssetsAsync();
+    co_yield Wait(request);
+    if (!request->allAssets().empty()) asset = request->allAssets().front();
+    if (!asset) platform::Debug::LogError("assetBundle " + info.Url + " has NO asset");
+  } else {
+    const std::vector<std::string> names = bundle->GetAllAssetNames();
+    if (!names.empty()) {
+      auto request = bundle->LoadAssetAsync(names.front());
+      co_yield Wait(request);
+      asset = request->asset();
+    }
+  }
+  if (info.BundleUnloadFalse) bundle->Unload(false);
+  if (asset) work->result = asset;
+}
+
+platform::Routine Loader::ProduceResult(std::shared_ptr<Work> work) {
+  LoadInfo& info = *work->info;
+  const bool plain = !info.NeedDecode && !info.BundleFromLocalFile;
+  if (info.Type == WWWEnum::TEXT) {
+    if (work->bytes) work->result = LoadedText(std::make_shared<const std::string>(work->bytes->begin(), work->bytes->end()));
+    co_return;
+  }
+  if (info.Type == WWWEnum::BYTES) {
+    if (!work->bytes) co_return;
+    if (!plain) DecryptDataNoAlloc(*work->bytes);
+    work->result = work->bytes;
+    co_return;
+  }
+  if (plain && info.Type == WWWEnum::TEXTURE) {
+    const auto& bytes = *work->bytes;
+    if (info.TextureFormat == 0) {
+      if (auto texture = platform::Texture2D::Decode(bytes.data(), bytes.size())) {
+        work->result = std::shared_ptr<platform::Object>(texture);
+      }
+    } else {
+      auto texture = std::make_shared<platform::Texture2D>(4, 4, info.TextureFormat, false);
+      if (texture->LoadImage(bytes.data(), bytes.size())) work->result = std::shared_ptr<platform::Object>(texture);
+    }
+    if (!work->result.has_value()) LoggerHelper::Error("!!! Loader texture cannot be decoded: " + info.Url);
+    co_return;
+  }
+  std::shared_ptr<platform::AssetBundle> bundle;
+  if (plain) {
+    bundle = platform::AssetBundle::LoadFromMemory(std::move(*work->bytes));
+  } else {
+    std::shared_ptr<platform::AssetBundleCreateRequest> open;
+    if (info.BundleFromLocalFile) {
+      open = platform::AssetBundle::LoadFromFileAsync(LoadFetch::LocalPath(info.Url));
+    } else {
+      DecryptDataNoAlloc(*work->bytes);
+      open = platform::AssetBundle::LoadFromMemoryAsync(std::move(*work->bytes));
+    }
+    co_yield Wait(open);
+    bundle = open->assetBundle();
+  }
+  work->bytes.reset();
+  if (!bundle) {
+    LoggerHelper::Error("!!! assetBundle error: " + info.Url);
+    co_return;
+  }
+  if (info.Type == WWWEnum::ASSETBUNDLE) {
+    work->result = bundle;
+    co_return;
+  }
+  co_yield OpenBundleForAsset(work, bundle, !plain);
+}
+
+platform::Routine Loader::Finish(std::shared_ptr<Work> work) {
+  LoadInfo& info = *work->info;
+  const bool saved = info.IsSaveFile && work->bytes && mCache.SaveFile(info.Url, *work->bytes);
+  co_yield ProduceResult(work);
+  if (saved && !work->result.has_value()) {
+    LoggerHelper::Error("!!! Loader payload gave no result, cache file removed: " + info.Url);
+    mCache.RemoveFile(info.Url);
+  }
+}
+
+platform::Routine Loader::RoutineUpdate(std::int32_t category) {
+  const auto found = mLoadQueues.find(category);
+  if (found == mLoadQueues.end()) {
+    LoggerHelper::Error("!!! RoutineUpdate Error category = " + std::to_string(category));
+    co_return;
+  }
+  const std::shared_ptr<LoadInfoQueue> queue = found->second;
+  for (;;) {
+    while (queue->Count() > 0 && !queue->IsPausing) {
+      const Request request = queue->Dequeue();
+      const std::string url = request->Url;
+      if (const auto managed = mManageDict.find(url); managed != mManageDict.end()) {
+        if (managed->second.type == request->Type) InvokeCallback(request->Callback, managed->second.data, request->Param);
+        continue;
+      }
+      auto work = std::make_shared<Work>(request);
+      if (!request->BundleFromLocalFile) {
+        queue->IsCancelled = false;
+        queue->CurrentWWWUrl = url;
+        auto fetch = LoadFetch::Start(url, request->Form.get());
+        while (!fetch->isDone()) {
+          if (queue->IsPausing) {
+            fetch->Abort();
+            break;
+          }
+          co_yield nullptr;
+        }
+        queue->CurrentWWWUrl.reset();
+        if (queue->IsPausing) continue;
+        if (queue->IsCancelled && !request->ClearStillCallback) continue;
+        if (fetch->error()) {
+          LoggerHelper::Error("!!! Loader load error: " + url + " " + *fetch->error());
+          InvokeAll(*queue, *request, {});
+          continue;
+        }
+        if (!AcceptPayload(*work, fetch->TakeBytes())) {
+          InvokeAll(*queue, *request, {});
+          continue;
+        }
+      }
+      co_yield Finish(work);
+      InvokeAll(*queue, *request, work->result);
+      ProcessManagerTag(*request, work->result);
+    }
+    co_yield nullptr;
+  }
+}
+
+void Loader::ProcessImmediateWWW(const Request& info) {
+  if (const auto managed = mManageDict.find(info->Url); managed != mManageDict.end()) {
+    if (managed->second.type == info->Type) InvokeCallback(info->Callback, managed->second.data, info->Param);
+    return;
+  }
+  StartRoutine(DoProcessImmediateWWW(info));
+}
+
+platform::Routine Loader::DoProcessImmediateWWW(Request info) {
+  auto fetch = LoadFetch::Start(info->Url, info->Form.get());
+  while (!fetch->isDone()) co_yield nullptr;
+  if (fetch->error()) {
+    LoggerHelper::Error("!!! Loader load error: " + info->Url + " " + *fetch->error());
+    InvokeCallback(info->Callback, {}, info->Param);
+    co_return;
+  }
+  auto work = std::make_shared<Work>(info);
+  if (!AcceptPayload(*work, fetch->TakeBytes())) {
+    InvokeCallback(info->Callback, {}, info->Param);
+    co_return;
+  }
+  fetch.reset();
+  co_yield Finish(work);
+  InvokeCallback(info->Callback, work->result, info->Param);
+  ProcessManagerTag(*info, work->result);
+}
+
+}  // namespace VardelEngine
