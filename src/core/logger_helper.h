@@ -23,9 +23,12 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <string_view>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 #include "platform/console_log.h"
 #include "platform/object.h"
@@ -44,11 +47,27 @@ class TracedError : public std::runtime_error {
   std::string stackTrace_;
 };
 
+#if defined(__cpp_lib_source_location)
+using CallSite = std::source_location;
+#else
+// Compilers whose library lacks std::source_location (clang 14 with
+// libstdc++ 12, the fuzz build) still give the function and file name.
+struct CallSite {
+  static CallSite current(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE()) {
+    return CallSite{function, file};
+  }
+  const char* function_name() const { return function_; }
+  const char* file_name() const { return file_; }
+  const char* function_;
+  const char* file_;
+};
+#endif
+
 class LoggerHelper {
  public:
   enum ELogLevel : std::int32_t { NONE = 0, DEBUG = 1, INFO = 2, WARNING = 4, ERROR = 8, EXCEPT = 16, CRITICAL = 32 };
 
-  using Where = std::source_location;
+  using Where = CallSite;
 
   template <class T>
   static void Debug(const T& message, const platform::Object* context = nullptr, bool isShowStack = false,

@@ -321,9 +321,9 @@ void ByteArray::writeBytesHead(std::span<const std::uint8_t> data, int offset, i
   std::vector<std::uint8_t> head(data.begin() + offset, data.begin() + offset + length);
   if (static_cast<std::size_t>(end) > bytes.size()) {
     std::vector<std::uint8_t> grown(static_cast<std::size_t>(end));
-    std::memcpy(grown.data() + length, bytes.data(), static_cast<std::size_t>(wpos));
+    if (wpos > 0) std::memcpy(grown.data() + length, bytes.data(), static_cast<std::size_t>(wpos));
     bytes = std::move(grown);
-  } else {
+  } else if (wpos > 0) {
     std::memmove(bytes.data() + length, bytes.data(), static_cast<std::size_t>(wpos));
   }
   if (length > 0) std::memcpy(bytes.data(), head.data(), head.size());
