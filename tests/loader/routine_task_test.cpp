@@ -10,6 +10,7 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
+#include "platform/temp_folder.h"
 
 namespace VardelEngine {
 namespace {
@@ -125,14 +126,16 @@ TEST(MainWaitCache, DurationsMatchTheirNames) {
   EXPECT_FLOAT_EQ(MainWaitCache::Wait_180.seconds, 180.0f);
 }
 
-TEST(WWWExt, HasNoErrorOnNullOrEmptyText) {
-  struct Finished : platform::HttpRequest {
-    explicit Finished(std::optional<std::string> text) { error_ = std::move(text); }
-    bool isDone() const override { return true; }
-  };
-  EXPECT_TRUE(WWWExt::HasNoError(Finished(std::nullopt)));
-  EXPECT_TRUE(WWWExt::HasNoError(Finished(std::string())));
-  EXPECT_FALSE(WWWExt::HasNoError(Finished(std::string("HTTP 404"))));
+TEST(WWWExt, HasNoErrorOnlyWithoutErrorText) {
+  platform::TempFolder folder;
+  platform::ManualClock clock;
+  platform::Player player(&clock);
+  // Unsent: no error text yet.
+  EXPECT_TRUE(WWWExt::HasNoError(platform::HttpRequest::Get("http://127.0.0.1:1/")));
+  // A file download whose file cannot be opened fails before it is sent.
+  auto failed = platform::HttpRequest::GetToFile("http://127.0.0.1:1/", folder.path() + "/missing/dir/file");
+  ASSERT_TRUE(failed->error().has_value());
+  EXPECT_FALSE(WWWExt::HasNoError(failed));
   EXPECT_FALSE(WWWExt::HasNoError(std::shared_ptr<platform::HttpRequest>()));
 }
 

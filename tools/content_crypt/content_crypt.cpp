@@ -49,6 +49,10 @@ std::vector<std::uint8_t> XxteaEncrypt(std::span<const std::uint8_t> plain, std:
   std::vector<std::uint32_t> v((plain.size() + 3) / 4 + 1, 0);
   for (std::size_t i = 0; i < plain.size(); ++i) v[i / 4] |= static_cast<std::uint32_t>(plain[i]) << (8 * (i % 4));
   v.back() = static_cast<std::uint32_t>(plain.size());
+  return XxteaEncryptWords(std::move(v), key);
+}
+
+std::vector<std::uint8_t> XxteaEncryptWords(std::vector<std::uint32_t> v, std::string_view key) {
   const std::size_t n = v.size();
   if (n >= 2) {
     const auto k = KeyWords(key);

@@ -1,0 +1,85 @@
+#include "loader/download_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/console_log.h"
+#include "platform/temp_folder.h"
+
+namespace VardelEngine {
+namespace {
+
+TEST(DownloadCacheTest, UrlHashCountsUtf16Units) {
+  EXPECT_EQ(DownloadCache::UrlHash(""), 371857150);
+  EXPECT_EQ(DownloadCache::UrlHash("abc"), 1099313834);
+  EXPECT_EQ(DownloadCache::UrlHash("abc"), DownloadCache::UrlHash(std::string("abc\0def", 7)));  // stops at a zero unit
+  EXPECT_NE(DownloadCache::UrlHash("ab"), DownloadCache::UrlHash("ba"));
+  // "中" is one unit, "𝄞" two (a surrogate pair): hashes as the units 0xD834 0xDD1E would.
+  EXPECT_NE(DownloadCache::UrlHash("\xE4\xB8\xAD"), DownloadCache::UrlHash("\xF0\x9D\x84\x9E"));
+}
+
+TEST(DownloadCacheTest, MapsContentUrlsBelowTheFolderAndOthersToTheirHash) {
+  DownloadCache cache;
+  cache.SetSavePath("/data/cache");
+  EXPECT_EQ(cache.SavePath(), "/data/cache/");
+  EXPECT_EQ(cache.UrlToCachePath("http://cdn/and/ab/x.assetbundle?3f"),
+            "/data/cache/" + std::to_string(DownloadCache::UrlHash("http://cdn/and/ab/x.assetbundle?3f")));
+  EXPECT_EQ(cache.UrlToCachePath("file:///a"), "/data/cache/" + std::to_string(DownloadCache::UrlHash("file:///a")));
+
+  const std::string s = "http://cdn/and/";
+  cache.SetServerPath(s, "");
+  EXPECT_EQ(cache.UrlToCachePath(s + "ab/x.assetbundle?3f"), "/data/cache/ab/x.assetbundle?3f");
+  EXPECT_EQ(cache.CacheFilePath(s + "ab/x.assetbundle?3f", false), "/data/cache/ab/x.assetbundle");
+  cache.SetServerPath(s, "http://cdn2/and/");
+  EXPECT_EQ(cache.UrlToCachePath("http://cdn2/and/ab/y"), "/data/cache/ab/y");
+  // Not a remote URL: hashed even with prefixes set.
+  EXPECT_EQ(cache.UrlToCachePath("/local/file"), "/data/cache/" + std::to_string(DownloadCache::UrlHash("/local/file")));
+}
+
+TEST(DownloadCacheTest, NamesThatLeaveTheFolderHaveNoCachePath) {
+  platform::TempFolder temp("cache-test");
+  DownloadCache cache;
+  cache.SetSavePath(temp.path() + "/cache/");
+  const std::string s = "http://cdn/and/";
+  cache.SetServerPath(s, "");
+  platform::ScopedLogCapture capture;
+  for (const std::string& url : std::vector<std::string>{s + "../../x", s + "ab/../../x", "http://other.host/ab/x", s + "/etc/x", s}) {
+    EXPECT_EQ(cache.UrlToCachePath(url), "") << url;
+    EXPECT_FALSE(cache.IsCached(url));
+    EXPECT_FALSE(cache.SaveFile(url, std::vector<std::uint8_t>{1, 2, 3})) << url;
+  }
+  EXPECT_TRUE(capture.Contains("!!! SaveFile refused"));
+  EXPECT_TRUE(capture.Contains("SafeJoinPath--->>"));
+  EXPECT_FALSE(std::filesystem::exists(temp.path() + "/x"));
+  EXPECT_FALSE(std::filesystem::exists(temp.path() + "/cache"));
+}
+
+TEST(DownloadCacheTest, SaveFileCreatesFoldersReplacesAndReportsFailures) {
+  platform::TempFolder temp("cache-test");
+  DownloadCache cache;
+  cache.SetSavePath(temp.path() + "/cache/");
+  const std::string s = "http://cdn/and/";
+  cache.SetServerPath(s, "");
+  ASSERT_TRUE(cache.SaveFile(s + "ab/deep/x.bin?7", std::vector<std::uint8_t>{1, 2, 3}));
+  ASSERT_TRUE(cache.SaveFile(s + "ab/deep/x.bin?8", std::vector<std::uint8_t>{4, 5}));
+  std::ifstream file(temp.path() + "/cache/ab/deep/x.bin", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "\x04\x05");
+  EXPECT_TRUE(cache.IsCached(s + "ab/deep/x.bin"));
+  EXPECT_FALSE(cache.IsCached(s + "ab/deep/x.bin?8"));  // the stored name never has the query
+  EXPECT_FALSE(cache.IsCached(s + "ab/deep"));          // a folder is no cache file
+
+  // A file where a folder must go: the write fails, is logged, and says so.
+  std::ofstream(temp.path() + "/cache/blocker") << "x";
+  platform::ScopedLogCapture capture;
+  EXPECT_FALSE(cache.SaveFile(s + "blocker/y.bin", std::vector<std::uint8_t>{1}));
+  EXPECT_TRUE(capture.Contains("!!! SaveFile failed"));
+  cache.RemoveFile(s + "ab/deep/x.bin?8");
+  EXPECT_FALSE(cache.IsCached(s + "ab/deep/x.bin"));
+}
+
+}  // namespace
+}  // namespace VardelEngine

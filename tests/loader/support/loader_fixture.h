@@ -1,0 +1,76 @@
+// A running player with a fresh loader initialised on a temporary cache
+// folder, plus helpers to pump frames and record callbacks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "loader/load_info.h"
+#include "loader/loader.h"
+#include "platform/http/http_client.h"
+#include "platform/player.h"
+#include "platform/temp_folder.h"
+
+namespace loader_test {
+
+struct Call {
+  std::any value;
+  std::any param;
+};
+
+class LoaderFixture : public ::testing::Test {
+ protected:
+  LoaderFixture() : player_(&clock_) {
+    VardelEngine::Engine::Instance().ResetForTesting();
+    VardelEngine::Loader::ResetForTesting();
+    cache_ = temp_.path() + "/cache";
+    loader().Init(cache_, false);
+  }
+  ~LoaderFixture() override {
+    VardelEngine::Loader::ResetForTesting();
+    VardelEngine::Engine::Instance().ResetForTesting();
+  }
+
+  VardelEngine::Loader& loader() { return VardelEngine::Loader::Instance(); }
+
+  // Ticks frames until `done` holds (or 10 s of real time pass).
+  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      player_.Tick();
+      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork()) client->WaitForWork(0.002);
+    }
+    return true;
+  }
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) player_.Tick();
+  }
+
+  // A callback appending to `calls`.
+  static VardelEngine::LoadCallback Recorder(std::vector<Call>& calls) {
+    return VardelEngine::LoadCallback::Lambda(
+        [&calls](const std::any& value, const std::any& param) { calls.push_back(Call{value, param}); });
+  }
+
+  std::shared_ptr<VardelEngine::LoadInfo> Request(const std::string& url, VardelEngine::WWWEnum type,
+                                                  std::vector<Call>& calls, int category = 7) {
+    auto info = std::make_shared<VardelEngine::LoadInfo>(url, type, category);
+    info->Callback = Recorder(calls);
+    return info;
+  }
+
+  platform::ManualClock clock_;
+  platform::Player player_;
+  platform::TempFolder temp_{"loader-test"};
+  std::string cache_;
+};
+
+}  // namespace loader_test
