@@ -55,6 +55,7 @@ void Player::AdvanceTime() {
   const double unscaled = real - lastReal_;
   lastReal_ = real;
   ++frameTime_.frameCount;
+  routines_.BeginFrame(frameTime_.frameCount);
   frameTime_.unscaledDeltaTime = static_cast<float>(unscaled);
   frameTime_.deltaTime = static_cast<float>(unscaled * frameTime_.timeScale);
   frameTime_.time += unscaled * frameTime_.timeScale;

@@ -35,7 +35,7 @@ void RoutineRunner::Finish(const std::shared_ptr<RoutineState>& state) {
   // Waiters resume in the next routine step.
   for (auto& waiter : state->waiters) {
     if (waiter->child == state) waiter->child.reset();
-    if (!waiter->finished) ready_.push_back(waiter);
+    if (!waiter->finished) MakeReady(waiter);
   }
   state->waiters.clear();
 }
@@ -66,7 +66,7 @@ void RoutineRunner::Resume(const std::shared_ptr<RoutineState>& state) {
 void RoutineRunner::Schedule(const std::shared_ptr<RoutineState>& state) {
   const std::any& current = state->routine.Current();
   if (!current.has_value()) {
-    ready_.push_back(state);
+    MakeReady(state);
     return;
   }
   const std::type_info& type = current.type();
@@ -79,7 +79,7 @@ void RoutineRunner::Schedule(const std::shared_ptr<RoutineState>& state) {
   } else if (type == typeid(Routine)) {
     auto child = Start(state->owner, std::any_cast<const Routine&>(current));
     if (child.Finished()) {
-      ready_.push_back(state);
+      MakeReady(state);
     } else {
       state->child = child.state();
       child.state()->waiters.push_back(state);
@@ -87,19 +87,19 @@ void RoutineRunner::Schedule(const std::shared_ptr<RoutineState>& state) {
   } else if (type == typeid(RoutineHandle)) {
     const auto& handle = std::any_cast<const RoutineHandle&>(current);
     if (handle.Finished()) {
-      ready_.push_back(state);
+      MakeReady(state);
     } else {
       handle.state()->waiters.push_back(state);
     }
   } else if (const auto* op = std::any_cast<std::shared_ptr<AsyncOperation>>(&current)) {
     if (!*op || (*op)->isDone()) {
-      ready_.push_back(state);
+      MakeReady(state);
     } else {
       state->waitingOn = *op;
       async_.push_back(state);
     }
   } else {
-    ready_.push_back(state);
+    MakeReady(state);
   }
 }
 
@@ -114,7 +114,15 @@ void RoutineRunner::Step(double scaledTime, double realTime) {
   scaledNow_ = scaledTime;
   realNow_ = realTime;
   std::vector<std::shared_ptr<RoutineState>> due;
-  due.swap(ready_);
+  std::vector<Ready> waiting;
+  waiting.swap(ready_);
+  for (auto& entry : waiting) {
+    if (entry.frame < frame_) {
+      due.push_back(std::move(entry.state));
+    } else {
+      ready_.push_back(std::move(entry));
+    }
+  }
   PopDue(scaled_, scaledTime, due);
   PopDue(real_, realTime, due);
   if (!async_.empty()) {

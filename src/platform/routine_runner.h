@@ -35,6 +35,9 @@ class RoutineRunner {
   // Starts `routine` on `owner` and runs it to its first yield.
   RoutineHandle Start(Component* owner, Routine routine);
   void Stop(const std::shared_ptr<RoutineState>& state);
+  // The frame now running; a routine that asks for the next frame during
+  // frame F resumes in the routine step of frame F + 1.
+  void BeginFrame(std::int64_t frame) { frame_ = frame; }
   // Resumes every routine that is due at the given scaled and real times.
   void Step(double scaledTime, double realTime);
   // True when a routine waits for the next frame or an async operation.
@@ -57,7 +60,14 @@ class RoutineRunner {
   void Finish(const std::shared_ptr<RoutineState>& state);
   void PopDue(DueHeap& heap, double now, std::vector<std::shared_ptr<RoutineState>>& out);
 
-  std::vector<std::shared_ptr<RoutineState>> ready_;
+  struct Ready {
+    std::int64_t frame;  // frame in which it asked to resume next frame
+    std::shared_ptr<RoutineState> state;
+  };
+  void MakeReady(const std::shared_ptr<RoutineState>& state) { ready_.push_back({frame_, state}); }
+
+  std::vector<Ready> ready_;
+  std::int64_t frame_ = 0;
   std::vector<std::shared_ptr<RoutineState>> async_;
   DueHeap scaled_;
   DueHeap real_;

@@ -76,6 +76,28 @@ TEST_F(RoutineTest, StartRunsToFirstYieldThenOneStepPerFrame) {
   EXPECT_EQ(player.routines().RunningCount(), 0u);
 }
 
+// A routine started during frame F that yields nothing resumes in frame F + 1,
+// whether it was started from Start, Update or another routine.
+TEST_F(RoutineTest, NextFrameMeansTheFollowingFrame) {
+  struct Starter : Component {
+    void Start() override { StartRoutine(Record("start")); }
+    void Update() override {
+      if (Time::frameCount() == 2) StartRoutine(Record("update"));
+    }
+    static Routine Record(std::string name) {
+      trace.push_back(name + "@" + std::to_string(Time::frameCount()));
+      co_yield nullptr;
+      trace.push_back(name + "@" + std::to_string(Time::frameCount()));
+    }
+  };
+  GameObject::New("S")->AddComponent<Starter>();
+  Frame();
+  Frame();
+  Frame();
+  // Update runs before the routine step of the same frame.
+  EXPECT_EQ(trace, (std::vector<std::string>{"start@1", "update@2", "start@2", "update@3"}));
+}
+
 TEST_F(RoutineTest, WaitsInScaledAndRealTime) {
   host->StartRoutine([]() -> Routine {
     co_yield WaitForSeconds{1.0f};
