@@ -1,6 +1,6 @@
 #include "core/engine.h"
 
-#include "platform/console_log.h"
+#include "core/logger_helper.h"
 
 namespace VardelEngine {
 
@@ -11,7 +11,7 @@ Engine& Engine::Instance() {
 
 void Engine::Init() {
   if (mInitialed) {
-    platform::Debug::LogError("!!! Engine already Init");
+    VokUtil::LoggerHelper2::Error("!!! Engine already Init");
     return;
   }
   platform::GameObject* host = platform::GameObject::New("VardelEngine");
