@@ -1,5 +1,10 @@
 #include "platform/template.h"
 
+// RapidJSON's member iterators trip clang's C++20 reversed-operator check.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wambiguous-reversed-operator"
+#endif
+
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

@@ -36,7 +36,7 @@ inline constexpr int ASTC_8x8 = 51;
 
 class Texture2D : public Object {
  public:
-  static constexpr int kMaxSide = 16384;
+  static constexpr int kMaxSide = 8192;
 
   Texture2D(int width, int height, int format = TextureFormat::RGBA32, bool mipChain = false);
 
