@@ -21,6 +21,14 @@
 namespace platform {
 namespace {
 
+struct ConfigRecord {
+  int level = 0;
+  template <class V>
+  void VisitFields(V& v) {
+    v("level", level);
+  }
+};
+
 // A 1x1 PNG.
 const std::vector<std::uint8_t> kPng = {
     0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
@@ -63,6 +71,9 @@ TEST(AssetBundle, EveryAssetKindRoundTrips) {
   ASSERT_TRUE(data);
   EXPECT_EQ(data->recordType(), "ConfigRecord");
   EXPECT_EQ(data->json(), R"({"level":3})");
+  ConfigRecord record;
+  ASSERT_TRUE(data->Read(record));
+  EXPECT_EQ(record.level, 3);
 
   EXPECT_EQ(bundle->LoadAsset("bg"), bundle->LoadAsset("bg")) << "an asset decodes once";
   EXPECT_FALSE(bundle->LoadAsset("nothing"));

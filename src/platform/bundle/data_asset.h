@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/object.h"
+#include "platform/record_serializer.h"
 
 namespace platform {
 
@@ -18,6 +19,18 @@ class DataAsset : public Object {
       : Object(std::move(name)), recordType_(std::move(recordType)), json_(std::move(json)) {}
   const std::string& recordType() const { return recordType_; }
   const std::string& json() const { return json_; }
+
+  // Overwrites the fields of `record` that the text holds; false (record
+  // unchanged) when the text is not a JSON object.
+  template <class T>
+  bool Read(T& record) const {
+    try {
+      RecordSerializer::FromJsonOverwrite(json_, record);
+      return true;
+    } catch (const RecordSerializer::Error&) {
+      return false;
+    }
+  }
 
  private:
   std::string recordType_;
