@@ -313,8 +313,17 @@ platform::Routine Loader::OpenBundleForAsset(std::shared_ptr<Work> work, std::sh
       asset = request->asset();
     }
   }
-  if (info.BundleUnloadFalse) bundle->Unload(false);
+  if (info.BundleUnloadFalse) {
+    bundle->Unload(false);
+  } else {
+    KeepOpen(std::move(bundle));
+  }
   if (asset) work->result = asset;
+}
+
+void Loader::KeepOpen(std::shared_ptr<platform::AssetBundle> bundle) {
+  std::erase_if(mOpenBundles, [](const auto& open) { return open->isUnloaded(); });
+  mOpenBundles.push_back(std::move(bundle));
 }
 
 platform::Routine Loader::ProduceResult(std::shared_ptr<Work> work) {

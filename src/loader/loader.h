@@ -147,11 +147,17 @@ class Loader : public platform::Component {
   void InvokeAll(LoadInfoQueue& queue, const LoadInfo& info, const std::any& result);
   void ProcessManagerTag(const LoadInfo& info, const std::any& result);
 
+  // Containers left open by requests without BundleUnloadFalse: bundles are
+  // weakly registered by the engine, so the loader holds them until someone
+  // unloads them (found again with AssetBundle::FindLoaded).
+  void KeepOpen(std::shared_ptr<platform::AssetBundle> bundle);
+
   static inline platform::Ref<Loader> the_instance;
 
   tsl::ordered_map<std::string, ManageInfo> mManageDict;
   tsl::ordered_map<std::int32_t, std::shared_ptr<LoadInfoQueue>> mLoadQueues;
   DownloadCache mCache;
+  std::vector<std::shared_ptr<platform::AssetBundle>> mOpenBundles;
   bool mIsWebGL = false;
   bool mInitialed = false;
 };

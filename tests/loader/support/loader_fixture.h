@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "loader/support/content_server.h"
 #include "loader/load_info.h"
 #include "loader/loader.h"
 #include "platform/http/http_client.h"
@@ -67,6 +68,8 @@ class LoaderFixture : public ::testing::Test {
     return info;
   }
 
+  // Before the player, so the player's connections close before the server stops.
+  ContentServer server_;
   platform::ManualClock clock_;
   platform::Player player_;
   platform::TempFolder temp_{"loader-test"};
