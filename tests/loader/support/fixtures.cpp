@@ -4,6 +4,8 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "bundle/bundle_writer.h"
@@ -37,5 +39,14 @@ std::vector<std::uint8_t> Png(int width, int height) {
 }
 
 std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace loader_test
+
+namespace loader_test {
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 }  // namespace loader_test

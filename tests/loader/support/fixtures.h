@@ -15,5 +15,7 @@ std::vector<std::uint8_t> Scrambled(std::vector<std::uint8_t> payload, std::uint
 // A PNG image of the given size.
 std::vector<std::uint8_t> Png(int width, int height);
 std::string AsString(const std::vector<std::uint8_t>& bytes);
+// The file's bytes; empty when it cannot be read.
+std::vector<std::uint8_t> FileBytes(const std::string& path);
 
 }  // namespace loader_test
