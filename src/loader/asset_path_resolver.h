@@ -1,0 +1,43 @@
+// AssetPathResolver: how the typed loader turns a logical asset path into
+// the address to load. The update service implements it (it owns the
+// manifests) and registers its instance; the loader only calls it.
+//
+//   AssetPathResolver::Register(std::make_shared<MyResolver>());
+//   auto r = AssetPathResolver::Current()->CheckAssetUrl("ab/hero.assetbundle");
+//
+// Without a registered resolver, Check() logs the miss and gives no address.
+//
+// Thread-safety: main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "loader/unpack_assets_data.h"
+
+namespace VardelEngine {
+
+class AssetPathResolver {
+ public:
+  struct Resolution {
+    std::shared_ptr<UnpackAssetsData> record;  // the chosen manifest record, or null
+    std::optional<std::string> finalPath;      // the URL to load; none when no manifest knows the path
+    bool isSave = false;                       // the content server was chosen
+  };
+
+  virtual ~AssetPathResolver() = default;
+
+  virtual Resolution CheckAssetUrl(const std::string& path) = 0;
+  // The cache copy when it exists, else the package copy; never the server.
+  virtual std::string ForceParsePathIngoreServer(const std::string& path) = 0;
+  // Records that the asset's current version now sits in the download cache.
+  virtual void SetLocalUnpackAssetsData(const std::shared_ptr<UnpackAssetsData>& record) = 0;
+
+  static void Register(std::shared_ptr<AssetPathResolver> resolver);
+  static AssetPathResolver* Current();
+  // CheckAssetUrl of the registered resolver, or no address (logged).
+  static Resolution Check(const std::string& path);
+};
+
+}  // namespace VardelEngine

@@ -1,0 +1,307 @@
+#include "loader/net_load_data.h"
+
+#include <utility>
+
+#include "core/logger_helper.h"
+#include "loader/asset_path_resolver.h"
+#include "loader/loaded_value.h"
+#include "loader/loader.h"
+#include "loader/static_data.h"
+#include "util/main_check_func_helper.h"
+
+namespace InterSource {
+
+using VardelEngine::LoadInfo;
+using VardelEngine::Loader;
+using VardelEngine::LoggerHelper;
+using VardelEngine::WWWEnum;
+
+namespace {
+
+constexpr std::int32_t Category(StaticData::SourceLoderType type) { return static_cast<std::int32_t>(type); }
+
+std::shared_ptr<NetloadParam> NetParam(const std::any& param) {
+  const auto* np = std::any_cast<std::shared_ptr<NetloadParam>>(&param);
+  return np ? *np : nullptr;
+}
+
+std::string StackOf(const std::exception& e) {
+  const auto* traced = dynamic_cast<const VardelEngine::TracedError*>(&e);
+  return traced ? traced->StackTrace() : std::string();
+}
+
+// The common completion: a value reaches the caller (safely) and the record
+// is marked as cached; failures end quietly. `withPath` adds the record's p.
+void Complete(const std::any& retValue, const std::any& param, const std::string& prefix, bool withPath = false) {
+  if (!retValue.has_value()) return;
+  const auto np = NetParam(param);
+  try {
+    if (!np) return;
+    VardelEngine::MainCheckFuncHelper::SafeCallBack(np->loadcb, retValue, np->param);
+    NetLoadData::SetLocalCache(np);
+  } catch (const std::exception& e) {
+    std::string where;
+    if (withPath && np && np->unpackAssetsData) where = "  " + np->unpackAssetsData->p;
+    LoggerHelper::Error(prefix + e.what() + where + "    StackTrace:" + StackOf(e));
+  }
+}
+
+std::shared_ptr<LoadInfo> Direct(const std::string& url, WWWEnum type, std::int32_t category,
+                                 NetLoadData::LoadCallback cb, std::any param) {
+  auto info = std::make_shared<LoadInfo>(url, type, category);
+  info->Callback = std::move(cb);
+  info->Param = std::move(param);
+  return info;
+}
+
+}  // namespace
+
+NetLoadData& NetLoadData::_instance() {
+  static NetLoadData* instance = new NetLoadData();  // lives for the whole process
+  return *instance;
+}
+
+void NetLoadData::LoadUrl(const std::string& url, LoadCallback loadCompleted, std::any param) {
+  auto info = Direct(url, WWWEnum::TEXT, Category(StaticData::SourceLoderType::TEXT), std::move(loadCompleted),
+                     std::move(param));
+  Loader::Instance().Load(info);
+}
+
+void NetLoadData::LoadWWWForm(const std::string& url, std::shared_ptr<const VardelEngine::WWWForm> wwwForm,
+                              LoadCallback loadCompleted, std::any param) {
+  auto info = Direct(url, WWWEnum::TEXT, Category(StaticData::SourceLoderType::TEXT), std::move(loadCompleted),
+                     std::move(param));
+  info->Form = std::move(wwwForm);
+  info->DownloadNow = true;
+  Loader::Instance().Load(info);
+}
+
+std::any NetLoadData::LoadText(const std::string& url, LoadCallback loadCompleted, std::any param, bool IsSaveFile) {
+  auto info = Direct(url, WWWEnum::TEXT, Category(StaticData::SourceLoderType::TEXT), std::move(loadCompleted),
+                     std::move(param));
+  info->IsSaveFile = IsSaveFile;
+  return Loader::Instance().Load(info);
+}
+
+std::any NetLoadData::LoadNetworkData(const std::string& url, LoadCallback loadCompleted, std::any param,
+                                      bool isSaveFile, bool DownloadNow) {
+  auto info = Direct(url, WWWEnum::BYTES, Category(StaticData::SourceLoderType::NETSOURCE), std::move(loadCompleted),
+                     std::move(param));
+  info->IsSaveFile = isSaveFile;
+  info->DownloadNow = DownloadNow;
+  return Loader::Instance().Load(info);
+}
+
+std::any NetLoadData::LoadMP3Data(const std::string& url, LoadCallback loadCompleted, std::any param, bool isSaveFile,
+                                  bool DownloadNow) {
+  auto info = Direct(url, WWWEnum::BYTES, Category(StaticData::SourceLoderType::MP3), std::move(loadCompleted),
+                     std::move(param));
+  info->IsSaveFile = isSaveFile;
+  info->DownloadNow = DownloadNow;
+  return Loader::Instance().Load(info);
+}
+
+NetLoadData::Prepared NetLoadData::Prepare(const std::string& path, WWWEnum type, std::int32_t category,
+                                           LoadCallback loadcb, std::any param,
+                                           void (*done)(const std::any&, const std::any&)) {
+  auto resolution = VardelEngine::AssetPathResolver::Check(path);
+  if (!resolution.finalPath || resolution.finalPath->empty()) return {};
+  auto np = std::make_shared<NetloadParam>();
+  np->loadcb = std::move(loadcb);
+  np->unpackAssetsData = std::move(resolution.record);
+  np->param = std::move(param);
+  np->isSave = resolution.isSave;
+  auto info = std::make_shared<LoadInfo>(*resolution.finalPath, type, category);
+  info->IsSaveFile = resolution.isSave;
+  info->Param = np;
+  info->Callback = LoadCallback(done);
+  return {std::move(info), std::move(np)};
+}
+
+void NetLoadData::LoadPanelAssetPre(const std::string& url) {
+  auto prepared = Prepare(url, WWWEnum::MAIN_ASSET, Category(StaticData::SourceLoderType::ASSET), nullptr, {},
+                          &LoadPanelAssetPreDone);
+  if (!prepared.info) {
+    LoggerHelper::Error("LoadPanelAssetPre-----url is null!");
+    return;
+  }
+  prepared.info->NeedDecode = false;
+  prepared.info->DontDestroy = true;
+  prepared.info->ManageTag = "Panelcache";
+  Loader::Instance().Load(prepared.info);
+}
+
+std::any NetLoadData::LoadPanelAsset(const std::string& url, LoadCallback loadCompleted, std::any param, Tag manageTag,
+                                     bool needDecode) {
+  auto prepared = Prepare(url, WWWEnum::MAIN_ASSET, Category(StaticData::SourceLoderType::ASSET),
+                          std::move(loadCompleted), std::move(param), &LoadPanelAssetDone);
+  if (!prepared.info) return {};
+  prepared.info->ManageTag = std::move(manageTag);
+  prepared.info->NeedDecode = needDecode;
+  prepared.info->InsertQueue = true;
+  LoggerHelper::Debug("LoadPanelAsset-------------finalPath>>" + prepared.info->Url);
+  return Loader::Instance().Load(prepared.info);
+}
+
+void NetLoadData::LoadABDependencyPre(const std::string& url, LoadDoneAction loadDoneAction, bool /*DontDestroy*/) {
+  LoggerHelper::Debug("LoadOtherGameAsset-------------------->>>>>" + url);
+  auto prepared = Prepare(url, WWWEnum::ASSETBUNDLE, Category(StaticData::SourceLoderType::VOKLOCALASSET), nullptr,
+                          loadDoneAction, &LoadABDependencyPreDone);
+  if (!prepared.info) {
+    LoggerHelper::Error("LoadABDependencyPre-----url is null!");
+    return;
+  }
+  LoggerHelper::Debug("LoadABDependencyPre-->>" + prepared.info->Url);
+  prepared.info->NeedDecode = true;
+  prepared.info->DontDestroy = true;
+  prepared.info->ManageTag = "dependency";
+  const std::any managed = Loader::Instance().Load(prepared.info);
+  if (managed.has_value() && loadDoneAction) loadDoneAction(true);
+}
+
+std::any NetLoadData::LoadOtherGameAsset(const std::string& url, LoadCallback loadCompleted, std::any param,
+                                         Tag manageTag, bool DontDestroy, bool needDecode) {
+  if (url.empty()) return {};
+  auto prepared = Prepare(url, WWWEnum::MAIN_ASSET, Category(StaticData::SourceLoderType::VOKASSET), loadCompleted,
+                          param, &LoadOtherGameAssetDone);
+  if (!prepared.info) return {};
+  prepared.info->ManageTag = std::move(manageTag);
+  prepared.info->DontDestroy = DontDestroy;
+  prepared.info->NeedDecode = needDecode;
+  std::any managed = Loader::Instance().Load(prepared.info);
+  if (managed.has_value() && loadCompleted) {
+    try {
+      loadCompleted(managed, param);
+    } catch (const std::exception& e) {
+      LoggerHelper::Error(std::string("!!! LoadOtherGameAsset e.Message: ") + e.what() + "  path:" +
+                          prepared.info->Url + "    StackTrace:" + StackOf(e));
+    }
+  }
+  return managed;
+}
+
+std::any NetLoadData::LoadGameAsset(const std::string& url, LoadCallback loadCompleted, std::any param, Tag manageTag,
+                                    bool DontDestroy, bool needDecode, std::int32_t sourceLoderType) {
+  if (url.empty()) return {};
+  auto prepared = Prepare(ab_dir + url + ".assetbundle", WWWEnum::MAIN_ASSET, sourceLoderType, loadCompleted, param,
+                          &LoadGameAssetDone);
+  if (!prepared.info) return {};
+  prepared.info->ManageTag = std::move(manageTag);
+  prepared.info->DontDestroy = DontDestroy;
+  prepared.info->NeedDecode = needDecode;
+  std::any managed = Loader::Instance().Load(prepared.info);
+  if (managed.has_value() && loadCompleted) {
+    try {
+      loadCompleted(managed, param);
+    } catch (const std::exception& e) {
+      LoggerHelper::Error(std::string("!!! LoadGameAsset e.Message: ") + e.what() + "  path:" + prepared.info->Url +
+                          "    StackTrace:" + StackOf(e));
+    }
+  }
+  return managed;
+}
+
+void NetLoadData::LoadMapItem(const std::string& mapFile, LoadCallback setMapItem, std::any param) {
+  auto prepared = Prepare(mapFile, WWWEnum::MAIN_ASSET, Category(StaticData::SourceLoderType::MAP),
+                          std::move(setMapItem), std::move(param), &LoadMapItemDone);
+  if (!prepared.info) return;
+  prepared.info->NeedDecode = true;
+  Loader::Instance().Load(prepared.info);
+}
+
+void NetLoadData::LoadMapVdm(const std::string& url, LoadCallback loadCompleted, std::any param) {
+  auto prepared = Prepare(data_vdm + url, WWWEnum::BYTES, Category(StaticData::SourceLoderType::NEW),
+                          std::move(loadCompleted), std::move(param), &LoadVdmDone);
+  if (!prepared.info) {
+    LoggerHelper::Error("LoadMapVdm--->null!");
+    return;
+  }
+  prepared.info->DownloadNow = true;
+  Loader::Instance().Load(prepared.info);
+}
+
+void NetLoadData::LoadDllBytes(const std::string& url, LoadCallback loadCompleted, std::any param) {
+  auto prepared = Prepare(ab_dir + url, WWWEnum::BYTES, Category(StaticData::SourceLoderType::TEXT),
+                          std::move(loadCompleted), std::move(param), &LoadDllBytesDone);
+  if (!prepared.info) {
+    LoggerHelper::Error("LoadDllBytes--->null!");
+    return;
+  }
+  prepared.info->DownloadNow = true;
+  Loader::Instance().Load(prepared.info);
+}
+
+void NetLoadData::LoadABDependencyPreCallback(const std::any& abobj, const std::any& param) {
+  try {
+    if (const auto* action = std::any_cast<LoadDoneAction>(&param); action && *action) {
+      (*action)(VardelEngine::LoadedValue::Bundle(abobj) != nullptr);
+    }
+  } catch (const std::exception& e) {
+    LoggerHelper::Error(std::string("!!! LoadABDependencyPreCallback e.Message: ") + e.what() + "    StackTrace:" +
+                        StackOf(e));
+  }
+}
+
+std::string NetLoadData::ReplaceSuffix(std::string url) {
+  for (const std::string suffix : {".png", ".jpg"}) {
+    for (std::size_t at = url.find(suffix); at != std::string::npos; at = url.find(suffix, at)) url.erase(at, 4);
+  }
+  return url;
+}
+
+void NetLoadData::SetLocalCache(const std::shared_ptr<NetloadParam>& netparam) {
+  if (!netparam || !netparam->isSave || !netparam->unpackAssetsData) return;
+  if (auto* resolver = VardelEngine::AssetPathResolver::Current()) {
+    resolver->SetLocalUnpackAssetsData(netparam->unpackAssetsData);
+  }
+}
+
+void NetLoadData::LoadPanelAssetPreDone(const std::any& retValue, const std::any& param) {
+  if (!retValue.has_value()) return;
+  try {
+    SetLocalCache(NetParam(param));
+  } catch (const std::exception& e) {
+    LoggerHelper::Error(std::string(e.what()) + "    StackTrace:" + StackOf(e));
+  }
+}
+
+void NetLoadData::LoadPanelAssetDone(const std::any& retValue, const std::any& param) {
+  Complete(retValue, param, "!!! LoadPanelAssetDone e.Message: ");
+}
+
+void NetLoadData::LoadABDependencyPreDone(const std::any& retValue, const std::any& param) {
+  const auto np = NetParam(param);
+  try {
+    if (np) {
+      if (const auto* action = std::any_cast<LoadDoneAction>(&np->param); action && *action) {
+        (*action)(retValue.has_value());
+      }
+    }
+    SetLocalCache(np);
+  } catch (const std::exception& e) {
+    LoggerHelper::Error(std::string("!!! LoadABDependencyPreDone e.Message: ") + e.what() + "    StackTrace:" +
+                        StackOf(e));
+  }
+}
+
+void NetLoadData::LoadOtherGameAssetDone(const std::any& retValue, const std::any& param) {
+  Complete(retValue, param, "");
+}
+
+void NetLoadData::LoadGameAssetDone(const std::any& retValue, const std::any& param) {
+  Complete(retValue, param, "!!! LoadGameAssetDone e.Message: ", true);
+}
+
+void NetLoadData::LoadMapItemDone(const std::any& retValue, const std::any& param) {
+  Complete(retValue, param, "!!! LoadMapItemDone e.Message: ");
+}
+
+void NetLoadData::LoadVdmDone(const std::any& retValue, const std::any& param) {
+  Complete(retValue, param, "!!! LoadVdmDone e.Message: ");
+}
+
+void NetLoadData::LoadDllBytesDone(const std::any& retValue, const std::any& param) {
+  Complete(retValue, param, "!!! LoadDllBytesDone e.Message: ");
+}
+
+}  // namespace InterSource

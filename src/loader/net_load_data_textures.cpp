@@ -1,0 +1,261 @@
+// NetLoadData: textures, icons and audio.
+#include <utility>
+
+#include "boot/config.h"
+#include "boot/game_config_manager.h"
+#include "core/logger_helper.h"
+#include "loader/asset_path_resolver.h"
+#include "loader/loaded_value.h"
+#include "loader/loader.h"
+#include "loader/net_load_data.h"
+#include "loader/static_data.h"
+#include "platform/application.h"
+#include "platform/texture2d.h"
+#include "util/main_check_func_helper.h"
+
+namespace InterSource {
+
+using VardelEngine::LoadInfo;
+using VardelEngine::Loader;
+using VardelEngine::LoggerHelper;
+using VardelEngine::WWWEnum;
+
+namespace {
+
+constexpr std::int32_t kBigTexture = static_cast<std::int32_t>(StaticData::SourceLoderType::BIGTEXTURE);
+constexpr std::int32_t kSmallTexture = static_cast<std::int32_t>(StaticData::SourceLoderType::SAMLLTEXTURE);
+
+std::shared_ptr<NetloadParam> NetParam(const std::any& param) {
+  const auto* np = std::any_cast<std::shared_ptr<NetloadParam>>(&param);
+  return np ? *np : nullptr;
+}
+
+std::string StackOf(const std::exception& e) {
+  const auto* traced = dynamic_cast<const VardelEngine::TracedError*>(&e);
+  return traced ? traced->StackTrace() : std::string();
+}
+
+std::int32_t TextureCategory(const std::string& url) {
+  return url.find("/i/") != std::string::npos ? kSmallTexture : kBigTexture;
+}
+
+// Demonstration builds name textures after their record.
+void NameForDemo(const std::any& retValue, const std::shared_ptr<NetloadParam>& np) {
+  if (!GameConfigManager::VOK_DEMO || !np || !np->unpackAssetsData) return;
+  if (auto object = VardelEngine::LoadedValue::As<platform::Object>(retValue)) {
+    object->set_name("[TEX] " + np->unpackAssetsData->n);
+  }
+}
+
+std::shared_ptr<LoadInfo> TextureRequest(const std::string& url, std::int32_t category,
+                                         std::shared_ptr<NetloadParam> np,
+                                         void (*done)(const std::any&, const std::any&)) {
+  auto info = std::make_shared<LoadInfo>(url, WWWEnum::TEXTURE, category);
+  info->NeedDecode = false;
+  info->IsSaveFile = np->isSave;
+  info->ManageTag = np->manageTag;
+  info->Param = std::move(np);
+  info->Callback = NetLoadData::LoadCallback(done);
+  NetLoadData::ParseTextureFormat(*info);
+  return info;
+}
+
+}  // namespace
+
+void NetLoadData::ParseTextureFormat(LoadInfo& loadInfo) {
+  if (!GameConfigManager::UsePlatformTextureFormat) return;
+  switch (platform::Application::platform()) {
+    case platform::RuntimePlatform::WindowsPlayer:
+      loadInfo.TextureFormat = platform::TextureFormat::DXT5;
+      break;
+    case platform::RuntimePlatform::IPhonePlayer:
+    case platform::RuntimePlatform::Android:
+      loadInfo.TextureFormat = platform::TextureFormat::ASTC_8x8;
+      break;
+    default:
+      loadInfo.TextureFormat = platform::TextureFormat::RGBA32;
+      break;
+  }
+}
+
+bool NetLoadData::FilterNullTex(const std::string& url) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+  std::size_t begin = 0;
+  std::size_t end = url.size();
+  while (begin < end && isSpace(url[begin])) ++begin;
+  while (end > begin && isSpace(url[end - 1])) --end;
+  const std::string_view trimmed(url.data() + begin, end - begin);
+  return trimmed == data_GoodIconPath || trimmed == data_CommonTexPath;
+}
+
+void NetLoadData::CheckAudioUseUnloadFalse(LoadInfo& loadInfo) {
+  if (!GameConfigManager::AudioBundleUseUnloadFalse) loadInfo.BundleUnloadFalse = false;
+}
+
+void NetLoadData::LoadTextureNoBytes(const std::string& url, LoadCallback loadCompleted, std::any param) {
+  LoggerHelper::Debug("LoadTextureNoBytes--->path:" + url);
+  if (url.empty()) {
+    LoggerHelper::Error("找不到资源:" + url);
+    return;
+  }
+  auto np = std::make_shared<NetloadParam>();
+  np->loadcb = loadCompleted;
+  np->param = param;
+  const std::any managed = Loader::Instance().Load(TextureRequest(url, kBigTexture, np, &LoadTextureDone));
+  if (managed.has_value() && loadCompleted) {
+    try {
+      loadCompleted(managed, param);
+    } catch (const std::exception& e) {
+      LoggerHelper::Error(std::string("!!! LoadTextureNoBytes e.Message: ") + e.what() + "    StackTrace:" + StackOf(e));
+    }
+  }
+}
+
+void NetLoadData::LoadTextureNow(const std::string& url, LoadCallback loadCompleted, std::any param) {
+  auto* resolver = VardelEngine::AssetPathResolver::Current();
+  const std::string path = resolver ? resolver->ForceParsePathIngoreServer(url + ".bytes") : std::string();
+  LoggerHelper::Debug("LoadTextureNow--->path:" + path);
+  if (path.empty()) {
+    LoggerHelper::Error("找不到资源:" + url);
+    return;
+  }
+  auto np = std::make_shared<NetloadParam>();
+  np->loadcb = loadCompleted;
+  np->param = param;
+  const std::any managed = Loader::Instance().Load(TextureRequest(path, kBigTexture, np, &LoadTextureDone));
+  if (managed.has_value() && loadCompleted) {
+    try {
+      loadCompleted(managed, param);
+    } catch (const std::exception& e) {
+      LoggerHelper::Error(std::string("!!! LoadTextureNow e.Message: ") + e.what() + "    StackTrace:" + StackOf(e));
+    }
+  }
+}
+
+void NetLoadData::LoadTexture(const std::string& url, LoadCallback loadCompleted, std::any param, Tag manageTag) {
+  if (FilterNullTex(url)) return;
+  auto resolution = VardelEngine::AssetPathResolver::Check(url + ".bytes");
+  if (!resolution.finalPath || resolution.finalPath->empty()) return;
+  auto np = std::make_shared<NetloadParam>();
+  np->loadcb = loadCompleted;
+  np->unpackAssetsData = resolution.record;
+  np->param = param;
+  np->manageTag = std::move(manageTag);
+  np->isSave = resolution.isSave;
+  const std::any managed =
+      Loader::Instance().Load(TextureRequest(*resolution.finalPath, TextureCategory(url), np, &LoadTextureDone));
+  if (managed.has_value() && loadCompleted) {
+    try {
+      loadCompleted(managed, param);
+    } catch (const std::exception& e) {
+      LoggerHelper::Error(std::string("!!! LoadTexture e.Message: ") + e.what() + "    StackTrace:" + StackOf(e));
+    }
+  }
+}
+
+void NetLoadData::LoadIconTexture(const std::string& url, LoadCallback loadCompleted, std::any param, Tag manageTag) {
+  if (!FilterNullTex(url)) {
+    VardelEngine::AssetPathResolver::Resolution resolution;
+    if (dynamicTest) {
+      resolution.finalPath = config::assetsURL + GameConfigManager::PLATFORM_SERVER_PATH + url + ".bytes";
+      resolution.record = std::make_shared<VardelEngine::UnpackAssetsData>();
+      resolution.record->n = url;
+    } else {
+      resolution = VardelEngine::AssetPathResolver::Check(url + ".bytes");
+    }
+    if (resolution.finalPath && !resolution.finalPath->empty()) {
+      auto np = std::make_shared<NetloadParam>();
+      np->loadcb = loadCompleted;
+      np->unpackAssetsData = resolution.record;
+      np->param = param;
+      np->manageTag = std::move(manageTag);
+      np->isSave = resolution.isSave;
+      const std::any managed = Loader::Instance().Load(
+          TextureRequest(*resolution.finalPath, TextureCategory(url), np, &LoadIconTextureDone));
+      if (managed.has_value() && loadCompleted) {
+        try {
+          loadCompleted(managed, param);
+        } catch (const std::exception& e) {
+          loadCompleted(std::any(), param);
+          LoggerHelper::Error(std::string("!!! LoadTexture e.Message: ") + e.what() + "    StackTrace:" + StackOf(e));
+        }
+      }
+      return;
+    }
+  }
+  if (loadCompleted) loadCompleted(std::any(), param);
+}
+
+std::any NetLoadData::LoadGameAudioAsset(const std::string& url, LoadCallback loadCompleted, std::any param,
+                                         Tag manageTag, bool DontDestroy, bool needDecode,
+                                         std::int32_t sourceLoderType) {
+  if (url.empty()) return {};
+  auto prepared = Prepare(ab_dir + url + ".assetbundle", WWWEnum::MAIN_ASSET, sourceLoderType, loadCompleted, param,
+                          &LoadGameAudioAssetDone);
+  if (!prepared.info) return {};
+  prepared.info->ManageTag = std::move(manageTag);
+  prepared.info->DontDestroy = DontDestroy;
+  prepared.info->NeedDecode = needDecode;
+  CheckAudioUseUnloadFalse(*prepared.info);
+  std::any managed = Loader::Instance().Load(prepared.info);
+  if (managed.has_value() && loadCompleted) {
+    try {
+      loadCompleted(managed, param);
+    } catch (const std::exception& e) {
+      LoggerHelper::Error(std::string(e.what()) + "  path:" + prepared.info->Url + "    StackTrace:" + StackOf(e));
+    }
+  }
+  return managed;
+}
+
+void NetLoadData::LoadTextureDone(const std::any& retValue, const std::any& param) {
+  const auto np = NetParam(param);
+  if (!retValue.has_value()) {
+    std::string line = "!!! LoadTextureDone e.Message: retValue is null！";
+    if (np && np->unpackAssetsData) line += np->unpackAssetsData->p;
+    LoggerHelper::Error(line);
+    return;
+  }
+  try {
+    NameForDemo(retValue, np);
+    if (!np) return;
+    VardelEngine::MainCheckFuncHelper::SafeCallBack(np->loadcb, retValue, np->param);
+    SetLocalCache(np);
+  } catch (const std::exception& e) {
+    LoggerHelper::Error(std::string("!!! LoadTextureDone e.Message: ") + e.what() + "    StackTrace:" + StackOf(e));
+  }
+}
+
+void NetLoadData::LoadIconTextureDone(const std::any& retValue, const std::any& param) {
+  const auto np = NetParam(param);
+  if (retValue.has_value()) {
+    try {
+      NameForDemo(retValue, np);
+      if (np && np->loadcb) np->loadcb(retValue, np->param);
+      SetLocalCache(np);
+      return;
+    } catch (const std::exception& e) {
+      LoggerHelper::Error(std::string("!!! LoadTextureDone e.Message: ") + e.what() + "    StackTrace:" + StackOf(e));
+    }
+  } else if (np && np->unpackAssetsData) {
+    LoggerHelper::Error("!!! LoadTextureDone e.Message: retValue is null！" + np->unpackAssetsData->p);
+  } else {
+    LoggerHelper::Error("!!! LoadTextureDone e.Message: retValue is null！???");
+  }
+  if (np && np->loadcb) np->loadcb(std::any(), np->param);
+}
+
+void NetLoadData::LoadGameAudioAssetDone(const std::any& retValue, const std::any& param) {
+  if (!retValue.has_value()) return;
+  const auto np = NetParam(param);
+  try {
+    if (!np) return;
+    VardelEngine::MainCheckFuncHelper::SafeCallBack(np->loadcb, retValue, np->param);
+    SetLocalCache(np);
+  } catch (const std::exception& e) {
+    std::string where = np && np->unpackAssetsData ? "  " + np->unpackAssetsData->p : std::string();
+    LoggerHelper::Error(std::string(e.what()) + where + "    StackTrace:" + StackOf(e));
+  }
+}
+
+}  // namespace InterSource
