@@ -3,7 +3,7 @@
 #include <fstream>
 #include <vector>
 
-#include "loader/loader_init.h"
+#include "loader/loader.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
 
@@ -50,7 +50,7 @@ GameConfigManager* GameConfigManager::_instance() {
 void GameConfigManager::InitLoader() {
   const std::string cache = APP_PATH_D + ASSET_CACHE_NAME_D;
   LoggerHelper::Debug("InitLoader缓存目录: " + cache);
-  VardelEngine::InitLoaderCache(cache, false);
+  VardelEngine::Loader::Instance().Init(cache, false);
 }
 
 std::string GameConfigManager::GetExportJsonPath() { return ConfigLine(0); }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "loader/loader_init.h"
+#include "core/engine.h"
+#include "loader/loader.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
 #include "platform/game_object.h"
@@ -44,13 +45,12 @@ class GameConfigManagerTest : public ::testing::Test {
     config.streamingAssetsPath = data.path() + "/package";
     config.dataPath = data.path() + "/app";
     platform::Application::Configure(config);
-    VardelEngine::SetLoaderInit([this](const std::string& path, bool isWebGL) {
-      loaderInits.push_back(path + (isWebGL ? " web" : ""));
-      return true;
-    });
+    VardelEngine::Engine::Instance().ResetForTesting();
+    VardelEngine::Loader::ResetForTesting();
   }
   void TearDown() override {
-    VardelEngine::SetLoaderInit(nullptr);
+    VardelEngine::Loader::ResetForTesting();
+    VardelEngine::Engine::Instance().ResetForTesting();
     GameConfigManager::SET_VOK_DEMO(false);
     platform::Application::Configure(saved);
   }
@@ -64,7 +64,6 @@ class GameConfigManagerTest : public ::testing::Test {
   platform::ApplicationConfig saved;
   platform::ManualClock clock;
   platform::Player player{&clock};
-  std::vector<std::string> loaderInits;
 };
 
 // The creation step sets the paths and initialises the loader once with the
@@ -80,7 +79,9 @@ TEST_F(GameConfigManagerTest, CreationStepSetsPathsAndInitialisesTheLoader) {
   EXPECT_EQ(GameConfigManager::STREAM_PATH_D, data.path() + "/package/");
   EXPECT_EQ(GameConfigManager::STREAM_PLATFORM_PATH_D, data.path() + "/package/and/");
   EXPECT_EQ(GameConfigManager::STREAM_PLATFORM_PATH, GameConfigManager::STREAM_PLATFORM_PATH_D);
-  EXPECT_EQ(loaderInits, (std::vector<std::string>{data.path() + "/cache/"}));
+  EXPECT_TRUE(VardelEngine::Loader::Instance().IsInitialed());
+  EXPECT_EQ(VardelEngine::Loader::Instance().SavePath(), data.path() + "/cache/");
+  EXPECT_FALSE(VardelEngine::Loader::Instance().IsWebGL());
   EXPECT_FALSE(capture.Contains("GameConfigManager Awake!"));
   EXPECT_FALSE(settings->isCanWriteAndroidOutLog);
 }
