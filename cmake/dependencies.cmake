@@ -16,10 +16,13 @@ target_link_libraries(vardel_deps_platform INTERFACE
 add_library(vardel_deps_base INTERFACE)
 target_link_libraries(vardel_deps_base INTERFACE vardel_deps_platform)
 
-# cpp-httplib: loopback servers for tests, tools and the demo.
+# cpp-httplib: loopback servers for tests, tools and the demo. Debian ships it
+# as a compiled library built with TLS, zlib and brotli support; its users must
+# see the same definitions (they change the class layout) and link it.
 add_library(vardel_httplib INTERFACE)
-target_include_directories(vardel_httplib SYSTEM INTERFACE /usr/include)
-target_link_libraries(vardel_httplib INTERFACE Threads::Threads)
+target_compile_definitions(vardel_httplib INTERFACE
+  CPPHTTPLIB_OPENSSL_SUPPORT CPPHTTPLIB_ZLIB_SUPPORT CPPHTTPLIB_BROTLI_SUPPORT)
+target_link_libraries(vardel_httplib INTERFACE cpp-httplib OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB Threads::Threads)
 
 # Detour/Recast for the navigation library and the map tool.
 add_library(vardel_recast INTERFACE)

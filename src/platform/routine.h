@@ -21,6 +21,7 @@
 #include <coroutine>
 #include <exception>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace platform {
@@ -45,6 +46,11 @@ class AsyncOperation {
   virtual float progress() const { return isDone() ? 1.0f : 0.0f; }
 };
 
+template <class T>
+struct IsAsyncOperationPointer : std::false_type {};
+template <class T>
+struct IsAsyncOperationPointer<std::shared_ptr<T>> : std::is_base_of<AsyncOperation, T> {};
+
 class Routine {
  public:
   struct promise_type {
@@ -58,7 +64,13 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     template <class U>
     std::suspend_always yield_value(U&& value) {
-      current = std::forward<U>(value);
+      using Value = std::remove_cvref_t<U>;
+      if constexpr (IsAsyncOperationPointer<Value>::value) {
+        // Any request or load handle waits as the operation it is.
+        current = std::shared_ptr<AsyncOperation>(std::forward<U>(value));
+      } else {
+        current = std::forward<U>(value);
+      }
       return {};
     }
     void return_void() {}

@@ -150,7 +150,8 @@ TEST_F(RoutineTest, AsyncOperationIsAwaited) {
     bool done = false;
   };
   auto op = std::make_shared<Flag>();
-  host->StartRoutine([](std::shared_ptr<AsyncOperation> wait) -> Routine {
+  // Yielded as its own type, not as the base: it still waits.
+  host->StartRoutine([](std::shared_ptr<Flag> wait) -> Routine {
     co_yield wait;
     trace.push_back("done");
   }(op));
