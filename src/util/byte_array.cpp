@@ -148,60 +148,35 @@ const std::uint8_t* ByteArray::ReadSpot(int offset, int width) const {
   return bytes.data() + rpos;
 }
 
-std::int32_t ByteArray::ReadData(int offset, ValueType type) {
-  std::int32_t value = 0;
+// SHORT, INT or BYTE as the raw little-endian bits, zero-extended; the
+// callers give them their sign. Moves rpos by `offset` on success.
+bool ByteArray::ReadSmallBits(int offset, ValueType type, std::uint32_t* bits, int* width) {
   switch (type) {
-    case ValueType::SHORT: {
-      const auto* p = ReadSpot(offset, 2);
-      if (!p) return 0;
-      value = LoadLittle<std::int16_t>(p);
-      break;
-    }
-    case ValueType::INT: {
-      const auto* p = ReadSpot(offset, 4);
-      if (!p) return 0;
-      value = LoadLittle<std::int32_t>(p);
-      break;
-    }
-    case ValueType::BYTE: {
-      const auto* p = ReadSpot(offset, 1);
-      if (!p) return 0;
-      value = *p;
-      break;
-    }
-    default:
-      return 0;
+    case ValueType::SHORT: *width = 2; break;
+    case ValueType::INT: *width = 4; break;
+    case ValueType::BYTE: *width = 1; break;
+    default: return false;
   }
+  const auto* p = ReadSpot(offset, *width);
+  if (!p) return false;
+  *bits = *width == 4 ? LoadLittle<std::uint32_t>(p) : *width == 2 ? LoadLittle<std::uint16_t>(p) : *p;
   rpos += offset;
-  return value;
+  return true;
+}
+
+std::int32_t ByteArray::ReadData(int offset, ValueType type) {
+  std::uint32_t bits = 0;
+  int width = 0;
+  if (!ReadSmallBits(offset, type, &bits, &width)) return 0;
+  // SHORT is signed; BYTE reads as its unsigned value.
+  if (width == 2) return static_cast<std::int16_t>(bits);
+  return static_cast<std::int32_t>(bits);
 }
 
 std::uint32_t ByteArray::UReadData(int offset, ValueType type) {
-  std::uint32_t value = 0;
-  switch (type) {
-    case ValueType::SHORT: {
-      const auto* p = ReadSpot(offset, 2);
-      if (!p) return 0;
-      value = LoadLittle<std::uint16_t>(p);
-      break;
-    }
-    case ValueType::INT: {
-      const auto* p = ReadSpot(offset, 4);
-      if (!p) return 0;
-      value = LoadLittle<std::uint32_t>(p);
-      break;
-    }
-    case ValueType::BYTE: {
-      const auto* p = ReadSpot(offset, 1);
-      if (!p) return 0;
-      value = *p;
-      break;
-    }
-    default:
-      return 0;
-  }
-  rpos += offset;
-  return value;
+  std::uint32_t bits = 0;
+  int width = 0;
+  return ReadSmallBits(offset, type, &bits, &width) ? bits : 0;
 }
 
 std::int64_t ByteArray::ReadLongData(int offset, ValueType type) {

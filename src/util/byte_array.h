@@ -100,6 +100,7 @@ class ByteArray {
  private:
   // Start of `width` readable bytes at rpos within the capacity, or null.
   const std::uint8_t* ReadSpot(int offset, int width) const;
+  bool ReadSmallBits(int offset, ValueType type, std::uint32_t* bits, int* width);
   std::uint8_t* WriteSpot(int width);
 };
 
