@@ -90,45 +90,45 @@ std::vector<float> Floats(const rapidjson::Value& object, const char* key, std::
 
 bool IsReference(const rapidjson::Value& value) { return value.IsObject() && value.HasMember("$ref"); }
 
-void ReadReference(const rapidjson::Value& value, TemplateFieldSpec* spec) {
-  spec->paths.push_back(StringMember(value, "$ref"));
-  spec->componentTypes.push_back(StringMember(value, "component"));
+void ReadReference(const rapidjson::Value& value, TemplateFieldSpec* fieldSpec) {
+  fieldSpec->paths.push_back(StringMember(value, "$ref"));
+  fieldSpec->componentTypes.push_back(StringMember(value, "component"));
 }
 
 TemplateFieldSpec ReadField(const std::string& key, const rapidjson::Value& value, const Template::AssetResolver& assets) {
   using Kind = TemplateFields::Field::Kind;
-  TemplateFieldSpec spec;
-  spec.key = key;
-  spec.value.json = ToJson(value);
+  TemplateFieldSpec fieldSpec;
+  fieldSpec.key = key;
+  fieldSpec.value.json = ToJson(value);
   if (value.IsNull()) {
-    spec.value.kind = Kind::Null;
+    fieldSpec.value.kind = Kind::Null;
   } else if (value.IsBool()) {
-    spec.value.kind = Kind::Bool;
-    spec.value.boolean = value.GetBool();
+    fieldSpec.value.kind = Kind::Bool;
+    fieldSpec.value.boolean = value.GetBool();
   } else if (value.IsNumber()) {
-    spec.value.kind = Kind::Number;
-    spec.value.number = value.GetDouble();
+    fieldSpec.value.kind = Kind::Number;
+    fieldSpec.value.number = value.GetDouble();
   } else if (value.IsString()) {
-    spec.value.kind = Kind::String;
-    spec.value.text.assign(value.GetString(), value.GetStringLength());
+    fieldSpec.value.kind = Kind::String;
+    fieldSpec.value.text.assign(value.GetString(), value.GetStringLength());
   } else if (IsReference(value)) {
-    spec.value.kind = Kind::Reference;
-    ReadReference(value, &spec);
+    fieldSpec.value.kind = Kind::Reference;
+    ReadReference(value, &fieldSpec);
   } else if (value.IsObject() && value.HasMember("$asset")) {
-    spec.value.kind = Kind::Asset;
-    spec.value.text = StringMember(value, "$asset");
-    spec.value.asset = assets ? assets(spec.value.text) : nullptr;
-    if (!spec.value.asset) throw ParseError("field \"" + key + "\" names the missing asset " + spec.value.text);
+    fieldSpec.value.kind = Kind::Asset;
+    fieldSpec.value.text = StringMember(value, "$asset");
+    fieldSpec.value.asset = assets ? assets(fieldSpec.value.text) : nullptr;
+    if (!fieldSpec.value.asset) throw ParseError("field \"" + key + "\" names the missing asset " + fieldSpec.value.text);
   } else if (value.IsArray() && !value.Empty() && IsReference(value[0])) {
-    spec.value.kind = Kind::ReferenceList;
+    fieldSpec.value.kind = Kind::ReferenceList;
     for (const auto& element : value.GetArray()) {
       if (!IsReference(element)) throw ParseError("field \"" + key + "\" mixes references and values");
-      ReadReference(element, &spec);
+      ReadReference(element, &fieldSpec);
     }
   } else {
-    spec.value.kind = Kind::Other;
+    fieldSpec.value.kind = Kind::Other;
   }
-  return spec;
+  return fieldSpec;
 }
 
 Template::Node ReadNode(const rapidjson::Value& value, const Template::AssetResolver& assets, int depth) {
@@ -170,7 +170,7 @@ Template::Node ReadNode(const rapidjson::Value& value, const Template::AssetReso
 
 struct PendingFields {
   Component* component;
-  const TemplateComponentSpec* spec;
+  const TemplateComponentSpec* fieldSpec;
 };
 
 GameObject* Build(const Template::Node& node, Transform* parent, std::vector<PendingFields>* pending) {
@@ -181,14 +181,14 @@ GameObject* Build(const Template::Node& node, Transform* parent, std::vector<Pen
   object->transform()->localPosition = node.position;
   object->transform()->localRotation = node.rotation;
   object->transform()->localScale = node.scale;
-  for (const TemplateComponentSpec& spec : node.components) {
-    Component* component = object->AddComponentByName(spec.type);
+  for (const TemplateComponentSpec& fieldSpec : node.components) {
+    Component* component = object->AddComponentByName(fieldSpec.type);
     if (!component) {
-      Debug::LogError("Template object " + node.name + " names the unknown component type " + spec.type);
+      Debug::LogError("Template object " + node.name + " names the unknown component type " + fieldSpec.type);
       continue;
     }
-    component->set_enabled(spec.enabled);
-    pending->push_back({component, &spec});
+    component->set_enabled(fieldSpec.enabled);
+    pending->push_back({component, &fieldSpec});
   }
   for (const Template::Node& child : node.children) Build(child, object->transform(), pending);
   return object;
@@ -234,25 +234,25 @@ GameObject* Template::Instantiate(Transform* parent) const {
     auto* receiver = dynamic_cast<TemplateFieldReceiver*>(entry.component);
     if (!receiver) continue;
     TemplateFields fields;
-    for (const TemplateFieldSpec& spec : entry.spec->fields) {
-      TemplateFields::Field field = spec.value;
+    for (const TemplateFieldSpec& fieldSpec : entry.fieldSpec->fields) {
+      TemplateFields::Field field = fieldSpec.value;
       if (field.kind == Kind::Reference || field.kind == Kind::ReferenceList) {
-        for (std::size_t i = 0; i < spec.paths.size(); ++i) {
-          Object* target = ResolveReference(root, spec.paths[i], spec.componentTypes[i]);
+        for (std::size_t i = 0; i < fieldSpec.paths.size(); ++i) {
+          Object* target = ResolveReference(root, fieldSpec.paths[i], fieldSpec.componentTypes[i]);
           if (!target) {
-            Debug::LogError("Template " + name() + ": field " + spec.key + " of " + entry.spec->type +
-                            " refers to the missing " + (spec.componentTypes[i].empty() ? "object " : spec.componentTypes[i] + " on ") +
-                            spec.paths[i]);
+            Debug::LogError("Template " + name() + ": field " + fieldSpec.key + " of " + entry.fieldSpec->type +
+                            " refers to the missing " + (fieldSpec.componentTypes[i].empty() ? "object " : fieldSpec.componentTypes[i] + " on ") +
+                            fieldSpec.paths[i]);
           }
           field.references.emplace_back(target);
         }
       }
-      fields.Set(spec.key, std::move(field));
+      fields.Set(fieldSpec.key, std::move(field));
     }
     try {
       receiver->ApplyTemplateFields(fields);
     } catch (const std::exception& e) {
-      Debug::LogException(e.what(), entry.spec->type + ".ApplyTemplateFields");
+      Debug::LogException(e.what(), entry.fieldSpec->type + ".ApplyTemplateFields");
     }
   }
   root->transform()->SetParent(parent);
