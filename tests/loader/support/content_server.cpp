@@ -8,6 +8,7 @@ ContentServer::ContentServer() {
   const auto handler = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
   server_.Get(".*", handler);
   server_.Post(".*", handler);
+  server_.set_tcp_nodelay(true);  // no Nagle wait between header and body segments
   port_ = server_.bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
 }

@@ -1,0 +1,144 @@
+// Loader benchmarks: merging many requests over a loopback content server,
+// cache-path computation, XXTEA decryption of a module image.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "boot/build_settings.h"
+#include "content_crypt/content_crypt.h"
+#include "core/engine.h"
+#include "loader/loader.h"
+#include "loader/xxtea.h"
+#include "platform/console_log.h"
+#include "platform/http/http_client.h"
+#include "platform/player.h"
+#include "platform/temp_folder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using VardelEngine::LoadInfo;
+using VardelEngine::Loader;
+
+class Server {
+ public:
+  Server() {
+    server_.Get(R"(/f/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      ++hits_;
+      res.set_content("payload " + req.matches[1].str(), "text/plain");
+    });
+    server_.set_tcp_nodelay(true);  // no Nagle wait between header and body segments
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~Server() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string Url(int i) const { return "http://127.0.0.1:" + std::to_string(port_) + "/f/" + std::to_string(i); }
+  int hits() const { return hits_.load(); }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<int> hits_{0};
+};
+
+// Submits `requests` loads over `urls` distinct URLs (round robin) and runs
+// frames until every callback has run. Returns seconds spent inside Load.
+struct Run {
+  double total = 0;
+  double submit = 0;
+  int downloads = 0;
+};
+
+Run LoadMany(int requests, int urls) {
+  Server server;
+  platform::TempFolder temp("loader-bench");
+  Run run;
+  {
+    platform::Player player;
+    VardelEngine::Engine::Instance().ResetForTesting();
+    Loader::ResetForTesting();
+    Loader& loader = Loader::Instance();
+    loader.Init(temp.path() + "/cache", false);
+    int done = 0;
+    auto callback = VardelEngine::LoadCallback::Lambda([&done](const std::any&, const std::any&) { ++done; });
+    std::vector<std::shared_ptr<LoadInfo>> infos;
+    infos.reserve(static_cast<std::size_t>(requests));
+    for (int i = 0; i < requests; ++i) {
+      auto info = std::make_shared<LoadInfo>(server.Url(i % urls), VardelEngine::WWWEnum::TEXT, 7);
+      info->Callback = callback;
+      infos.push_back(std::move(info));
+    }
+    const auto start = Clock::now();
+    for (const auto& info : infos) loader.Load(info);
+    const auto submitted = Clock::now();
+    while (done < requests) {
+      player.Tick();
+      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork()) client->WaitForWork(0.001);
+    }
+    run.total = std::chrono::duration<double>(Clock::now() - start).count();
+    run.submit = std::chrono::duration<double>(submitted - start).count();
+    run.downloads = server.hits();
+    Loader::ResetForTesting();
+    VardelEngine::Engine::Instance().ResetForTesting();
+  }
+  return run;
+}
+
+// 100,000 requests over 1,000 URLs against 1,000 requests over the same URLs:
+// the difference is what the loader spends on the 99,000 merged requests.
+void BM_MergedRequests(benchmark::State& state) {
+  const int requests = static_cast<int>(state.range(0));
+  Run run;
+  for (auto _ : state) {
+    run = LoadMany(requests, 1000);
+    state.SetIterationTime(run.total);
+  }
+  state.counters["downloads"] = run.downloads;
+  state.counters["submit_ns_per_request"] = run.submit * 1e9 / requests;
+  state.counters["total_us_per_request"] = run.total * 1e6 / requests;
+}
+BENCHMARK(BM_MergedRequests)->Arg(1000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CachePath(benchmark::State& state) {
+  VardelEngine::DownloadCache cache;
+  cache.SetSavePath("/data/user/0/com.zad.game/files/cache/");
+  if (state.range(0) == 1) cache.SetServerPath("http://cdn.vardel.test/res/and/", "http://cdn2.vardel.test/res/and/");
+  std::vector<std::string> urls;
+  for (int i = 0; i < 1000; ++i) {
+    urls.push_back("http://cdn.vardel.test/res/and/ab/item_" + std::to_string(i) + ".assetbundle?3f9a2c");
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cache.UrlToCachePath(urls[i++ % urls.size()]));
+  }
+  state.SetLabel(state.range(0) == 1 ? "server prefix" : "hash name");
+}
+BENCHMARK(BM_CachePath)->Arg(0)->Arg(1);
+
+void BM_XxteaDecrypt(benchmark::State& state) {
+  std::vector<std::uint8_t> plain(20u << 20);
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+  const std::string key(VardelEngine::BuildSettings::kGameModuleKey);
+  const auto image = content_crypt::XxteaEncrypt(plain, key);
+  for (auto _ : state) {
+    auto out = VardelEngine::Xxtea::Decrypt(image, key);
+    if (!out || out->size() != plain.size()) state.SkipWithError("decryption failed");
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(image.size()));
+}
+BENCHMARK(BM_XxteaDecrypt)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,116 @@
+// The typed loading facade over a real loopback server, with a small path
+// resolver standing in for the update service.
+#include "loader/net_load_data.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "loader/asset_path_resolver.h"
+#include "loader/loaded_value.h"
+#include "loader/support/fixtures.h"
+#include "loader/support/loader_fixture.h"
+#include "platform/bundle/text_asset.h"
+#include "platform/console_log.h"
+#include "platform/texture2d.h"
+
+namespace InterSource {
+namespace {
+
+using loader_test::Call;
+using VardelEngine::LoadedValue;
+
+class MapResolver : public VardelEngine::AssetPathResolver {
+ public:
+  Resolution CheckAssetUrl(const std::string& path) override {
+    asked.push_back(path);
+    const auto it = urls.find(path);
+    if (it == urls.end()) return {};
+    auto record = std::make_shared<VardelEngine::UnpackAssetsData>();
+    record->p = path;
+    record->n = path;
+    return {record, it->second, true};
+  }
+  std::string ForceParsePathIngoreServer(const std::string& path) override { return urls[path]; }
+  void SetLocalUnpackAssetsData(const std::shared_ptr<VardelEngine::UnpackAssetsData>& record) override {
+    cached.push_back(record->p);
+  }
+  std::map<std::string, std::string> urls;
+  std::vector<std::string> asked;
+  std::vector<std::string> cached;
+};
+
+class NetLoadDataTest : public loader_test::LoaderFixture {
+ protected:
+  NetLoadDataTest() : resolver_(std::make_shared<MapResolver>()) { VardelEngine::AssetPathResolver::Register(resolver_); }
+  ~NetLoadDataTest() override { VardelEngine::AssetPathResolver::Register(nullptr); }
+  NetLoadData& net() { return NetLoadData::_instance(); }
+  std::shared_ptr<MapResolver> resolver_;
+};
+
+TEST_F(NetLoadDataTest, DirectLoadsCallBackWithNullOnFailure) {
+  server_.Put("/v.txt", "42");
+  std::vector<Call> ok, failed, bytes;
+  net().LoadUrl(server_.Url("/v.txt"), Recorder(ok), std::string("p"));
+  net().LoadUrl(server_.Url("/missing"), Recorder(failed), {});
+  net().LoadNetworkData(server_.Url("/v.txt?b"), Recorder(bytes), {}, false, true);
+  ASSERT_TRUE(RunUntil([&] { return ok.size() == 1 && failed.size() == 1 && bytes.size() == 1; }));
+  EXPECT_EQ(*LoadedValue::Text(ok[0].value), "42");
+  EXPECT_EQ(std::any_cast<std::string>(ok[0].param), "p");
+  EXPECT_FALSE(failed[0].value.has_value());
+  EXPECT_EQ(loader_test::AsString(*LoadedValue::Bytes(bytes[0].value)), "42");
+}
+
+TEST_F(NetLoadDataTest, GameAssetsResolveAnswerOnlySuccessAndMarkTheCache) {
+  server_.Put("/and/ab/hero.assetbundle", loader_test::Scrambled(loader_test::TextBundle("hero", {{"first", "h"}})));
+  resolver_->urls["ab/hero.assetbundle"] = server_.Url("/and/ab/hero.assetbundle?1");
+  resolver_->urls["ab/gone.assetbundle"] = server_.Url("/and/ab/gone.assetbundle?1");
+  std::vector<Call> hero, gone;
+  net().LoadGameAsset("hero", Recorder(hero), 1, "battle", false, true, 5);
+  net().LoadGameAsset("gone", Recorder(gone), 2, std::nullopt, false, true, 5);
+  EXPECT_FALSE(net().LoadGameAsset("unknown", Recorder(gone), 3, std::nullopt, false, true, 5).has_value());
+  EXPECT_EQ(resolver_->asked.front(), "ab/hero.assetbundle");
+  ASSERT_TRUE(RunUntil([&] { return hero.size() == 1 && server_.Hits("/and/ab/gone.assetbundle") == 1; }));
+  Frames(5);
+  ASSERT_TRUE(LoadedValue::As<platform::TextAsset>(hero[0].value));
+  EXPECT_EQ(std::any_cast<int>(hero[0].param), 1);
+  EXPECT_TRUE(gone.empty());
+  EXPECT_EQ(resolver_->cached, std::vector<std::string>{"ab/hero.assetbundle"});
+
+  // Managed now: the second load answers synchronously, before returning.
+  std::vector<Call> again;
+  const std::any managed = net().LoadGameAsset("hero", Recorder(again), 4, "battle", false, true, 5);
+  EXPECT_TRUE(managed.has_value());
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(LoadedValue::As<platform::TextAsset>(again[0].value), LoadedValue::As<platform::TextAsset>(hero[0].value));
+}
+
+TEST_F(NetLoadDataTest, IconsAlwaysAnswerAndTexturesPickTheirCategory) {
+  server_.Put("/and/data/i/sword.png.bytes", loader_test::Png(4, 4));
+  resolver_->urls["data/i/sword.png.bytes"] = server_.Url("/and/data/i/sword.png.bytes");
+  resolver_->urls["data/big/bg.png.bytes"] = server_.Url("/and/data/big/bg.png.bytes");
+  std::vector<Call> icon, folder, missing, texture;
+  net().LoadIconTexture("data/i/sword.png", Recorder(icon), {}, std::nullopt);
+  EXPECT_NE(loader().GetQueue(~9), nullptr);  // icons do not wait behind large textures
+  net().LoadIconTexture(" data/CommonTex/ ", Recorder(folder), {}, std::nullopt);
+  EXPECT_EQ(folder.size(), 1u);
+  EXPECT_FALSE(folder[0].value.has_value());
+  net().LoadIconTexture("data/i/none.png", Recorder(missing), {}, std::nullopt);
+  EXPECT_EQ(missing.size(), 1u);
+  platform::ScopedLogCapture capture;
+  net().LoadTexture("data/big/bg.png", Recorder(texture), {}, std::nullopt);
+  EXPECT_NE(loader().GetQueue(~8), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return icon.size() == 1 && capture.Contains("retValue is null"); }));
+  auto tex = LoadedValue::As<platform::Texture2D>(icon[0].value);
+  ASSERT_TRUE(tex);
+  EXPECT_EQ(tex->format(), platform::TextureFormat::RGBA32);  // desktop platform code under UsePlatformTextureFormat
+  EXPECT_TRUE(capture.Contains("data/big/bg.png.bytes"));
+  Frames(3);
+  EXPECT_TRUE(texture.empty());
+  EXPECT_EQ(NetLoadData::ReplaceSuffix("a.png/b.jpg"), "a/b");
+}
+
+}  // namespace
+}  // namespace InterSource
