@@ -6,29 +6,20 @@
 #include "loader/asset_path_resolver.h"
 #include "loader/loaded_value.h"
 #include "loader/loader.h"
+#include "loader/net_load_param_access.h"
 #include "loader/static_data.h"
 #include "util/main_check_func_helper.h"
 
 namespace InterSource {
 
-using VardelEngine::LoadInfo;
 using VardelEngine::Loader;
+using VardelEngine::LoadInfo;
 using VardelEngine::LoggerHelper;
 using VardelEngine::WWWEnum;
 
 namespace {
 
 constexpr std::int32_t Category(StaticData::SourceLoderType type) { return static_cast<std::int32_t>(type); }
-
-std::shared_ptr<NetloadParam> NetParam(const std::any& param) {
-  const auto* np = std::any_cast<std::shared_ptr<NetloadParam>>(&param);
-  return np ? *np : nullptr;
-}
-
-std::string StackOf(const std::exception& e) {
-  const auto* traced = dynamic_cast<const VardelEngine::TracedError*>(&e);
-  return traced ? traced->StackTrace() : std::string();
-}
 
 // The common completion: a value reaches the caller (safely) and the record
 // is marked as cached; failures end quietly. `withPath` adds the record's p.
@@ -169,14 +160,7 @@ std::any NetLoadData::LoadOtherGameAsset(const std::string& url, LoadCallback lo
   prepared.info->DontDestroy = DontDestroy;
   prepared.info->NeedDecode = needDecode;
   std::any managed = Loader::Instance().Load(prepared.info);
-  if (managed.has_value() && loadCompleted) {
-    try {
-      loadCompleted(managed, param);
-    } catch (const std::exception& e) {
-      LoggerHelper::Error(std::string("!!! LoadOtherGameAsset e.Message: ") + e.what() + "  path:" +
-                          prepared.info->Url + "    StackTrace:" + StackOf(e));
-    }
-  }
+  AnswerManaged("LoadOtherGameAsset", managed, loadCompleted, param, "  path:" + prepared.info->Url);
   return managed;
 }
 
@@ -190,14 +174,7 @@ std::any NetLoadData::LoadGameAsset(const std::string& url, LoadCallback loadCom
   prepared.info->DontDestroy = DontDestroy;
   prepared.info->NeedDecode = needDecode;
   std::any managed = Loader::Instance().Load(prepared.info);
-  if (managed.has_value() && loadCompleted) {
-    try {
-      loadCompleted(managed, param);
-    } catch (const std::exception& e) {
-      LoggerHelper::Error(std::string("!!! LoadGameAsset e.Message: ") + e.what() + "  path:" + prepared.info->Url +
-                          "    StackTrace:" + StackOf(e));
-    }
-  }
+  AnswerManaged("LoadGameAsset", managed, loadCompleted, param, "  path:" + prepared.info->Url);
   return managed;
 }
 
@@ -237,8 +214,8 @@ void NetLoadData::LoadABDependencyPreCallback(const std::any& abobj, const std::
       (*action)(VardelEngine::LoadedValue::Bundle(abobj) != nullptr);
     }
   } catch (const std::exception& e) {
-    LoggerHelper::Error(std::string("!!! LoadABDependencyPreCallback e.Message: ") + e.what() + "    StackTrace:" +
-                        StackOf(e));
+    LoggerHelper::Error(std::string("!!! LoadABDependencyPreCallback e.Message: ") + e.what() +
+                        "    StackTrace:" + StackOf(e));
   }
 }
 
@@ -279,8 +256,8 @@ void NetLoadData::LoadABDependencyPreDone(const std::any& retValue, const std::a
     }
     SetLocalCache(np);
   } catch (const std::exception& e) {
-    LoggerHelper::Error(std::string("!!! LoadABDependencyPreDone e.Message: ") + e.what() + "    StackTrace:" +
-                        StackOf(e));
+    LoggerHelper::Error(std::string("!!! LoadABDependencyPreDone e.Message: ") + e.what() +
+                        "    StackTrace:" + StackOf(e));
   }
 }
 

@@ -111,6 +111,9 @@ class NetLoadData {
   static void LoadVdmDone(const std::any& retValue, const std::any& param);
   static void LoadDllBytesDone(const std::any& retValue, const std::any& param);
   static void LoadTextureDone(const std::any& retValue, const std::any& param);
+  // A texture at an already resolved path, in the big-texture queue.
+  static void LoadBigTextureAt(const char* operation, const std::string& path, const std::string& url,
+                               LoadCallback loadCompleted, std::any param);
   static void LoadIconTextureDone(const std::any& retValue, const std::any& param);
   static void LoadGameAudioAssetDone(const std::any& retValue, const std::any& param);
 };

@@ -8,6 +8,7 @@
 #include "loader/loaded_value.h"
 #include "loader/loader.h"
 #include "loader/net_load_data.h"
+#include "loader/net_load_param_access.h"
 #include "loader/static_data.h"
 #include "platform/application.h"
 #include "platform/texture2d.h"
@@ -15,8 +16,8 @@
 
 namespace InterSource {
 
-using VardelEngine::LoadInfo;
 using VardelEngine::Loader;
+using VardelEngine::LoadInfo;
 using VardelEngine::LoggerHelper;
 using VardelEngine::WWWEnum;
 
@@ -24,16 +25,6 @@ namespace {
 
 constexpr std::int32_t kBigTexture = static_cast<std::int32_t>(StaticData::SourceLoderType::BIGTEXTURE);
 constexpr std::int32_t kSmallTexture = static_cast<std::int32_t>(StaticData::SourceLoderType::SAMLLTEXTURE);
-
-std::shared_ptr<NetloadParam> NetParam(const std::any& param) {
-  const auto* np = std::any_cast<std::shared_ptr<NetloadParam>>(&param);
-  return np ? *np : nullptr;
-}
-
-std::string StackOf(const std::exception& e) {
-  const auto* traced = dynamic_cast<const VardelEngine::TracedError*>(&e);
-  return traced ? traced->StackTrace() : std::string();
-}
 
 std::int32_t TextureCategory(const std::string& url) {
   return url.find("/i/") != std::string::npos ? kSmallTexture : kBigTexture;
@@ -92,29 +83,10 @@ void NetLoadData::CheckAudioUseUnloadFalse(LoadInfo& loadInfo) {
   if (!GameConfigManager::AudioBundleUseUnloadFalse) loadInfo.BundleUnloadFalse = false;
 }
 
-void NetLoadData::LoadTextureNoBytes(const std::string& url, LoadCallback loadCompleted, std::any param) {
-  LoggerHelper::Debug("LoadTextureNoBytes--->path:" + url);
-  if (url.empty()) {
-    LoggerHelper::Error("找不到资源:" + url);
-    return;
-  }
-  auto np = std::make_shared<NetloadParam>();
-  np->loadcb = loadCompleted;
-  np->param = param;
-  const std::any managed = Loader::Instance().Load(TextureRequest(url, kBigTexture, np, &LoadTextureDone));
-  if (managed.has_value() && loadCompleted) {
-    try {
-      loadCompleted(managed, param);
-    } catch (const std::exception& e) {
-      LoggerHelper::Error(std::string("!!! LoadTextureNoBytes e.Message: ") + e.what() + "    StackTrace:" + StackOf(e));
-    }
-  }
-}
-
-void NetLoadData::LoadTextureNow(const std::string& url, LoadCallback loadCompleted, std::any param) {
-  auto* resolver = VardelEngine::AssetPathResolver::Current();
-  const std::string path = resolver ? resolver->ForceParsePathIngoreServer(url + ".bytes") : std::string();
-  LoggerHelper::Debug("LoadTextureNow--->path:" + path);
+// A texture at an already resolved path, in the big-texture queue.
+void NetLoadData::LoadBigTextureAt(const char* operation, const std::string& path, const std::string& url,
+                                   LoadCallback loadCompleted, std::any param) {
+  LoggerHelper::Debug(std::string(operation) + "--->path:" + path);
   if (path.empty()) {
     LoggerHelper::Error("找不到资源:" + url);
     return;
@@ -123,13 +95,17 @@ void NetLoadData::LoadTextureNow(const std::string& url, LoadCallback loadComple
   np->loadcb = loadCompleted;
   np->param = param;
   const std::any managed = Loader::Instance().Load(TextureRequest(path, kBigTexture, np, &LoadTextureDone));
-  if (managed.has_value() && loadCompleted) {
-    try {
-      loadCompleted(managed, param);
-    } catch (const std::exception& e) {
-      LoggerHelper::Error(std::string("!!! LoadTextureNow e.Message: ") + e.what() + "    StackTrace:" + StackOf(e));
-    }
-  }
+  AnswerManaged(operation, managed, loadCompleted, param);
+}
+
+void NetLoadData::LoadTextureNoBytes(const std::string& url, LoadCallback loadCompleted, std::any param) {
+  LoadBigTextureAt("LoadTextureNoBytes", url, url, std::move(loadCompleted), std::move(param));
+}
+
+void NetLoadData::LoadTextureNow(const std::string& url, LoadCallback loadCompleted, std::any param) {
+  auto* resolver = VardelEngine::AssetPathResolver::Current();
+  const std::string path = resolver ? resolver->ForceParsePathIngoreServer(url + ".bytes") : std::string();
+  LoadBigTextureAt("LoadTextureNow", path, url, std::move(loadCompleted), std::move(param));
 }
 
 void NetLoadData::LoadTexture(const std::string& url, LoadCallback loadCompleted, std::any param, Tag manageTag) {
@@ -144,13 +120,7 @@ void NetLoadData::LoadTexture(const std::string& url, LoadCallback loadCompleted
   np->isSave = resolution.isSave;
   const std::any managed =
       Loader::Instance().Load(TextureRequest(*resolution.finalPath, TextureCategory(url), np, &LoadTextureDone));
-  if (managed.has_value() && loadCompleted) {
-    try {
-      loadCompleted(managed, param);
-    } catch (const std::exception& e) {
-      LoggerHelper::Error(std::string("!!! LoadTexture e.Message: ") + e.what() + "    StackTrace:" + StackOf(e));
-    }
-  }
+  AnswerManaged("LoadTexture", managed, loadCompleted, param);
 }
 
 void NetLoadData::LoadIconTexture(const std::string& url, LoadCallback loadCompleted, std::any param, Tag manageTag) {
