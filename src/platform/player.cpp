@@ -44,6 +44,10 @@ Player::~Player() {
   for (GameObject* root : objects) DestroyGameObject(root);
   graveyard_.clear();
   scene_.reset();
+  while (!ownedSystems_.empty()) {
+    RemoveFrameSystem(ownedSystems_.back().get());
+    ownedSystems_.pop_back();
+  }
   PlayerPrefs::Save();
   if (currentPlayer == this) currentPlayer = nullptr;
 }
@@ -278,6 +282,13 @@ void Player::AddFrameSystem(FrameSystem* system) {
 }
 
 void Player::RemoveFrameSystem(FrameSystem* system) { std::erase(systems_, system); }
+
+FrameSystem* Player::AdoptFrameSystem(std::unique_ptr<FrameSystem> system) {
+  FrameSystem* raw = system.get();
+  ownedSystems_.push_back(std::move(system));
+  AddFrameSystem(raw);
+  return raw;
+}
 
 bool Player::HasPendingWork() const {
   if (routines_.HasImmediateWork()) return true;

@@ -68,6 +68,16 @@ class Player {
   RoutineRunner& routines() { return routines_; }
   void AddFrameSystem(FrameSystem* system);
   void RemoveFrameSystem(FrameSystem* system);
+  // Frame systems the player owns (a subsystem creates its own on first use):
+  // stepped like the others and destroyed with the player, after its scene.
+  FrameSystem* AdoptFrameSystem(std::unique_ptr<FrameSystem> system);
+  template <class T>
+  T* FindOwnedSystem() const {
+    for (const auto& system : ownedSystems_) {
+      if (auto* typed = dynamic_cast<T*>(system.get())) return typed;
+    }
+    return nullptr;
+  }
   // True while routines wait for the next frame or frame systems have work.
   bool HasPendingWork() const;
 
@@ -107,6 +117,7 @@ class Player {
   bool updatersDirty_ = false;
   std::vector<Ref<Object>> destroyQueue_;
   std::vector<FrameSystem*> systems_;
+  std::vector<std::unique_ptr<FrameSystem>> ownedSystems_;
   // Destroyed objects are freed at the end of the frame, so a step may destroy
   // its own object and return safely.
   std::vector<std::shared_ptr<Object>> graveyard_;

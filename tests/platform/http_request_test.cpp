@@ -2,6 +2,8 @@
 // ephemeral port of 127.0.0.1, and a raw socket server for a connection reset.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -117,8 +119,9 @@ class HttpRequestTest : public ::testing::Test {
     while (!server_.is_running()) std::this_thread::sleep_for(1ms);
   }
   void TearDown() override {
-    // The client's kept-alive connections would hold the server's stop.
-    if (GameObject* client = GameObject::Find("HttpClient")) DestroyImmediate(client);
+    // The client's kept-alive connections would hold the server's stop; the
+    // player takes its client with it.
+    player_.reset();
     stopping_ = true;
     server_.stop();
     thread_.join();
@@ -132,14 +135,14 @@ class HttpRequestTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!request->isDone() && std::chrono::steady_clock::now() < deadline) {
       clock_.Advance(advance);
-      player_.Tick();
+      player_->Tick();
       if (auto* client = HttpClient::Current(); client && !request->isDone()) client->WaitForWork(0.02);
     }
     return request->isDone();
   }
 
   ManualClock clock_;
-  Player player_{&clock_};
+  std::optional<Player> player_{std::in_place, &clock_};
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
@@ -261,7 +264,7 @@ TEST_F(HttpRequestTest, StalledTransferFailsAfterTheStallTime) {
 
 TEST_F(HttpRequestTest, AbortEndsARunningTransfer) {
   auto request = Sent(HttpRequest::Get(Url("/stall")));
-  player_.Tick();
+  player_->Tick();
   request->Abort();
   EXPECT_TRUE(request->isDone());
   EXPECT_EQ(request->error(), "Request aborted");
@@ -282,7 +285,7 @@ TEST_F(HttpRequestTest, RoutineWaitsForTheRequest) {
   }(Url("/hello"), &seen));
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (seen.empty() && std::chrono::steady_clock::now() < deadline) {
-    player_.Tick();
+    player_->Tick();
     HttpClient::Current()->WaitForWork(0.02);
   }
   EXPECT_EQ(seen, "hello world");

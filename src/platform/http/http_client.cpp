@@ -7,7 +7,6 @@
 #include <mutex>
 #include <string>
 
-#include "platform/game_object.h"
 #include "platform/http_request.h"
 #include "platform/player.h"
 
@@ -18,29 +17,6 @@ void InitCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-// Owns the client for as long as the player keeps the object; the player
-// destroys it when it goes, which is the moment to stop the transfers.
-class HttpClientHost final : public Component {
- public:
-  void Awake() override {
-    client_ = std::make_unique<HttpClient>(Player::Current());
-    Player::Current()->AddFrameSystem(client_.get());
-  }
-  void OnDestroy() override {
-    if (!client_) return;
-    if (Player* player = Player::Current()) player->RemoveFrameSystem(client_.get());
-    client_->AbortAll("The HTTP client was shut down");
-    client_.reset();
-  }
-  HttpClient* client() const { return client_.get(); }
-  std::string TypeName() const override { return "HttpClientHost"; }
-
- private:
-  std::unique_ptr<HttpClient> client_;
-};
-
-Ref<HttpClientHost> currentHost;
 
 }  // namespace
 
@@ -55,13 +31,10 @@ HttpClient::~HttpClient() {
 }
 
 HttpClient* HttpClient::Current() {
-  if (HttpClientHost* host = currentHost.get()) return host->client();
-  if (!Player::Current()) return nullptr;
-  GameObject* object = GameObject::New("HttpClient");
-  DontDestroyOnLoad(object);
-  auto* host = object->AddComponent<HttpClientHost>();
-  currentHost = host;
-  return host->client();
+  Player* player = Player::Current();
+  if (!player) return nullptr;
+  if (auto* client = player->FindOwnedSystem<HttpClient>()) return client;
+  return static_cast<HttpClient*>(player->AdoptFrameSystem(std::make_unique<HttpClient>(player)));
 }
 
 HttpOptions& HttpClient::Defaults() {

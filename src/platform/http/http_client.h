@@ -5,8 +5,8 @@
 // verified, gzip/deflate bodies are accepted for in-memory requests.
 //
 // The client belongs to the running player: HttpClient::Current() creates it
-// on first use, on a persistent scene object "HttpClient" whose destruction
-// (the player going away) aborts what is still in flight. The headless run
+// on first use and the player owns it; when the player goes, the client's
+// destruction aborts what is still in flight. The headless run
 // loop waits in WaitForWork(), which returns as soon as a socket is ready.
 //
 // Thread-safety: main thread only.
