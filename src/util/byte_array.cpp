@@ -5,6 +5,7 @@
 #include <bit>
 #include <type_traits>
 #include <cstring>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -276,8 +277,18 @@ void ByteArray::writeBytes(std::span<const std::uint8_t> data, int offset, int l
   }
   const std::int64_t end = std::int64_t{wpos} + length;
   if (end > std::numeric_limits<std::int32_t>::max()) throw std::length_error("ByteArray: storage too large");
-  if (static_cast<std::size_t>(end) > bytes.size()) bytes.resize(static_cast<std::size_t>(end));
-  if (length > 0) std::memmove(bytes.data() + wpos, data.data() + offset, static_cast<std::size_t>(length));
+  const std::uint8_t* source = data.data() + offset;
+  std::vector<std::uint8_t> held;
+  if (static_cast<std::size_t>(end) > bytes.size()) {
+    // `data` may be this buffer's own storage, which growing frees.
+    const std::less<const std::uint8_t*> before;
+    if (length > 0 && before(source, bytes.data() + bytes.size()) && before(bytes.data(), source + length)) {
+      held.assign(source, source + length);
+      source = held.data();
+    }
+    bytes.resize(static_cast<std::size_t>(end));
+  }
+  if (length > 0) std::memmove(bytes.data() + wpos, source, static_cast<std::size_t>(length));
   wpos = static_cast<std::int32_t>(end);
 }
 

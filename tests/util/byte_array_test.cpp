@@ -177,6 +177,15 @@ TEST(ByteArrayTest, BulkWritesGrowToTheExactSize) {
   EXPECT_EQ(Written(b), (Bytes{1, 0, 1, 2, 3, 4, 5}));
 }
 
+// The source may be the buffer's own storage, which growing reallocates.
+TEST(ByteArrayTest, WriteBytesAppendsItsOwnStorage) {
+  ByteArray self(Bytes{1, 2, 3});
+  self.writeBytes(self.bytes);
+  EXPECT_EQ(Written(self), (Bytes{1, 2, 3, 1, 2, 3}));
+  self.writeBytes(self.bytes, 1, 4);
+  EXPECT_EQ(Written(self), (Bytes{1, 2, 3, 1, 2, 3, 2, 3, 1, 2}));
+}
+
 TEST(ByteArrayTest, WriteBytesHeadPrependsInBothGrowthPaths) {
   for (int capacity : {5, 16}) {
     ByteArray b(capacity);
