@@ -95,7 +95,8 @@ void FileHelper::WriteFileText(const std::string& url, const std::string* text) 
 }
 
 void FileHelper::DeleteFile(const std::string& url) {
-  if (fs::exists(fs::symlink_status(url))) fs::remove(url);
+  const fs::file_status status = fs::symlink_status(url);
+  if (fs::exists(status) && !fs::is_directory(status)) fs::remove(url);
 }
 
 std::string FileHelper::ConvertToFileSizeString(int current, int total) {

@@ -41,6 +41,7 @@ class FileHelper {
   // Replaces the content of an existing file with `text` (UTF-8, no mark);
   // does nothing for a missing file or a null text.
   static void WriteFileText(const std::string& url, const std::string* text);
+  // Removes the file when there is one; a folder of that name stays.
   static void DeleteFile(const std::string& url);
   // "512 / 1023 B" below 1024 total bytes, else "1 / 2 KB" (whole KB).
   static std::string ConvertToFileSizeString(int current, int total);

@@ -108,6 +108,8 @@ TEST_F(FileHelperTest, FoldersAndDeletion) {
   FileHelper::DeleteFile(Path("x/f"));
   FileHelper::DeleteFile(Path("x/f"));
   EXPECT_FALSE(fs::exists(Path("x/f")));
+  FileHelper::DeleteFile(Path("x/y"));  // a folder is not a file
+  EXPECT_TRUE(FileHelper::IsDirectoryExists(Path("x/y")));
 }
 
 TEST_F(FileHelperTest, SaveLogReplacesPlayerLogInTheDataFolder) {
