@@ -47,6 +47,35 @@ struct Template::Node {
 namespace {
 
 constexpr int kMaxDepth = 64;
+// JSON nesting allowed in a template's text: room for kMaxDepth nodes (two
+// levels each) and their components' fields.
+constexpr int kMaxJsonNesting = 512;
+
+// RapidJSON's reader and writer recurse once per nesting level, so a text
+// nested deeper than any template is refused before either sees it.
+bool NestingWithin(std::string_view json, int limit) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : json) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
 
 class ParseError : public std::runtime_error {
  public:
@@ -210,6 +239,10 @@ Template::Template(std::string name, std::shared_ptr<const Node> root) : Object(
 
 std::shared_ptr<Template> Template::Parse(std::string name, std::string_view json, const AssetResolver& assets,
                                           std::string* error) {
+  if (!NestingWithin(json, kMaxJsonNesting)) {
+    if (error) *error = "template " + name + " nests deeper than " + std::to_string(kMaxJsonNesting) + " JSON levels";
+    return nullptr;
+  }
   rapidjson::Document document;
   document.Parse<rapidjson::kParseStopWhenDoneFlag>(json.data(), json.size());
   if (document.HasParseError()) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bundle/bundle_writer.h"
@@ -154,8 +155,16 @@ TEST(TemplateParse, BadTemplatesAreRejectedWithAReason) {
   for (int i = 0; i < 100; ++i) deep += R"({"children": [)";
   deep += "{}";
   for (int i = 0; i < 100; ++i) deep += "]}";
-  std::string error;
-  EXPECT_FALSE(Template::Parse("deep", deep, nullptr, &error));
+  // Nesting far beyond any template, in the tree and in a field value: refused,
+  // not a stack overflow.
+  const std::string unclosed(1'000'000, '[');
+  const std::string deepField = R"({"components": [{"type": "TplDialog", "fields": {"f": )" +
+                                std::string(100'000, '[') + std::string(100'000, ']') + "}}]}";
+  for (const std::string* text : {&std::as_const(deep), &unclosed, &deepField}) {
+    std::string error;
+    EXPECT_FALSE(Template::Parse("deep", *text, nullptr, &error)) << text->size();
+    EXPECT_FALSE(error.empty());
+  }
 }
 
 TEST(TemplateParse, UnknownComponentTypeIsLeftOutAndReported) {
