@@ -137,6 +137,35 @@ TEST(AssetBundle, TruncatedOrCorruptBundlesAreRejected) {
   }
 }
 
+// Assets whose bytes do not decode as their kind give null and an error line;
+// the bundle's other assets stay loadable.
+TEST(AssetBundle, AssetsThatDoNotDecodeGiveNull) {
+  const std::string selfReference =
+      R"({"components": [{"type": "Text", "fields": {"bg": {"$asset": "loop"}}}]})";
+  const struct {
+    AssetKind kind;
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {AssetKind::Texture, "garbage_image", "\x89PNG\r\n\x1a\n but no more"},
+      {AssetKind::Data, "not_json", "{level: 3"},
+      {AssetKind::Data, "deep_data", std::string(1'000'000, '[')},
+      {AssetKind::Template, "deep_template", std::string(1'000'000, '{')},
+      {AssetKind::Template, "loop", selfReference},
+  };
+  bundle::BundleWriter writer("broken");
+  for (const auto& c : cases) ASSERT_TRUE(writer.AddAsset(c.kind, c.name, std::string_view(c.bytes)));
+  writer.AddAsset(AssetKind::Text, "fine", std::string_view("ok"));
+  auto bundle = AssetBundle::LoadFromMemory(writer.Build());
+  ASSERT_TRUE(bundle);
+  for (const auto& c : cases) {
+    ScopedLogCapture log;
+    EXPECT_FALSE(bundle->LoadAsset(c.name)) << c.name;
+    EXPECT_TRUE(log.Contains(c.name)) << c.name;
+  }
+  EXPECT_TRUE(bundle->LoadAsset<TextAsset>("fine"));
+}
+
 TEST(AssetBundle, DependenciesAreFoundByNameAndOpenedFromAFolder) {
   TempFolder folder;
   bundle::BundleWriter common("common");

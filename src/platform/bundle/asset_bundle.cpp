@@ -177,7 +177,8 @@ std::shared_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry) {
     case AssetKind::Data: {
       std::string json(data.begin(), data.end());
       rapidjson::Document document;
-      document.Parse(json.c_str(), json.size());
+      // Iterative: the recursive reader overflows the stack on deep nesting.
+      document.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
       if (document.HasParseError()) {
         Debug::LogError(where + " is not a JSON document");
         return nullptr;
