@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <bit>
-#include <type_traits>
 #include <cstring>
 #include <functional>
 #include <istream>
@@ -16,24 +15,11 @@
 namespace InterMsg {
 namespace {
 
+using byte_array_detail::LoadLittle;
+
 constexpr int kDefaultCapacity = 128;
 constexpr int kGrowStep = 64;
 constexpr std::size_t kCopyChunk = 4096;
-
-// Byte by byte so the layout holds on any host; compilers fold this into one
-// load or store on little-endian machines.
-template <class T>
-T LoadLittle(const std::uint8_t* p) {
-  using U = std::make_unsigned_t<T>;
-  U value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<U>(static_cast<U>(p[i]) << (8 * i));
-  return static_cast<T>(value);
-}
-
-template <class T>
-void StoreLittle(std::uint8_t* p, T value) {
-  for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 void CheckRange(std::size_t arraySize, int offset, int length, const char* what) {
   if (offset < 0 || length < 0 || static_cast<std::size_t>(offset) + static_cast<std::size_t>(length) > arraySize) {
@@ -204,21 +190,6 @@ float ByteArray::ReadFloatData(int offset, ValueType type) {
   return std::bit_cast<float>(LoadLittle<std::uint32_t>(p));
 }
 
-std::int32_t ByteArray::readByte() { return ReadData(1, ValueType::BYTE); }
-std::int32_t ByteArray::readShort() { return ReadData(2, ValueType::SHORT); }
-std::uint32_t ByteArray::readUnsignedShort() { return UReadData(2, ValueType::SHORT); }
-std::int32_t ByteArray::readInt() { return ReadData(4, ValueType::INT); }
-std::uint32_t ByteArray::readUnsignedInt() { return UReadData(4, ValueType::INT); }
-std::int64_t ByteArray::readInt64() { return ReadLongData(8, ValueType::INT64); }
-float ByteArray::readFloat() { return ReadFloatData(4, ValueType::FLOAT); }
-
-std::uint64_t ByteArray::readUnsignedInt64() {
-  const auto* p = ReadSpot(8, 8);
-  if (!p) return 0;
-  rpos += 8;
-  return LoadLittle<std::uint64_t>(p);
-}
-
 void ByteArray::readBytes(std::vector<std::uint8_t>& out, int length) {
   if (length < 0) throw std::out_of_range("ByteArray.readBytes: negative length");
   std::int64_t n = length;
@@ -255,13 +226,6 @@ std::uint8_t* ByteArray::WriteSpot(int width) {
   wpos += width;
   return spot;
 }
-
-void ByteArray::writeByte(int num) { *WriteSpot(1) = static_cast<std::uint8_t>(num); }
-void ByteArray::writeShort(int num) { StoreLittle(WriteSpot(2), static_cast<std::uint16_t>(num)); }
-void ByteArray::writeInt(int num) { StoreLittle(WriteSpot(4), static_cast<std::uint32_t>(num)); }
-void ByteArray::writeUnsignedInt(std::uint32_t num) { StoreLittle(WriteSpot(4), num); }
-void ByteArray::writeInt64(std::int64_t num) { StoreLittle(WriteSpot(8), static_cast<std::uint64_t>(num)); }
-void ByteArray::writeFloat(float num) { StoreLittle(WriteSpot(4), std::bit_cast<std::uint32_t>(num)); }
 
 void ByteArray::writeBytes(std::span<const std::uint8_t> data) {
   if (data.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {

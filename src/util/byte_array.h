@@ -25,6 +25,8 @@
 // static operations are reentrant.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -32,6 +34,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace InterMsg {
@@ -101,7 +104,96 @@ class ByteArray {
   // Start of `width` readable bytes at rpos within the capacity, or null.
   const std::uint8_t* ReadSpot(int offset, int width) const;
   bool ReadSmallBits(int offset, ValueType type, std::uint32_t* bits, int* width);
+  // Grows the storage (or throws) when `width` bytes do not fit at wpos.
   std::uint8_t* WriteSpot(int width);
+
+  // Inline fast paths of the fixed-width reads and writes: the common case
+  // (the value fits) stays in the caller; anything else takes the checked
+  // out-of-line path above, so the results are the same either way.
+  template <class T>
+  bool FastRead(T* value);
+  template <class T>
+  void FastWrite(T value);
 };
+
+namespace byte_array_detail {
+
+// Byte by byte so the layout holds on any host; compilers fold this into one
+// load or store on little-endian machines.
+template <class T>
+T LoadLittle(const std::uint8_t* p) {
+  using U = std::make_unsigned_t<T>;
+  U value = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<U>(static_cast<U>(p[i]) << (8 * i));
+  return static_cast<T>(value);
+}
+
+template <class T>
+void StoreLittle(std::uint8_t* p, T value) {
+  for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace byte_array_detail
+
+template <class T>
+inline bool ByteArray::FastRead(T* value) {
+  if (rpos < 0 || static_cast<std::size_t>(rpos) + sizeof(T) > bytes.size()) return false;
+  *value = byte_array_detail::LoadLittle<T>(bytes.data() + rpos);
+  rpos += static_cast<std::int32_t>(sizeof(T));
+  return true;
+}
+
+template <class T>
+inline void ByteArray::FastWrite(T value) {
+  std::uint8_t* spot;
+  if (wpos >= 0 && static_cast<std::size_t>(wpos) <= bytes.size() &&
+      bytes.size() - static_cast<std::size_t>(wpos) >= sizeof(T)) {
+    spot = bytes.data() + wpos;
+    wpos += static_cast<std::int32_t>(sizeof(T));
+  } else {
+    spot = WriteSpot(static_cast<int>(sizeof(T)));
+  }
+  byte_array_detail::StoreLittle(spot, value);
+}
+
+inline std::int32_t ByteArray::readByte() {
+  std::uint8_t v;
+  return FastRead(&v) ? v : ReadData(1, ValueType::BYTE);
+}
+inline std::int32_t ByteArray::readShort() {
+  std::int16_t v;
+  return FastRead(&v) ? v : ReadData(2, ValueType::SHORT);
+}
+inline std::uint32_t ByteArray::readUnsignedShort() {
+  std::uint16_t v;
+  return FastRead(&v) ? v : UReadData(2, ValueType::SHORT);
+}
+inline std::int32_t ByteArray::readInt() {
+  std::int32_t v;
+  return FastRead(&v) ? v : ReadData(4, ValueType::INT);
+}
+inline std::uint32_t ByteArray::readUnsignedInt() {
+  std::uint32_t v;
+  return FastRead(&v) ? v : UReadData(4, ValueType::INT);
+}
+inline std::int64_t ByteArray::readInt64() {
+  std::int64_t v;
+  return FastRead(&v) ? v : ReadLongData(8, ValueType::INT64);
+}
+inline std::uint64_t ByteArray::readUnsignedInt64() {
+  std::uint64_t v;
+  return FastRead(&v) ? v : 0;
+}
+inline float ByteArray::readFloat() {
+  std::uint32_t bits;
+  return FastRead(&bits) ? std::bit_cast<float>(bits) : ReadFloatData(4, ValueType::FLOAT);
+}
+
+inline void ByteArray::writeByte(int num) { FastWrite(static_cast<std::uint8_t>(num)); }
+inline void ByteArray::writeShort(int num) { FastWrite(static_cast<std::uint16_t>(num)); }
+inline void ByteArray::writeInt(int num) { FastWrite(static_cast<std::uint32_t>(num)); }
+inline void ByteArray::writeUnsignedInt(std::uint32_t num) { FastWrite(num); }
+inline void ByteArray::writeInt64(std::int64_t num) { FastWrite(static_cast<std::uint64_t>(num)); }
+inline void ByteArray::writeFloat(float num) { FastWrite(std::bit_cast<std::uint32_t>(num)); }
 
 }  // namespace InterMsg
