@@ -254,7 +254,8 @@ void NetLoadData::LoadABDependencyPreDone(const std::any& retValue, const std::a
         (*action)(retValue.has_value());
       }
     }
-    SetLocalCache(np);
+    // A failed download left nothing in the cache to record.
+    if (retValue.has_value()) SetLocalCache(np);
   } catch (const std::exception& e) {
     LoggerHelper::Error(std::string("!!! LoadABDependencyPreDone e.Message: ") + e.what() +
                         "    StackTrace:" + StackOf(e));

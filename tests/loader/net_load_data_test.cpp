@@ -87,6 +87,28 @@ TEST_F(NetLoadDataTest, GameAssetsResolveAnswerOnlySuccessAndMarkTheCache) {
   EXPECT_EQ(LoadedValue::As<platform::TextAsset>(again[0].value), LoadedValue::As<platform::TextAsset>(hero[0].value));
 }
 
+// The notification hears failures too, but only a bundle that arrived marks
+// its record as cached; a managed dependency is confirmed at once.
+TEST_F(NetLoadDataTest, DependencyNotificationsAndTheCacheMark) {
+  server_.Put("/and/ab/dep.assetbundle", loader_test::Scrambled(loader_test::TextBundle("dep", {{"first", "d"}})));
+  resolver_->urls["ab/dep.assetbundle"] = server_.Url("/and/ab/dep.assetbundle?1");
+  resolver_->urls["ab/lost.assetbundle"] = server_.Url("/and/ab/lost.assetbundle?1");
+  std::vector<bool> dep, lost, again;
+  net().LoadABDependencyPre("ab/dep.assetbundle", [&](bool ok) { dep.push_back(ok); }, false);
+  net().LoadABDependencyPre("ab/lost.assetbundle", [&](bool ok) { lost.push_back(ok); }, false);
+  ASSERT_TRUE(RunUntil([&] { return dep.size() == 1 && lost.size() == 1; }));
+  EXPECT_EQ(dep, std::vector<bool>{true});
+  EXPECT_EQ(lost, std::vector<bool>{false});
+  EXPECT_EQ(resolver_->cached, std::vector<std::string>{"ab/dep.assetbundle"});
+
+  // The update service now resolves the dependency to its cache copy, the managed key.
+  ASSERT_EQ(loader().ManageDict().size(), 1u);
+  resolver_->urls["ab/dep.assetbundle"] = loader().ManageDict().begin()->first;
+  net().LoadABDependencyPre("ab/dep.assetbundle", [&](bool ok) { again.push_back(ok); }, false);
+  EXPECT_EQ(again, std::vector<bool>{true});
+  if (auto bundle = LoadedValue::Bundle(loader().ManageDict().begin()->second.data)) bundle->Unload(true);
+}
+
 TEST_F(NetLoadDataTest, IconsAlwaysAnswerAndTexturesPickTheirCategory) {
   server_.Put("/and/data/i/sword.png.bytes", loader_test::Png(4, 4));
   resolver_->urls["data/i/sword.png.bytes"] = server_.Url("/and/data/i/sword.png.bytes");
