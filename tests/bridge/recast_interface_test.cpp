@@ -4,6 +4,7 @@
 //   islands: floors at x 0..8 and x 12..20 (z 0..8) with a gap between them
 #include "bridge/recast_interface.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +20,7 @@
 
 #include <cstring>
 
+#include "bridge/stub/scripted_recast.h"
 #include "navmesh/map_file.h"
 #include "platform/console_log.h"
 
@@ -366,6 +368,105 @@ TEST_F(RecastInterfaceTest, MissingExportIsALoggedFailure) {
   platform::ScopedLogCapture log;
   EXPECT_THROW(RI::Init(), NativeBindingError);
   EXPECT_TRUE(log.Contains("Unable to find entry point 'recast_init' in native library 'RecastNavMesh'"));
+}
+
+// Against the scripted stand-in library: the status words and null results
+// a real mesh never gives.
+class ScriptedLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RI::SetLibraryFolder(VARDEL_RECAST_STUB_DIR);
+    const std::string path = std::string(VARDEL_RECAST_STUB_DIR) + "/libRecastNavMesh.so";
+    handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << ::dlerror();
+    auto scriptFn = reinterpret_cast<ScriptFn>(::dlsym(handle_, "recaststub_script"));
+    ASSERT_NE(scriptFn, nullptr);
+    script_ = scriptFn();
+    *script_ = ScriptedRecast{};
+  }
+  void TearDown() override {
+    RI::SetLibraryFolder("");
+    if (handle_) ::dlclose(handle_);
+  }
+  void* handle_ = nullptr;
+  ScriptedRecast* script_ = nullptr;
+};
+
+TEST_F(ScriptedLibraryTest, StatusWordsGiveTrueOrFalse) {
+  constexpr int kMap = 7;
+  const std::string inProgressLine = "错误:Recast寻路 Error：寻路尚未结束! - MapId:7";
+  struct Case {
+    std::uint32_t status;
+    bool found, hit, inProgressLogged;
+  };
+  const Case cases[] = {
+      {0x40000000u, true, true, false},
+      {0x40000040u, true, true, false},   // success with a partial result
+      {0x60000000u, false, false, true},  // success and in progress
+      {0x20000000u, false, false, true},
+      {0x80000008u, false, false, false},
+      {0xA0000000u, false, false, false},  // failure wins over in progress
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    script_->status = static_cast<std::int32_t>(c.status);
+    platform::ScopedLogCapture log;
+    EXPECT_EQ(RI::FindPath(kMap, {1, 2, 3}, {4, 5, 6}), c.found);
+    EXPECT_EQ(log.Count("错误:"), 0u) << "FindPath logs nothing";
+    EXPECT_EQ(RI::SPos, (Vector3{1, 2, 3})) << "no placed point: the point as given";
+    EXPECT_EQ(RI::Raycast(kMap, {1, 2, 3}, {4, 5, 6}), c.hit);
+    EXPECT_EQ(log.Contains(inProgressLine), c.inProgressLogged);
+    EXPECT_EQ(log.Count("错误:"), c.inProgressLogged ? 1u : 0u);
+  }
+}
+
+TEST_F(ScriptedLibraryTest, PathGettersFollowTheLibrarysCountsAndPointers) {
+  platform::ScopedLogCapture log;
+  int count = -1;
+  script_->polyCount = 5;
+  script_->polyNull = true;
+  EXPECT_FALSE(RI::GetPathPoly(1, count));
+  EXPECT_EQ(count, 5) << "a null path keeps the library's count";
+  EXPECT_EQ(log.Count("错误:"), 0u);
+
+  script_->polyNull = false;
+  script_->polyCount = 3;
+  EXPECT_EQ(RI::GetPathPoly(1, count), (std::vector<std::int32_t>{11, 12, 13}));
+  EXPECT_EQ(count, 3);
+  script_->polyCount = -1;
+  EXPECT_FALSE(RI::GetPathPoly(1, count));
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(log.Count("错误:"), 1u);
+
+  script_->smoothCount = 0;
+  EXPECT_EQ(RI::GetPathSmooth(1, count), std::vector<float>{});
+  EXPECT_EQ(count, 0);
+  script_->smoothCount = 2;
+  EXPECT_EQ(RI::GetPathSmooth(1, count), (std::vector<float>{1, 0, 1, 2, 0, 2}));
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(log.Count("错误:"), 1u);
+  script_->smoothNull = true;
+  count = -1;
+  EXPECT_FALSE(RI::GetPathSmooth(1, count));
+  EXPECT_EQ(count, 0);
+  script_->smoothNull = false;
+  script_->smoothCount = -4;
+  EXPECT_FALSE(RI::GetPathSmooth(1, count));
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(log.Count("错误:"), 3u);
+
+  EXPECT_FALSE(RI::RecastHello()) << "a null text gives null";
+  EXPECT_FALSE(RI::getHitPosition(1));
+  EXPECT_FALSE(RI::getOrigPos(1));
+  EXPECT_FALSE(RI::getWitdhHeigth(1));
+  EXPECT_EQ(log.Count("错误:"), 3u) << "null points are no error";
+}
+
+TEST_F(ScriptedLibraryTest, EmptyMapPathMakesNoLibraryCall) {
+  EXPECT_FALSE(RI::LoadMap(2, ""));
+  EXPECT_EQ(script_->loadmapCalls, 0);
+  EXPECT_TRUE(RI::LoadMap(2, "any.navmap"));
+  EXPECT_EQ(script_->loadmapCalls, 1);
 }
 
 TEST(RecastStatusTest, HelpersReadTheStatusWord) {
