@@ -328,7 +328,10 @@ void Loader::KeepOpen(std::shared_ptr<platform::AssetBundle> bundle) {
 
 platform::Routine Loader::ProduceResult(std::shared_ptr<Work> work) {
   LoadInfo& info = *work->info;
-  const bool plain = !info.NeedDecode && !info.BundleFromLocalFile;
+  // Only the queues open a bundle from its file; an immediate request has
+  // fetched the bytes, and those decide.
+  const bool fromFile = info.BundleFromLocalFile && !work->bytes;
+  const bool plain = !info.NeedDecode && !fromFile;
   if (info.Type == WWWEnum::TEXT) {
     if (work->bytes) work->result = LoadedText(std::make_shared<const std::string>(work->bytes->begin(), work->bytes->end()));
     co_return;
@@ -357,7 +360,7 @@ platform::Routine Loader::ProduceResult(std::shared_ptr<Work> work) {
     bundle = platform::AssetBundle::LoadFromMemory(std::move(*work->bytes));
   } else {
     std::shared_ptr<platform::AssetBundleCreateRequest> open;
-    if (info.BundleFromLocalFile) {
+    if (fromFile) {
       open = platform::AssetBundle::LoadFromFileAsync(LoadFetch::LocalPath(info.Url));
     } else {
       DecryptDataNoAlloc(*work->bytes);

@@ -377,9 +377,26 @@ TEST_F(LoaderTest, LocalFilesAndBundlesFromLocalFiles) {
   loader().Load(direct);
   auto scrambledFile = Request(folder + "/b.bundle", WWWEnum::MAIN_ASSET, fromFile, 4);
   loader().Load(scrambledFile);
+  // Immediate requests ignore BundleFromLocalFile: the bytes read decide, as for any download.
+  std::vector<Call> now, nowBytes;
+  auto immediate = Request("file:///" + folder + "/b.bundle", WWWEnum::MAIN_ASSET, now, 4);
+  immediate->BundleFromLocalFile = true;
+  immediate->DownloadNow = true;
+  loader().Load(immediate);
+  auto immediateBytes = Request(folder + "/a.txt", WWWEnum::BYTES, nowBytes);
+  immediateBytes->BundleFromLocalFile = true;
+  immediateBytes->DownloadNow = true;
+  loader().Load(immediateBytes);
   platform::ScopedLogCapture capture;
   loader().Load(Request(folder + "/none.txt", WWWEnum::TEXT, missing));
-  ASSERT_TRUE(RunUntil([&] { return path.size() == 1 && url.size() == 1 && fromFile.size() == 2 && missing.size() == 1; }));
+  ASSERT_TRUE(RunUntil([&] {
+    return path.size() == 1 && url.size() == 1 && fromFile.size() == 2 && missing.size() == 1 && now.size() == 1 &&
+           nowBytes.size() == 1;
+  }));
+  ASSERT_TRUE(LoadedValue::As<platform::TextAsset>(now[0].value));
+  EXPECT_EQ(LoadedValue::As<platform::TextAsset>(now[0].value)->text(), "file");
+  ASSERT_TRUE(LoadedValue::Bytes(nowBytes[0].value));
+  EXPECT_EQ(loader_test::AsString(*LoadedValue::Bytes(nowBytes[0].value)), "from disk");
   EXPECT_EQ(TextOf(path[0]), "from disk");
   EXPECT_EQ(loader_test::AsString(*LoadedValue::Bytes(url[0].value)), "from disk");
   EXPECT_TRUE(LoadedValue::As<platform::TextAsset>(fromFile[0].value));
