@@ -122,21 +122,35 @@ std::vector<std::uint8_t> Encode(std::string_view utf8, std::string_view charSet
   std::vector<std::uint8_t> out(clean.size() * 4 + 16);
   char* in = const_cast<char*>(clean.data());
   std::size_t inLeft = clean.size();
-  char* dst = reinterpret_cast<char*>(out.data());
-  std::size_t dstLeft = out.size();
-  while (inLeft > 0) {
-    if (iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1)) break;
-    if (errno != EILSEQ) break;
+  std::size_t used = 0;
+  // One more pass with no input puts a stateful encoding (UTF-7, ISO-2022)
+  // back into its initial state, which writes its closing bytes.
+  bool finished = false;
+  while (!finished) {
+    char* dst = reinterpret_cast<char*>(out.data()) + used;
+    std::size_t dstLeft = out.size() - used;
+    const bool flush = inLeft == 0;
+    const std::size_t rc = flush ? iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, &dst, &dstLeft)
+                                 : iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &dst, &dstLeft);
+    const int err = errno;
+    used = out.size() - dstLeft;
+    if (rc != static_cast<std::size_t>(-1)) {
+      finished = flush;
+      continue;
+    }
+    if (err == E2BIG || out.size() - used < 8) {
+      out.resize(out.size() * 2);
+      continue;
+    }
+    if (err != EILSEQ) break;
     // A character the target cannot hold becomes '?', as the platform's encoders do.
     std::size_t skip = 1;
     while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
     in += skip;
     inLeft -= skip;
-    if (dstLeft == 0) break;
-    *dst++ = '?';
-    --dstLeft;
+    out[used++] = '?';
   }
-  out.resize(out.size() - dstLeft);
+  out.resize(used);
   return out;
 }
 
