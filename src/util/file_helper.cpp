@@ -109,7 +109,8 @@ void FileHelper::SaveStreamToFile(const std::string& path, std::istream& ms) {
   ms.seekg(0, std::ios::end);
   const auto end = ms.tellg();
   ms.seekg(here);
-  std::string buffer(here >= 0 && end > here ? static_cast<std::size_t>(end - here) : 0, '\0');
+  if (here < 0 || end < 0 || !ms) throw std::runtime_error("SaveStreamToFile: the stream has no length");
+  std::string buffer(end > here ? static_cast<std::size_t>(end - here) : 0, '\0');
   ms.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
   buffer.resize(static_cast<std::size_t>(ms.gcount()));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -45,7 +45,8 @@ class FileHelper {
   static void DeleteFile(const std::string& url);
   // "512 / 1023 B" below 1024 total bytes, else "1 / 2 KB" (whole KB).
   static std::string ConvertToFileSizeString(int current, int total);
-  // Writes what is left in `ms` from its position to `path`.
+  // Writes what is left in `ms` from its position to `path`; a stream that
+  // cannot tell its length (no seeking) throws instead of saving nothing.
   static void SaveStreamToFile(const std::string& path, std::istream& ms);
   // 32 lowercase hex digits of the MD5 of the UTF-8 bytes.
   static std::string GetMD5HashHex(std::string_view input);

@@ -130,6 +130,15 @@ TEST_F(FileHelperTest, SaveStreamToFileWritesFromTheCurrentPosition) {
   EXPECT_EQ(Slurp(Path("s.bin")), "payload");
   std::istringstream other("x");
   EXPECT_THROW(FileHelper::SaveStreamToFile(Path("no/folder/s.bin"), other), std::runtime_error);
+
+  // A stream without a length cannot be saved; an empty file would pass for success.
+  struct NoSeek : std::streambuf {
+    explicit NoSeek(std::string& text) { setg(text.data(), text.data(), text.data() + text.size()); }
+  };
+  std::string text = "payload";
+  NoSeek buffer(text);
+  std::istream unseekable(&buffer);
+  EXPECT_THROW(FileHelper::SaveStreamToFile(Path("u.bin"), unseekable), std::runtime_error);
 }
 
 TEST(FileHelperTextTest, SizeTextAndDigest) {
