@@ -21,6 +21,8 @@ std::string ConfigLine(std::size_t index) {
   }
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
+  // Desktop editors often save the file with a UTF-8 byte-order mark.
+  if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
   if (lines.size() <= index) {
     LoggerHelper::Error("GameConfigManager: " + path + " has no line " + std::to_string(index + 1));
     return {};

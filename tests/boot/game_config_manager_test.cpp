@@ -142,6 +142,7 @@ TEST_F(GameConfigManagerTest, ToolPathsFromTheConfigFile) {
   for (const Case& c : {
            Case{"  D:\\work\\json  # export\nskip\n\tE:\\excel\\cfg #x\n", "D:/work/json", "E:/excel/cfg"},
            Case{"/plain/path\r\nsecond\r\n", "/plain/path", ""},
+           Case{"\xEF\xBB\xBF" "D:\\json\nb\nc\n", "D:/json", "c"},
            Case{"#only comment\n\n   \n", "", ""},
            Case{"", "", ""},
        }) {
