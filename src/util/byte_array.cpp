@@ -205,8 +205,8 @@ std::string ByteArray::readMultiByte(int length, std::string_view charSet) {
   std::vector<std::uint8_t> run;
   const std::int32_t start = rpos;
   readBytes(run, length);
+  rpos = start;  // an unknown encoding throws below and consumes nothing
   std::string text = VardelEngine::TextEncoding::Decode(run, charSet);
-  rpos = start;
   rpos += static_cast<std::int32_t>(run.size());
   if (rpos < std::numeric_limits<std::int32_t>::max()) ++rpos;
   return text;

@@ -150,6 +150,9 @@ TEST(ByteArrayTest, ReadMultiByteConsumesTheTerminator) {
   ByteArray bad(Bytes{0xFF, 'a'});
   EXPECT_EQ(bad.readMultiByte(2, "utf-8"), "\xEF\xBF\xBD" "a");
   EXPECT_THROW(bad.readMultiByte(1, "no-such-charset"), VardelEngine::TextEncoding::UnknownEncodingError);
+  ByteArray unread(Bytes{'a', 'b'});
+  EXPECT_THROW(unread.readMultiByte(1, "no-such-charset"), VardelEngine::TextEncoding::UnknownEncodingError);
+  EXPECT_EQ(unread.rpos, 0);  // a failed read consumes nothing
   EXPECT_THROW(bad.writeMultiByte("a", "no-such-charset"), VardelEngine::TextEncoding::UnknownEncodingError);
 }
 
