@@ -51,6 +51,9 @@ struct Loader::Work {
   Request info;
   LoadedBytes bytes;
   std::any result;
+  // A descrambled or local-file bundle whose asset was taken: its container
+  // is released once the callbacks have run.
+  std::shared_ptr<platform::AssetBundle> releaseAfterCallbacks;
 };
 
 Loader& Loader::Instance() {
@@ -313,12 +316,19 @@ platform::Routine Loader::OpenBundleForAsset(std::shared_ptr<Work> work, std::sh
       asset = request->asset();
     }
   }
-  if (info.BundleUnloadFalse) {
+  if (info.BundleUnloadFalse && loadAll) {
+    work->releaseAfterCallbacks = std::move(bundle);
+  } else if (info.BundleUnloadFalse) {
     bundle->Unload(false);
   } else {
     KeepOpen(std::move(bundle));
   }
   if (asset) work->result = asset;
+}
+
+void Loader::ReleaseAfterCallbacks(Work& work) {
+  if (work.releaseAfterCallbacks) work.releaseAfterCallbacks->Unload(false);
+  work.releaseAfterCallbacks.reset();
 }
 
 void Loader::KeepOpen(std::shared_ptr<platform::AssetBundle> bundle) {
@@ -433,6 +443,7 @@ platform::Routine Loader::RoutineUpdate(std::int32_t category) {
       }
       co_yield Finish(work);
       InvokeAll(*queue, *request, work->result);
+      ReleaseAfterCallbacks(*work);
       ProcessManagerTag(*request, work->result);
     }
     co_yield nullptr;
@@ -463,6 +474,7 @@ platform::Routine Loader::DoProcessImmediateWWW(Request info) {
   fetch.reset();
   co_yield Finish(work);
   InvokeCallback(info->Callback, work->result, info->Param);
+  ReleaseAfterCallbacks(*work);
   ProcessManagerTag(*info, work->result);
 }
 

@@ -144,6 +144,7 @@ class Loader : public platform::Component {
   platform::Routine ProduceResult(std::shared_ptr<Work> work);
   platform::Routine OpenBundleForAsset(std::shared_ptr<Work> work, std::shared_ptr<platform::AssetBundle> bundle,
                                        bool loadAll);
+  static void ReleaseAfterCallbacks(Work& work);
   void InvokeAll(LoadInfoQueue& queue, const LoadInfo& info, const std::any& result);
   void ProcessManagerTag(const LoadInfo& info, const std::any& result);
 

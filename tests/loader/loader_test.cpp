@@ -361,6 +361,28 @@ TEST_F(LoaderTest, ScrambledPayloadsAreRecognisedAndDescrambled) {
   ASSERT_TRUE(LoadedValue::As<platform::TextAsset>(texture[0].value));
 }
 
+// A descrambled bundle's container is released after the callbacks ran, so
+// they still find it open.
+TEST_F(LoaderTest, ScrambledBundleStaysOpenWhileItsCallbacksRun) {
+  server_.Put("/open.bundle", loader_test::Scrambled(loader_test::TextBundle("openwhile", {{"first", "o"}})));
+  std::vector<bool> openDuringCallback;
+  const LoadCallback seeOpen = LoadCallback::Lambda([&](const std::any& value, const std::any&) {
+    EXPECT_TRUE(LoadedValue::As<platform::TextAsset>(value));
+    openDuringCallback.push_back(platform::AssetBundle::FindLoaded("openwhile") != nullptr);
+  });
+  for (bool immediate : {false, true}) {
+    auto info = std::make_shared<LoadInfo>(server_.Url("/open.bundle"), WWWEnum::MAIN_ASSET, 3);
+    info->Callback = seeOpen;
+    info->DownloadNow = immediate;
+    auto second = std::make_shared<LoadInfo>(*info);  // a follower of the queued one, a second immediate load
+    loader().Load(info);
+    loader().Load(second);
+    ASSERT_TRUE(RunUntil([&] { return openDuringCallback.size() == (immediate ? 4u : 2u); }));
+  }
+  EXPECT_EQ(openDuringCallback, std::vector<bool>(4, true));
+  EXPECT_EQ(platform::AssetBundle::FindLoaded("openwhile"), nullptr);
+}
+
 TEST_F(LoaderTest, LocalFilesAndBundlesFromLocalFiles) {
   const std::string folder = temp_.path() + "/local";
   std::filesystem::create_directories(folder);
