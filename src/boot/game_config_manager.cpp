@@ -12,7 +12,9 @@ namespace {
 using VardelEngine::LoggerHelper;
 
 // Line `index` of the tool config file, prepared as the content tools expect.
-std::string ConfigLine(std::size_t index) {
+// A file too short for the line gives the empty text, reported only when the
+// caller needs that line.
+std::string ConfigLine(std::size_t index, bool reportMissingLine) {
   const std::string path = platform::Application::dataPath() + GameConfigManager::configName;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
@@ -24,7 +26,9 @@ std::string ConfigLine(std::size_t index) {
   // Desktop editors often save the file with a UTF-8 byte-order mark.
   if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
   if (lines.size() <= index) {
-    LoggerHelper::Error("GameConfigManager: " + path + " has no line " + std::to_string(index + 1));
+    if (reportMissingLine) {
+      LoggerHelper::Error("GameConfigManager: " + path + " has no line " + std::to_string(index + 1));
+    }
     return {};
   }
   std::string text = lines[index].substr(0, lines[index].find('#'));
@@ -55,9 +59,9 @@ void GameConfigManager::InitLoader() {
   VardelEngine::Loader::Instance().Init(cache, false);
 }
 
-std::string GameConfigManager::GetExportJsonPath() { return ConfigLine(0); }
+std::string GameConfigManager::GetExportJsonPath() { return ConfigLine(0, true); }
 
-std::string GameConfigManager::GetExcelConfigPath() { return ConfigLine(2); }
+std::string GameConfigManager::GetExcelConfigPath() { return ConfigLine(2, false); }
 
 void GameConfigManager::Awake() {
   LoggerHelper::Debug("GameConfigManager Awake!");

@@ -90,7 +90,8 @@ class GameConfigManager : public platform::Component {
 
   // Development tools: first and third line of the application data path +
   // "/GameConfig.txt", cut at "#", trimmed, backslashes turned into "/".
-  // A missing file or a missing line gives the empty text and a logged line.
+  // A missing file, or a missing first line, gives the empty text and a logged
+  // line; a file without a third line gives GetExcelConfigPath the empty text.
   static std::string GetExportJsonPath();
   static std::string GetExcelConfigPath();
 

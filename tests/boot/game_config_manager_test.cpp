@@ -149,7 +149,10 @@ TEST_F(GameConfigManagerTest, ToolPathsFromTheConfigFile) {
     WriteToolConfig(c.text);
     platform::ScopedLogCapture capture;
     EXPECT_EQ(GameConfigManager::GetExportJsonPath(), c.exportJson) << c.text;
+    // A file without a third line simply has no Excel path.
+    platform::ScopedLogCapture excelLog;
     EXPECT_EQ(GameConfigManager::GetExcelConfigPath(), c.excel) << c.text;
+    EXPECT_TRUE(excelLog.Lines().empty()) << c.text;
   }
 }
 
