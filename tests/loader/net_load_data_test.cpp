@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "boot/game_config_manager.h"
 #include "loader/asset_path_resolver.h"
 #include "loader/loaded_value.h"
 #include "loader/support/fixtures.h"
 #include "loader/support/loader_fixture.h"
+#include "platform/application.h"
+#include "platform/bundle/asset_bundle.h"
 #include "platform/bundle/text_asset.h"
 #include "platform/console_log.h"
 #include "platform/texture2d.h"
@@ -132,6 +135,48 @@ TEST_F(NetLoadDataTest, IconsAlwaysAnswerAndTexturesPickTheirCategory) {
   Frames(3);
   EXPECT_TRUE(texture.empty());
   EXPECT_EQ(NetLoadData::ReplaceSuffix("a.png/b.jpg"), "a/b");
+}
+
+TEST(NetLoadDataFormatTest, TextureFormatFollowsThePlatformOnlyWhenAsked) {
+  const platform::ApplicationConfig saved = platform::Application::config();
+  struct Case {
+    platform::RuntimePlatform platform;
+    bool usePlatformFormat;
+    std::int32_t expected;
+  };
+  for (const Case& c : {Case{platform::RuntimePlatform::Android, true, platform::TextureFormat::ASTC_8x8},
+                        Case{platform::RuntimePlatform::IPhonePlayer, true, platform::TextureFormat::ASTC_8x8},
+                        Case{platform::RuntimePlatform::WindowsPlayer, true, platform::TextureFormat::DXT5},
+                        Case{platform::RuntimePlatform::LinuxPlayer, true, platform::TextureFormat::RGBA32},
+                        Case{platform::RuntimePlatform::Android, false, 0}}) {
+    platform::ApplicationConfig config = saved;
+    config.platform = c.platform;
+    platform::Application::Configure(config);
+    GameConfigManager::UsePlatformTextureFormat = c.usePlatformFormat;
+    VardelEngine::LoadInfo info("x.png.bytes", VardelEngine::WWWEnum::TEXTURE, 8);
+    NetLoadData::ParseTextureFormat(info);
+    EXPECT_EQ(info.TextureFormat, c.expected) << platform::RuntimePlatformName(c.platform) << " " << c.usePlatformFormat;
+  }
+  GameConfigManager::UsePlatformTextureFormat = true;
+  platform::Application::Configure(saved);
+}
+
+TEST_F(NetLoadDataTest, AudioBundlesStayOpenUnlessTheSwitchSaysOtherwise) {
+  for (bool releaseContainer : {false, true}) {
+    SCOPED_TRACE(releaseContainer);
+    const std::string name = releaseContainer ? "released" : "kept";
+    server_.Put("/and/ab/" + name + ".assetbundle", loader_test::TextBundle(name, {{"clip", "a"}}));
+    resolver_->urls["ab/" + name + ".assetbundle"] = server_.Url("/and/ab/" + name + ".assetbundle");
+    GameConfigManager::AudioBundleUseUnloadFalse = releaseContainer;
+    std::vector<Call> clip;
+    net().LoadGameAudioAsset(name, Recorder(clip), {}, std::nullopt, false, false, 14);
+    GameConfigManager::AudioBundleUseUnloadFalse = false;
+    ASSERT_TRUE(RunUntil([&] { return clip.size() == 1; }));
+    EXPECT_TRUE(LoadedValue::As<platform::TextAsset>(clip[0].value));
+    const auto open = platform::AssetBundle::FindLoaded(name);
+    EXPECT_EQ(open != nullptr, !releaseContainer);
+    if (open) open->Unload(true);
+  }
 }
 
 }  // namespace
