@@ -116,7 +116,9 @@ TEST_F(NetLoadDataTest, IconsAlwaysAnswerAndTexturesPickTheirCategory) {
   server_.Put("/and/data/i/sword.png.bytes", loader_test::Png(4, 4));
   resolver_->urls["data/i/sword.png.bytes"] = server_.Url("/and/data/i/sword.png.bytes");
   resolver_->urls["data/big/bg.png.bytes"] = server_.Url("/and/data/big/bg.png.bytes");
-  std::vector<Call> icon, folder, missing, texture;
+  resolver_->urls["data/i/gone.png.bytes"] = server_.Url("/and/data/i/gone.png.bytes");
+  std::vector<Call> icon, folder, missing, texture, failed;
+  net().LoadIconTexture("data/i/gone.png", Recorder(failed), {}, std::nullopt);
   net().LoadIconTexture("data/i/sword.png", Recorder(icon), {}, std::nullopt);
   EXPECT_NE(loader().GetQueue(~9), nullptr);  // icons do not wait behind large textures
   net().LoadIconTexture(" data/CommonTex/ ", Recorder(folder), {}, std::nullopt);
@@ -127,13 +129,15 @@ TEST_F(NetLoadDataTest, IconsAlwaysAnswerAndTexturesPickTheirCategory) {
   platform::ScopedLogCapture capture;
   net().LoadTexture("data/big/bg.png", Recorder(texture), {}, std::nullopt);
   EXPECT_NE(loader().GetQueue(~8), nullptr);
-  ASSERT_TRUE(RunUntil([&] { return icon.size() == 1 && capture.Contains("retValue is null"); }));
+  ASSERT_TRUE(RunUntil([&] { return icon.size() == 1 && failed.size() == 1 && capture.Contains("data/big/bg.png.bytes"); }));
   auto tex = LoadedValue::As<platform::Texture2D>(icon[0].value);
   ASSERT_TRUE(tex);
   EXPECT_EQ(tex->format(), platform::TextureFormat::RGBA32);  // desktop platform code under UsePlatformTextureFormat
   EXPECT_TRUE(capture.Contains("data/big/bg.png.bytes"));
   Frames(3);
   EXPECT_TRUE(texture.empty());
+  ASSERT_EQ(failed.size(), 1u);  // a failed icon download answers null exactly once
+  EXPECT_FALSE(failed[0].value.has_value());
   EXPECT_EQ(NetLoadData::ReplaceSuffix("a.png/b.jpg"), "a/b");
 }
 
