@@ -129,7 +129,7 @@ TEST_F(NetLoadDataTest, IconsAlwaysAnswerAndTexturesPickTheirCategory) {
   platform::ScopedLogCapture capture;
   net().LoadTexture("data/big/bg.png", Recorder(texture), {}, std::nullopt);
   EXPECT_NE(loader().GetQueue(~8), nullptr);
-  ASSERT_TRUE(RunUntil([&] { return icon.size() == 1 && failed.size() == 1 && capture.Contains("data/big/bg.png.bytes"); }));
+  ASSERT_TRUE(RunUntil([&] { return icon.size() == 1 && failed.size() == 1 && capture.Contains("retValue is null！data/big/bg.png.bytes"); }));
   auto tex = LoadedValue::As<platform::Texture2D>(icon[0].value);
   ASSERT_TRUE(tex);
   EXPECT_EQ(tex->format(), platform::TextureFormat::RGBA32);  // desktop platform code under UsePlatformTextureFormat
