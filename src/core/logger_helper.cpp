@@ -58,12 +58,36 @@ std::vector<std::string> CurrentStack(int skip) {
   return out;
 }
 
-// "void ns::Type::Method(int) const" -> {"ns::Type", "Method"}.
+// "void ns::Type<A, B>::Method(int) const" -> {"ns::Type<A, B>", "Method"}.
+// Blanks and parentheses inside template arguments are part of the name.
 std::pair<std::string, std::string> SplitFunctionName(std::string_view name, std::string_view file) {
-  const auto paren = name.find('(');
-  std::string_view head = name.substr(0, paren);
-  const auto space = head.rfind(' ');
-  if (space != std::string_view::npos) head = head.substr(space + 1);
+  static constexpr std::string_view kAnonymous = "(anonymous namespace)";
+  int depth = 0;
+  std::size_t start = 0;
+  std::size_t end = name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '<') ++depth;
+    if (c == '>' && depth > 0) --depth;
+    if (depth > 0) continue;
+    if (name.substr(i, 8) == "operator") {
+      // The operator's own symbol ("<", "()", ...) ends at its parameter list.
+      std::size_t j = i + 8;
+      if (name.substr(j, 2) == "()") j += 2;
+      while (j < name.size() && name[j] != '(') ++j;
+      end = j;
+      break;
+    }
+    if (c == '(' && name.substr(i, kAnonymous.size()) == kAnonymous) {
+      i += kAnonymous.size() - 1;
+    } else if (c == '(') {
+      end = i;
+      break;
+    } else if (c == ' ') {
+      start = i + 1;
+    }
+  }
+  std::string_view head = name.substr(start, end - start);
   const auto scope = head.rfind("::");
   if (scope == std::string_view::npos) {
     const std::string stem = std::filesystem::path(file).stem().string();

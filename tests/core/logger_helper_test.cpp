@@ -44,6 +44,14 @@ class LoggerHelperTest : public ::testing::Test {
 struct Caller {
   static void WarnWithLocation() { LoggerHelper::Warning("slow", nullptr, true); }
 };
+template <class A, class B>
+struct PairCaller {
+  static void WarnWithLocation() { LoggerHelper::Warning("pair", nullptr, true); }
+  bool operator<(const PairCaller&) const {
+    LoggerHelper::Warning("less", nullptr, true);
+    return false;
+  }
+};
 
 // The line is the prefix, the player's local time and the body, nothing else.
 TEST_F(LoggerHelperTest, DebugLineHasTheExactFormatAndARunningIndex) {
@@ -113,11 +121,17 @@ TEST_F(LoggerHelperTest, DroppedDebugLinesConsumeNoIndex) {
 TEST_F(LoggerHelperTest, LocationNamesTheCallingFunction) {
   Caller::WarnWithLocation();
   LoggerHelper::Warning("plain");
+  PairCaller<int, float>::WarnWithLocation();
+  (void)(PairCaller<int, float>() < PairCaller<int, float>());
   const auto lines = capture_.Lines();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[0].message.find(" [WARNING]: "), std::string::npos);
   EXPECT_NE(lines[0].message.find("Caller.WarnWithLocation(): slow"), std::string::npos) << lines[0].message;
   EXPECT_NE(lines[1].message.find(" [WARNING]: plain"), std::string::npos);
+  // The whole type, also when its template arguments hold a blank.
+  EXPECT_NE(lines[2].message.find("PairCaller<"), std::string::npos) << lines[2].message;
+  EXPECT_NE(lines[2].message.find(">.WarnWithLocation(): pair"), std::string::npos) << lines[2].message;
+  EXPECT_NE(lines[3].message.find(">.operator<(): less"), std::string::npos) << lines[3].message;
   EXPECT_EQ(LoggerHelper::GetStackInfo(1 << 20), "");
 }
 
