@@ -122,10 +122,13 @@ TEST_F(EventSystemTest, ReentrantTriggerKeepsTheOuterWalkInBounds) {
   EXPECT_EQ(events.ListenerCount("hp"), 1u);
 }
 
+// With a logger set, the report goes to it and not to the engine log.
 TEST_F(EventSystemTest, ThrowingListenerIsReportedAndTheRestRun) {
+  platform::ScopedLogCapture capture;
   events.AddListener<int>("hp", IntAction::Lambda([](int) { throw TracedError("boom"); }));
   events.AddListener<int>("hp", Record("after"));
   events.Trigger<int>("hp", 3);
+  EXPECT_TRUE(capture.Lines().empty());
   EXPECT_EQ(seen, (std::vector<std::string>{"after:3"}));
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].rfind("boom\n", 0), 0u);
