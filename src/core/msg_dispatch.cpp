@@ -6,6 +6,7 @@
 #include "core/logger_helper.h"
 #include "platform/application.h"
 #include "platform/game_object.h"
+#include "platform/player.h"
 
 namespace VardelEngine {
 
@@ -17,6 +18,8 @@ MsgModule* MsgDispatch::instance() {
     LoggerHelper::Warning("MsgDispatch: no message module yet; message from a worker thread dropped");
     return nullptr;
   }
+  // Without a running player there is no scene to host the module.
+  if (!platform::Player::Current()) return nullptr;
   Engine& engine = Engine::Instance();
   if (!engine.IsInitialed()) engine.Init();
   platform::GameObject* host = engine.GetHostObject();

@@ -6,7 +6,7 @@
 //
 // instance() creates the module on first use (initialising Engine when
 // needed) and again after the module was destroyed; when the host object is
-// gone every operation does nothing. The id-taking operations turn a 64-bit id
+// gone, or no player runs, every operation does nothing. The id-taking operations turn a 64-bit id
 // into the 32-bit id of the same value and throw std::overflow_error for one
 // outside the 32-bit range (nothing is then registered, sent or removed).
 //

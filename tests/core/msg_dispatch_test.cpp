@@ -94,5 +94,20 @@ TEST_F(MsgDispatchTest, ClearDropsQueuedMessagesAndListeners) {
   EXPECT_TRUE(seen.empty());
 }
 
+// No player runs (before start-up or after shutdown): there is no scene to
+// host the module, so every operation does nothing.
+TEST(MsgDispatchWithoutPlayerTest, EverythingIsInert) {
+  Engine::Instance().ResetForTesting();
+  bool called = false;
+  const MsgAction listener = MsgAction::Lambda([&](const std::any&) { called = true; });
+  EXPECT_EQ(MsgDispatch::instance(), nullptr);
+  MsgDispatch::AddListener(MsgId{1}, listener);
+  MsgDispatch::SendMsg(MsgId{1}, std::any{}, true);
+  MsgDispatch::SendMsg(MsgId{1}, std::any{});
+  MsgDispatch::Clear();
+  EXPECT_FALSE(called);
+  EXPECT_FALSE(Engine::Instance().IsInitialed());
+}
+
 }  // namespace
 }  // namespace VardelEngine
