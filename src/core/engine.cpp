@@ -1,6 +1,7 @@
 #include "core/engine.h"
 
 #include "core/logger_helper.h"
+#include "platform/player.h"
 
 namespace VardelEngine {
 
@@ -12,6 +13,11 @@ Engine& Engine::Instance() {
 void Engine::Init() {
   if (mInitialed) {
     VokUtil::LoggerHelper2::Error("!!! Engine already Init");
+    return;
+  }
+  // No scene to put the host object in; a later Init with a player runs.
+  if (!platform::Player::Current()) {
+    VokUtil::LoggerHelper2::Error("!!! Engine Init without a running player");
     return;
   }
   platform::GameObject* host = platform::GameObject::New("VardelEngine");

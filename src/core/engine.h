@@ -6,7 +6,8 @@
 //   engine.GetHostObject()->AddComponent<MsgModule>();
 //
 // Reading Instance() never initialises; Init() runs once (a second call logs
-// "!!! Engine already Init" and changes nothing).
+// "!!! Engine already Init" and changes nothing). Without a running player
+// Init() logs an error and leaves the engine uninitialised.
 //
 // Thread-safety: main thread only.
 #pragma once

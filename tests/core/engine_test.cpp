@@ -46,5 +46,15 @@ TEST_F(EngineTest, SecondInitIsAnErrorAndChangesNothing) {
   EXPECT_EQ(player.scene().objectCount(), 1u);
 }
 
+TEST(EngineWithoutPlayerTest, InitNeedsARunningPlayer) {
+  Engine& engine = Engine::Instance();
+  engine.ResetForTesting();
+  platform::ScopedLogCapture log;
+  engine.Init();
+  EXPECT_FALSE(engine.IsInitialed());
+  EXPECT_EQ(engine.GetHostObject(), nullptr);
+  EXPECT_EQ(log.Count("!!! Engine Init without a running player"), 1u);
+}
+
 }  // namespace
 }  // namespace VardelEngine
