@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/thread_logger.h"
 #include "demo_scene.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
   platform::Application::Configure(config);
 
   platform::Player player;
+  // Worker-thread log lines reach the console only once the flusher exists.
+  VardelEngine::ThreadLogger::Instance();
   vardel::demo::BuildScene();
   return player.Run(60);
 }
