@@ -51,6 +51,19 @@ std::shared_ptr<LoadInfo> TextureRequest(const std::string& url, std::int32_t ca
   return info;
 }
 
+// What a texture load by logical path carries to its completion.
+std::shared_ptr<NetloadParam> ParamFor(const VardelEngine::AssetPathResolver::Resolution& resolution,
+                                       const VardelEngine::LoadCallback& loadCompleted, const std::any& param,
+                                       std::optional<std::string> manageTag) {
+  auto np = std::make_shared<NetloadParam>();
+  np->loadcb = loadCompleted;
+  np->unpackAssetsData = resolution.record;
+  np->param = param;
+  np->manageTag = std::move(manageTag);
+  np->isSave = resolution.isSave;
+  return np;
+}
+
 }  // namespace
 
 void NetLoadData::ParseTextureFormat(LoadInfo& loadInfo) {
@@ -112,12 +125,7 @@ void NetLoadData::LoadTexture(const std::string& url, LoadCallback loadCompleted
   if (FilterNullTex(url)) return;
   auto resolution = VardelEngine::AssetPathResolver::Check(url + ".bytes");
   if (!resolution.finalPath || resolution.finalPath->empty()) return;
-  auto np = std::make_shared<NetloadParam>();
-  np->loadcb = loadCompleted;
-  np->unpackAssetsData = resolution.record;
-  np->param = param;
-  np->manageTag = std::move(manageTag);
-  np->isSave = resolution.isSave;
+  auto np = ParamFor(resolution, loadCompleted, param, std::move(manageTag));
   const std::any managed =
       Loader::Instance().Load(TextureRequest(*resolution.finalPath, TextureCategory(url), np, &LoadTextureDone));
   AnswerManaged("LoadTexture", managed, loadCompleted, param);
@@ -134,12 +142,7 @@ void NetLoadData::LoadIconTexture(const std::string& url, LoadCallback loadCompl
       resolution = VardelEngine::AssetPathResolver::Check(url + ".bytes");
     }
     if (resolution.finalPath && !resolution.finalPath->empty()) {
-      auto np = std::make_shared<NetloadParam>();
-      np->loadcb = loadCompleted;
-      np->unpackAssetsData = resolution.record;
-      np->param = param;
-      np->manageTag = std::move(manageTag);
-      np->isSave = resolution.isSave;
+      auto np = ParamFor(resolution, loadCompleted, param, std::move(manageTag));
       const std::any managed = Loader::Instance().Load(
           TextureRequest(*resolution.finalPath, TextureCategory(url), np, &LoadIconTextureDone));
       if (managed.has_value() && loadCompleted) {
