@@ -1,31 +1,16 @@
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-
 #include <string>
 #include <vector>
 
 #include "platform/texture2d.h"
+#include "support/encoded_image.h"
 
 namespace platform {
 namespace {
 
 std::vector<std::uint8_t> Encode(int width, int height, bool jpeg) {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4));
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : i * 13);
-  std::vector<std::uint8_t> out;
-  auto sink = [](void* context, void* data, int size) {
-    auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
-    bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
-  };
-  if (jpeg) {
-    stbi_write_jpg_to_func(sink, &out, width, height, 4, pixels.data(), 90);
-  } else {
-    stbi_write_png_to_func(sink, &out, width, height, 4, pixels.data(), width * 4);
-  }
-  return out;
+  return test_support::EncodeImage(width, height, jpeg ? test_support::ImageFormat::Jpeg : test_support::ImageFormat::Png);
 }
 
 TEST(Texture2D, DecodesPngAndJpegIntoRgba) {

@@ -1,9 +1,11 @@
 #include "util/file_helper.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,6 +55,26 @@ TEST_F(FileHelperTest, FailedWriteIsLoggedAndKeepsTheOldFile) {
   ::chmod(Path("locked").c_str(), 0755);
   EXPECT_EQ(Slurp(target), "old");
   EXPECT_EQ(capture_.Count("WriteBytes--->>"), 1u);
+}
+
+// A file-size limit stands in for a full disk (it binds root too): the write
+// fails part-way and the file under the real name keeps its old bytes.
+TEST_F(FileHelperTest, WriteThatRunsOutOfSpaceKeepsTheOldFile) {
+  const std::string target = Path("state/manifest.json");
+  FileHelper::WriteBytes(target, std::string_view("old"));
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  FileHelper::WriteBytes(target, std::string(64 * 1024, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(Slurp(target), "old");
+  EXPECT_EQ(capture_.Count("WriteBytes--->>"), 1u);
+  // No temporary file is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("state")), fs::directory_iterator()), 1);
 }
 
 TEST_F(FileHelperTest, WriteBytesWithoutAFolderWritesNothing) {

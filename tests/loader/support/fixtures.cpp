@@ -1,15 +1,12 @@
 #include "loader/support/fixtures.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 #include "bundle/bundle_writer.h"
 #include "content_crypt/content_crypt.h"
+#include "support/encoded_image.h"
 
 namespace loader_test {
 
@@ -26,17 +23,7 @@ std::vector<std::uint8_t> Scrambled(std::vector<std::uint8_t> payload, std::uint
   return payload;
 }
 
-std::vector<std::uint8_t> Png(int width, int height) {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4));
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : i * 13);
-  std::vector<std::uint8_t> out;
-  auto sink = [](void* context, void* data, int size) {
-    auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
-    bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
-  };
-  stbi_write_png_to_func(sink, &out, width, height, 4, pixels.data(), width * 4);
-  return out;
-}
+std::vector<std::uint8_t> Png(int width, int height) { return test_support::EncodeImage(width, height); }
 
 std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
