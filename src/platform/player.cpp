@@ -190,16 +190,21 @@ void Player::DestroyNow(Object* object) {
   }
 }
 
-void Player::DestroyComponent(Component* component) {
+void Player::RetireComponent(Component* component) {
   if (component->destroyed_) return;
-  SetComponentActive(component, false);
   if (component->awoken_) SafeStep(component, "OnDestroy", [component] { component->OnDestroy(); });
   component->destroyed_ = true;
   component->StopAllRoutines();
   ReleaseSlot(component);
+}
+
+void Player::DestroyComponent(Component* component) {
+  if (component->destroyed_) return;
+  SetComponentActive(component, false);
+  RetireComponent(component);
   auto& owned = component->gameObject()->components_;
   auto it = std::find_if(owned.begin(), owned.end(), [component](const auto& c) { return c.get() == component; });
-  if (it != owned.end() && component != component->transform()) {
+  if (it != owned.end()) {
     graveyard_.push_back(std::move(*it));
     owned.erase(it);
   }
@@ -214,15 +219,7 @@ void Player::DestroyGameObject(GameObject* object) {
     Component* component = object->components_[i].get();
     SetComponentActive(component, false);
   }
-  for (std::size_t i = 0; i < object->components_.size(); ++i) {
-    Component* component = object->components_[i].get();
-    if (component->awoken_ && !component->destroyed_) {
-      SafeStep(component, "OnDestroy", [component] { component->OnDestroy(); });
-    }
-    component->destroyed_ = true;
-    component->StopAllRoutines();
-    ReleaseSlot(component);
-  }
+  for (std::size_t i = 0; i < object->components_.size(); ++i) RetireComponent(object->components_[i].get());
   if (Transform* parent = object->transform()->parent()) std::erase(parent->children_, object->transform());
   object->transform()->parent_ = nullptr;
   auto& objects = object->scene_->objects_;
@@ -235,10 +232,6 @@ void Player::DestroyGameObject(GameObject* object) {
 
 void Player::LoadScene(std::string name) {
   auto next = std::make_unique<Scene>(std::move(name));
-  std::vector<GameObject*> kept;
-  for (GameObject* root : scene_->GetRootGameObjects()) {
-    if (root->dontDestroyOnLoad_) kept.push_back(root);
-  }
   for (GameObject* root : scene_->GetRootGameObjects()) {
     if (!root->dontDestroyOnLoad_) DestroyGameObject(root);
   }
@@ -301,16 +294,11 @@ int Player::Run(double frameRate) {
     const double frameStart = RealtimeSinceStartup();
     Tick();
     if (quitRequested_) break;
-    const bool networkBusy =
-        std::any_of(systems_.begin(), systems_.end(), [](const FrameSystem* s) { return s->HasPendingWork(); });
-    if (networkBusy) {
+    auto busy =
+        std::find_if(systems_.begin(), systems_.end(), [](const FrameSystem* s) { return s->HasPendingWork(); });
+    if (busy != systems_.end()) {
       // Wake as soon as a transfer has something, never later than one frame.
-      for (FrameSystem* system : systems_) {
-        if (system->HasPendingWork()) {
-          system->WaitForWork(interval);
-          break;
-        }
-      }
+      (*busy)->WaitForWork(interval);
       continue;
     }
     const double remaining = interval - (RealtimeSinceStartup() - frameStart);

@@ -95,6 +95,8 @@ class Player {
   void RunDestroys();
   void DestroyGameObject(GameObject* object);
   void DestroyComponent(Component* component);
+  // OnDestroy (when it was awoken), then the end of its routines and Update slot.
+  void RetireComponent(Component* component);
 
   const Clock* clock_;
   std::unique_ptr<SteadyClock> ownClock_;

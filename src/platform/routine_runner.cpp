@@ -74,8 +74,6 @@ void RoutineRunner::Schedule(const std::shared_ptr<RoutineState>& state) {
     scaled_.push({scaledNow_ + std::any_cast<const WaitForSeconds&>(current).seconds, sequence_++, state});
   } else if (type == typeid(WaitForSecondsRealtime)) {
     real_.push({realNow_ + std::any_cast<const WaitForSecondsRealtime&>(current).seconds, sequence_++, state});
-  } else if (type == typeid(const WaitForSeconds*)) {
-    scaled_.push({scaledNow_ + std::any_cast<const WaitForSeconds*>(current)->seconds, sequence_++, state});
   } else if (type == typeid(Routine)) {
     auto child = Start(state->owner, std::any_cast<const Routine&>(current));
     if (child.Finished()) {
