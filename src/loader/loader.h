@@ -39,6 +39,7 @@
 #include "loader/load_info_queue.h"
 #include "loader/payload_checks.h"
 #include "platform/component.h"
+#include "platform/reachability.h"
 #include "platform/routine.h"
 
 namespace platform {
@@ -66,9 +67,12 @@ class Loader : public platform::Component {
   // Forgets the instance, for tests that run one player after another.
   static void ResetForTesting();
 
-  // Whether the device reaches the internet through a carrier's data network;
-  // the device services set it, the desktop has none.
-  static inline std::function<bool()> IsCarrierDataNetwork = [] { return false; };
+  // Whether the device reaches the internet through a carrier's data network,
+  // from the engine's reachability; tests may replace it.
+  static inline std::function<bool()> IsCarrierDataNetwork = [] {
+    return platform::Reachability::internetReachability() ==
+           platform::NetworkReachability::ReachableViaCarrierDataNetwork;
+  };
 
   // Once only: stores the cache folder (a '/' appended when missing) and the
   // web-build flag. A second call logs and returns false.
