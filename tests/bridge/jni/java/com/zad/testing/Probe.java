@@ -1,0 +1,30 @@
+package com.zad.testing;
+
+/** Calls for the bridge tests: failures, nulls and round trips. */
+public final class Probe {
+    private Probe() {}
+
+    public static String echo(String text) {
+        return text;
+    }
+
+    public static int length(String text) {
+        return text.length();
+    }
+
+    public static String nothing() {
+        return null;
+    }
+
+    public static Object noObject() {
+        return null;
+    }
+
+    public static String fail(String why) {
+        throw new IllegalStateException("probe failure: " + why);
+    }
+
+    public static long sum(int a, long b, float c, double d, boolean add) {
+        return add ? a + b + (long) c + (long) d : 0;
+    }
+}
