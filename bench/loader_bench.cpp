@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "boot/build_settings.h"
+#include "loader/build_settings.h"
 #include "content_crypt/content_crypt.h"
 #include "core/engine.h"
 #include "loader/loader.h"

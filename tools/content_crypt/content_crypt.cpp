@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "boot/build_settings.h"
+#include "loader/build_settings.h"
 
 namespace content_crypt {
 

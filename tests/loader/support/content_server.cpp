@@ -11,6 +11,8 @@ ContentServer::ContentServer() {
   server_.set_tcp_nodelay(true);  // no Nagle wait between header and body segments
   port_ = server_.bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() before the loop runs is lost and the join would hang.
+  while (!server_.is_running()) std::this_thread::yield();
 }
 
 ContentServer::~ContentServer() {
