@@ -20,7 +20,7 @@
 #include "platform/http/http_client.h"
 #include "platform/http_request.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ void Drive(platform::Player& player, const std::shared_ptr<platform::HttpRequest
 
 void BM_EngineDownloadToFile(benchmark::State& state) {
   Server();
-  platform::TempFolder folder("vardel-bench");
+  test_support::TempFolder folder("vardel-bench");
   const std::string path = folder.path() + "/big.bin";
   platform::Player player;
   const long before = CurrentRssKb();
@@ -116,7 +116,7 @@ void BM_EngineDownloadToFile(benchmark::State& state) {
 
 void BM_CurlToolDownloadToFile(benchmark::State& state) {
   Server();
-  platform::TempFolder folder("vardel-bench");
+  test_support::TempFolder folder("vardel-bench");
   const std::string command = "curl -s -o " + folder.path() + "/big.bin " + Server().Url("/big");
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
@@ -143,7 +143,7 @@ void BM_EngineSmallFiles(benchmark::State& state) {
 
 void BM_CurlToolSmallFiles(benchmark::State& state) {
   Server();
-  platform::TempFolder folder("vardel-bench");
+  test_support::TempFolder folder("vardel-bench");
   const std::string list = folder.path() + "/urls.txt";
   {
     std::ofstream out(list);

@@ -18,7 +18,7 @@
 #include "platform/console_log.h"
 #include "platform/http/http_client.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ struct Run {
 
 Run LoadMany(int requests, int urls) {
   Server server;
-  platform::TempFolder temp("loader-bench");
+  test_support::TempFolder temp("loader-bench");
   Run run;
   {
     platform::Player player;

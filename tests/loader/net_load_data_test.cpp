@@ -18,6 +18,7 @@
 #include "platform/bundle/text_asset.h"
 #include "platform/console_log.h"
 #include "platform/texture2d.h"
+#include "support/log_capture.h"
 
 namespace InterSource {
 namespace {
@@ -126,7 +127,7 @@ TEST_F(NetLoadDataTest, IconsAlwaysAnswerAndTexturesPickTheirCategory) {
   EXPECT_FALSE(folder[0].value.has_value());
   net().LoadIconTexture("data/i/none.png", Recorder(missing), {}, std::nullopt);
   EXPECT_EQ(missing.size(), 1u);
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   net().LoadTexture("data/big/bg.png", Recorder(texture), {}, std::nullopt);
   EXPECT_NE(loader().GetQueue(~8), nullptr);
   ASSERT_TRUE(RunUntil([&] { return icon.size() == 1 && failed.size() == 1 && capture.Contains("retValue is null！data/big/bg.png.bytes"); }));

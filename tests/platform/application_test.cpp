@@ -3,13 +3,13 @@
 #include <fstream>
 
 #include "platform/application.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
 
 TEST(ApplicationConfig, ArgumentsAndConfigFile) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   const std::string file = folder.path() + "/player.conf";
   std::ofstream(file) << "# desktop settings\nplatform = Android\nversion=2.3.4\n\nstreaming=/opt/assets\n";
   ApplicationConfig config = ApplicationConfig::Defaults();
@@ -25,7 +25,7 @@ TEST(ApplicationConfig, ArgumentsAndConfigFile) {
 }
 
 TEST(ApplicationConfig, BadInputIsAnError) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   const std::string bad = folder.path() + "/bad.conf";
   std::ofstream(bad) << "platform Android\n";
   const std::vector<std::vector<std::string>> cases = {

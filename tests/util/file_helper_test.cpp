@@ -13,7 +13,8 @@
 #include "core/logger_helper.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
-#include "platform/temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ class FileHelperTest : public ::testing::Test {
     out << bytes;
   }
 
-  platform::TempFolder folder_;
-  platform::ScopedLogCapture capture_;
+  test_support::TempFolder folder_;
+  test_support::ScopedLogCapture capture_;
 };
 
 TEST_F(FileHelperTest, WriteBytesCreatesTheFolderChainAndReplacesTheFile) {
