@@ -1,5 +1,6 @@
 # One test executable per folder of tests/ named after a layer (files
-# *_test.cpp), linked against that layer's library, the shared test support
+# *_test.cpp), linked against that layer's library (or, for a folder that
+# tests across layers, the layer named below), the shared test support
 # (tests/support) and the tools the folder names below. Files named
 # *_threads_test.cpp form a second executable, labelled "threads", which the
 # tsan preset runs.
@@ -10,9 +11,16 @@ set(VARDEL_TEST_TOOLS_platform vardel_bundle_writer)
 set(VARDEL_TEST_TOOLS_loader vardel_bundle_writer vardel_content_crypt)
 set(VARDEL_TEST_TOOLS_bridge vardel_navmesh_build)
 
+# Test folders that are not a layer, and the layer whose library they link.
+set(VARDEL_TEST_LAYER_reliability ${VARDEL_TOP_LAYER})
+
 add_custom_target(threads_tests)
-foreach(folder IN LISTS VARDEL_LAYERS)
+foreach(folder IN LISTS VARDEL_LAYERS ITEMS reliability)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
+  set(layer ${folder})
+  if(DEFINED VARDEL_TEST_LAYER_${folder})
+    set(layer ${VARDEL_TEST_LAYER_${folder}})
+  endif()
   if(NOT IS_DIRECTORY ${dir})
     continue()
   endif()
@@ -43,7 +51,7 @@ foreach(folder IN LISTS VARDEL_LAYERS)
     endif()
     add_executable(${exe} ${${kind}} ${support})
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
-    target_link_libraries(${exe} PRIVATE vardel_${folder} vardel_test_support ${tools} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${exe} PRIVATE vardel_${layer} vardel_test_support ${tools} GTest::gtest_main GTest::gmock)
     # Build steps and definitions a tool asks for on behalf of one test folder.
     get_property(extra_deps GLOBAL PROPERTY VARDEL_TEST_DEPS_${folder})
     get_property(extra_defs GLOBAL PROPERTY VARDEL_TEST_DEFS_${folder})
@@ -59,3 +67,16 @@ foreach(folder IN LISTS VARDEL_LAYERS)
     endif()
   endforeach()
 endforeach()
+
+# Game-module fixtures: shared libraries the module loader tests read as bytes.
+# The test executable exports its symbols, as libvardel.so does for real modules.
+if(TARGET platform_tests)
+  add_library(vardel_test_module MODULE ${PROJECT_SOURCE_DIR}/tests/platform/fixtures/test_module.cpp)
+  target_include_directories(vardel_test_module PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  add_library(vardel_test_no_entry_module MODULE ${PROJECT_SOURCE_DIR}/tests/platform/fixtures/no_entry_module.cpp)
+  set_target_properties(platform_tests PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(platform_tests vardel_test_module vardel_test_no_entry_module)
+  target_compile_definitions(platform_tests PRIVATE
+    VARDEL_TEST_MODULE="$<TARGET_FILE:vardel_test_module>"
+    VARDEL_TEST_NO_ENTRY_MODULE="$<TARGET_FILE:vardel_test_no_entry_module>")
+endif()
