@@ -1,21 +1,24 @@
 # One test executable per folder of tests/ named after a layer (files
 # *_test.cpp), linked against that layer's library (or, for a folder that
 # tests across layers, the layer named below), the shared test support
-# (tests/support) and the tools the folder names below. Files named
+# (tests/support) and the libraries the folder names below. Files named
 # *_threads_test.cpp form a second executable, labelled "threads", which the
 # tsan preset runs.
 include(GoogleTest)
 
-# Tools whose code a test folder builds fixtures with.
-set(VARDEL_TEST_TOOLS_platform vardel_bundle_writer)
-set(VARDEL_TEST_TOOLS_loader vardel_bundle_writer vardel_content_crypt)
-set(VARDEL_TEST_TOOLS_bridge vardel_navmesh_build)
+# Libraries beyond its layer that a test folder uses: the tools it builds
+# fixtures with, the player's own code.
+set(VARDEL_TEST_USES_platform vardel_bundle_writer)
+set(VARDEL_TEST_USES_loader vardel_bundle_writer vardel_content_crypt)
+set(VARDEL_TEST_USES_bridge vardel_navmesh_build)
+set(VARDEL_TEST_USES_app vardel_app)
 
 # Test folders that are not a layer, and the layer whose library they link.
 set(VARDEL_TEST_LAYER_reliability ${VARDEL_TOP_LAYER})
+set(VARDEL_TEST_LAYER_app ${VARDEL_TOP_LAYER})
 
 add_custom_target(threads_tests)
-foreach(folder IN LISTS VARDEL_LAYERS ITEMS reliability)
+foreach(folder IN LISTS VARDEL_LAYERS ITEMS app reliability)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
   set(layer ${folder})
   if(DEFINED VARDEL_TEST_LAYER_${folder})
@@ -31,10 +34,10 @@ foreach(folder IN LISTS VARDEL_LAYERS ITEMS reliability)
   if(threads)
     list(REMOVE_ITEM plain ${threads})
   endif()
-  set(tools "")
-  foreach(tool IN LISTS VARDEL_TEST_TOOLS_${folder})
-    if(TARGET ${tool})
-      list(APPEND tools ${tool})
+  set(uses "")
+  foreach(lib IN LISTS VARDEL_TEST_USES_${folder})
+    if(TARGET ${lib})
+      list(APPEND uses ${lib})
     endif()
   endforeach()
   foreach(kind plain threads)
@@ -51,7 +54,7 @@ foreach(folder IN LISTS VARDEL_LAYERS ITEMS reliability)
     endif()
     add_executable(${exe} ${${kind}} ${support})
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
-    target_link_libraries(${exe} PRIVATE vardel_${layer} vardel_test_support ${tools} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${exe} PRIVATE vardel_${layer} vardel_test_support ${uses} GTest::gtest_main GTest::gmock)
     # Build steps and definitions a tool asks for on behalf of one test folder.
     get_property(extra_deps GLOBAL PROPERTY VARDEL_TEST_DEPS_${folder})
     get_property(extra_defs GLOBAL PROPERTY VARDEL_TEST_DEFS_${folder})
