@@ -24,7 +24,7 @@
 #include <functional>
 #include <string>
 
-#include "boot/build_settings.h"
+#include "loader/build_settings.h"
 #include "platform/component.h"
 #include "platform/delegate.h"
 

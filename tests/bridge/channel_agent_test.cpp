@@ -11,6 +11,7 @@
 #include "core/logger_helper.h"
 #include "core/scheduler.h"
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 #include "platform/player.h"
 
 namespace Zad {
@@ -40,7 +41,7 @@ class ChannelAgentTest : public ::testing::Test {
 };
 
 TEST_F(ChannelAgentTest, EachOperationMakesItsJavaCall) {
-  platform::ScopedLogCapture quiet;
+  test_support::ScopedLogCapture quiet;
   for (const auto& c : testing::BridgeCallTable()) {
     backend->TakeCalls();
     c.call();
@@ -112,7 +113,7 @@ TEST_F(ChannelAgentTest, EveryNotificationRaisesItsEvent) {
   ChannelAgent::ExitEvent += onExit;
   ChannelAgent::CommonEvent += onCommon;
 
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   const auto& listener = ChannelAgent::channelListener;
   listener->Invoke("onInitialized", {false});
   listener->Invoke("onLogout", {});
@@ -131,7 +132,7 @@ TEST_F(ChannelAgentTest, EveryNotificationRaisesItsEvent) {
 }
 
 TEST_F(ChannelAgentTest, PayLogsTheOrderIdByLengthOutsideDemoBuilds) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   ChannelAgent::Pay(ChannelUserInfo{}, "ORDER-SECRET-1", "p", 1.5);
   EXPECT_TRUE(capture.Contains("支付流程11=<14 chars>"));
   EXPECT_FALSE(capture.Contains("ORDER-SECRET-1"));

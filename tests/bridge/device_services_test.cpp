@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "boot/config.h"
+#include "loader/config.h"
 #include "bridge/audio_player.h"
 #include "bridge/device_tool.h"
 #include "bridge/dialog_manager.h"
@@ -17,11 +17,12 @@
 #include "core/scheduler.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 #include "platform/player.h"
 #include "platform/player_prefs.h"
 #include "platform/reachability.h"
 #include "platform/system_info.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace Zad {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(DeviceServicesTest, DesktopDeviceAnswersAreRealValues) {
 }
 
 TEST_F(DeviceServicesTest, BestAddressFallsBackPerPartToTheDefaults) {
-  platform::TempFolder data;
+  test_support::TempFolder data;
   const platform::ApplicationConfig saved = platform::Application::config();
   platform::ApplicationConfig config = saved;
   config.persistentDataPath = data.path();
@@ -142,7 +143,7 @@ TEST_F(DeviceServicesTest, PlaybackEndRunsTheLatestCompletionAction) {
 }
 
 TEST_F(DeviceServicesTest, WebViewOpensOnlySecureAddresses) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   struct Case {
     const char* url;
     bool allowHttp;

@@ -13,11 +13,12 @@
 #include "core/scheduler.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 #include "platform/crash_reporter.h"
 #include "platform/game_object.h"
 #include "platform/java/desktop_java_backend.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class GameSdkManagerTest : public ::testing::Test {
     return {calls.begin() + static_cast<std::ptrdiff_t>(crashCallsBefore), calls.end()};
   }
 
-  platform::TempFolder data;
+  test_support::TempFolder data;
   platform::ManualClock clock;
   platform::Player player{&clock};
   std::shared_ptr<Zad::testing::CountingDesktopBackend> backend;
@@ -62,7 +63,7 @@ class GameSdkManagerTest : public ::testing::Test {
 };
 
 TEST_F(GameSdkManagerTest, InitStartsTheSdkOnceAndTheInitialisedReportContinuesTheBoot) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   const int before = backend->Count("initialize");
   manager->Init();
   manager->Init();
@@ -93,7 +94,7 @@ TEST_F(GameSdkManagerTest, FailedInitializeIsNotCountedAsStarted) {
 }
 
 TEST_F(GameSdkManagerTest, AFailedSdkStillContinuesTheBootAndASecondReportIsIgnored) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   manager->InitializedCallback(false);
   EXPECT_EQ(panelsOpened, 1);
   EXPECT_TRUE(capture.Contains("SDK InitializedCallback--------------->>>False"));
@@ -113,7 +114,7 @@ TEST_F(GameSdkManagerTest, CrashReportingThatFailsToStartStaysOff) {
   config.persistentDataPath = data.path() + "/file";
   platform::Application::Configure(config);
 
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   manager->InitBugly();
   EXPECT_TRUE(manager->BuglyAppID().empty());
   EXPECT_TRUE(capture.Contains("InitBugly faile!crash record folder"));
@@ -138,7 +139,7 @@ TEST_F(GameSdkManagerTest, ChannelFallsBackToTheDemoChannelOnlyInDemoBuilds) {
 }
 
 TEST_F(GameSdkManagerTest, NotificationsGoToTheGameHandlersAndLoginTextsAreNotLogged) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   const auto& listener = ChannelAgent::channelListener;
   listener->Invoke("onLogin", {std::string("{\"token\":\"SECRET\"}")});
   player.Tick();  // no handler yet: logged and dropped
@@ -168,7 +169,7 @@ TEST_F(GameSdkManagerTest, NotificationsGoToTheGameHandlersAndLoginTextsAreNotLo
 }
 
 TEST_F(GameSdkManagerTest, DestroyingTheManagerUnsubscribesIt) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   platform::DestroyImmediate(manager->gameObject());
   ChannelAgent::channelListener->Invoke("onLogout", {});
   player.Tick();
@@ -177,7 +178,7 @@ TEST_F(GameSdkManagerTest, DestroyingTheManagerUnsubscribesIt) {
 }
 
 TEST_F(GameSdkManagerTest, QueriesForwardToTheChannelAndTheDevice) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   ChannelAgent::mPcReportUrl = "http://127.0.0.1:9/r";
   EXPECT_EQ(GameSdkManager::GetGameReportUrl(), "http://127.0.0.1:9/r");
   EXPECT_TRUE(capture.Contains("initlog:gamereporturl:http://127.0.0.1:9/r"));

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/application.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -68,7 +68,7 @@ class CrashReporterDeathTest : public ::testing::Test {
     return text;
   }
 
-  TempFolder data;
+  test_support::TempFolder data;
   ApplicationConfig saved;
 };
 

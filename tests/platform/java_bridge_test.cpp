@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 #include "platform/java/desktop_java_backend.h"
 #include "platform/java/java_class.h"
 
@@ -49,7 +50,7 @@ class DesktopJavaTest : public ::testing::Test {
 };
 
 TEST_F(DesktopJavaTest, ArgumentsKeepTheirJavaTypes) {
-  ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   JavaClass tools("com.example.Tools");
   auto proxy = std::make_shared<RecordingProxy>();
   tools.CallStatic("mix", true, 7, std::int64_t{8}, 1.5f, 2.5, "text", std::string("more"), proxy);
@@ -65,7 +66,7 @@ TEST_F(DesktopJavaTest, ArgumentsKeepTheirJavaTypes) {
 }
 
 TEST_F(DesktopJavaTest, UnansweredCallsGiveEmptyResultsAndSingletonsWork) {
-  ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   JavaClass agentClass("com.example.Agent");
   EXPECT_EQ(agentClass.CallStatic<std::string>("name"), "");
   EXPECT_FALSE(agentClass.CallStatic<bool>("flag"));
@@ -78,7 +79,7 @@ TEST_F(DesktopJavaTest, UnansweredCallsGiveEmptyResultsAndSingletonsWork) {
 }
 
 TEST_F(DesktopJavaTest, AnswersAndTheirFailuresReachTheCaller) {
-  ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   auto previous = DesktopJavaBackend::SetAnswer("com.example.Answers", "text",
                                                 [](const JavaCall&) { return JavaValue{std::int32_t{3}}; });
   EXPECT_FALSE(previous);
