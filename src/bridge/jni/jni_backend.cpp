@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <jni.h>
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 #include <unordered_map>
 
@@ -101,19 +103,36 @@ std::string ThrowableText(JNIEnv* env, jthrowable error) {
   return result;
 }
 
-// A pending Java exception, cleared and thrown as the bridge's one error type.
-void ThrowIfPending(JNIEnv* env, const std::string& what) {
-  if (!env->ExceptionCheck()) return;
+// A pending Java exception, cleared and thrown as the bridge's one error type
+// with `what` (and `member`, when given, after a dot) in front of its text.
+[[noreturn]] void ThrowPending(JNIEnv* env, std::string_view what, std::string_view member) {
   jthrowable error = env->ExceptionOccurred();
   env->ExceptionClear();
-  std::string text = what + ": " + (known ? ThrowableText(env, error) : std::string("Java exception"));
+  std::string text(what);
+  if (!member.empty()) text.append(1, '.').append(member);
+  text += ": ";
+  text += known ? ThrowableText(env, error) : std::string("Java exception");
   env->DeleteLocalRef(error);
   throw JavaException(text);
 }
 
+void ThrowIfPending(JNIEnv* env, std::string_view what, std::string_view member = {}) {
+  if (env->ExceptionCheck()) ThrowPending(env, what, member);
+}
+
 jstring NewJavaString(JNIEnv* env, std::string_view text) {
-  const std::u16string units = VardelEngine::TextEncoding::ToUtf16(text);
-  jstring result = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+  // Short ASCII texts, the common case, are their own UTF-16 units: widen
+  // them on the stack. Everything else goes through the text encoding.
+  std::array<jchar, 256> ascii;
+  jstring result = nullptr;
+  if (text.size() <= ascii.size() &&
+      std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::copy(text.begin(), text.end(), ascii.begin());
+    result = env->NewString(ascii.data(), static_cast<jsize>(text.size()));
+  } else {
+    const std::u16string units = VardelEngine::TextEncoding::ToUtf16(text);
+    result = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+  }
   ThrowIfPending(env, "text for Java");
   return result;
 }
@@ -245,25 +264,30 @@ void LoadKnown(JNIEnv* env) {
   known = k;  // process-wide, like the VM
 }
 
-std::string Descriptor(const JavaValue& value) {
-  struct Visitor {
-    std::string operator()(std::monostate) const { throw JavaException("a null argument has no Java type"); }
-    std::string operator()(bool) const { return "Z"; }
-    std::string operator()(std::int32_t) const { return "I"; }
-    std::string operator()(std::int64_t) const { return "J"; }
-    std::string operator()(float) const { return "F"; }
-    std::string operator()(double) const { return "D"; }
-    std::string operator()(const std::string&) const { return "Ljava/lang/String;"; }
-    std::string operator()(const std::shared_ptr<JavaProxy>& proxy) const {
-      if (!proxy) throw JavaException("a null proxy argument");
-      return "L" + Slashed(proxy->interfaceName()) + ";";
-    }
-    std::string operator()(const std::shared_ptr<platform::JavaRef>& ref) const {
-      if (!ref) throw JavaException("a null object argument");
-      return "L" + Slashed(ref->className()) + ";";
-    }
-  };
-  return std::visit(Visitor{}, value);
+// Appends the JNI descriptor of the argument's type.
+void AppendDescriptor(std::string& out, const JavaValue& value) {
+  switch (platform::JavaTypeOf(value)) {
+    case JavaType::Boolean: out += 'Z'; return;
+    case JavaType::Int: out += 'I'; return;
+    case JavaType::Long: out += 'J'; return;
+    case JavaType::Float: out += 'F'; return;
+    case JavaType::Double: out += 'D'; return;
+    case JavaType::String: out += "Ljava/lang/String;"; return;
+    case JavaType::Void: throw JavaException("a null argument has no Java type");
+    case JavaType::Object: break;
+  }
+  std::string name;
+  if (const auto* proxy = std::get_if<std::shared_ptr<JavaProxy>>(&value)) {
+    if (!*proxy) throw JavaException("a null proxy argument");
+    name = (*proxy)->interfaceName();
+  } else {
+    const auto& ref = std::get<std::shared_ptr<platform::JavaRef>>(value);
+    if (!ref) throw JavaException("a null object argument");
+    name = ref->className();
+  }
+  out += 'L';
+  out.append(Slashed(std::move(name)));
+  out += ';';
 }
 
 jobject NewProxy(JNIEnv* env, const std::shared_ptr<JavaProxy>& proxy) {
@@ -326,26 +350,27 @@ struct JniBackend::State {
   std::unordered_map<std::string, std::shared_ptr<JniRef>> classes;
   std::unordered_map<std::string, MethodInfo> methods;
 
-  MethodInfo Lookup(JNIEnv* env, const std::string& className, jclass type, const std::string& method,
-                    const std::string& parameters, bool isStatic) {
-    std::string key = className;
-    key.append(1, isStatic ? ':' : '.').append(method).append(1, '(').append(parameters);
+  // `key` is class, ':' (static) or '.', method, '(' and the parameter
+  // descriptors, which start at `parametersAt`.
+  MethodInfo Lookup(JNIEnv* env, const std::string& key, std::size_t parametersAt, jclass type,
+                    const std::string& className, const std::string& method, bool isStatic) {
     {
       std::lock_guard guard(lock);
       if (auto found = methods.find(key); found != methods.end()) return found->second;
     }
+    const std::string parameters = key.substr(parametersAt);
     jstring name = NewJavaString(env, method);
     jstring params = NewJavaString(env, parameters);
     auto signature = static_cast<jstring>(env->CallStaticObjectMethod(known->nativeBridge, known->signature, type,
                                                                       name, params, isStatic ? JNI_TRUE : JNI_FALSE));
-    ThrowIfPending(env, className + "." + method);
+    ThrowIfPending(env, className, method);
     const std::string text = ToUtf8(env, signature);
     jmethodID id = isStatic ? env->GetStaticMethodID(type, method.c_str(), text.c_str())
                             : env->GetMethodID(type, method.c_str(), text.c_str());
-    ThrowIfPending(env, className + "." + method);
+    ThrowIfPending(env, className, method);
     MethodInfo info{id, text.substr(text.find(')') + 1)};
     std::lock_guard guard(lock);
-    methods.emplace(std::move(key), info);
+    methods.emplace(key, info);
     return info;
   }
 
@@ -353,18 +378,22 @@ struct JniBackend::State {
                    JavaType wanted, std::span<const JavaValue> args, bool isStatic) {
     JNIEnv* env = Env();
     LocalFrame frame(env, static_cast<jint>(args.size()) + 16);
-    std::string parameters;
-    for (const auto& arg : args) parameters += Descriptor(arg);
-    const MethodInfo info = Lookup(env, className, type, method, parameters, isStatic);
+    // Reused, so a cached call allocates no key.
+    thread_local std::string key;
+    key.clear();
+    key.append(className).append(1, isStatic ? ':' : '.').append(method).append(1, '(');
+    const std::size_t parametersAt = key.size();
+    for (const auto& arg : args) AppendDescriptor(key, arg);
+    const MethodInfo info = Lookup(env, key, parametersAt, type, className, method, isStatic);
     if (!ResultFits(info.result, wanted)) {
       throw JavaException(className + "." + method + " returns " + Dotted(info.result) + ", not " +
                           platform::JavaTypeName(wanted));
     }
-    std::vector<jvalue> values;
-    values.reserve(args.size());
-    for (const auto& arg : args) values.push_back(ToJvalue(env, arg));
-    const jvalue* a = values.data();
-    const std::string what = className + "." + method;
+    // Most calls have a few arguments: no allocation for those.
+    std::array<jvalue, 8> few{};
+    std::vector<jvalue> many(args.size() > few.size() ? args.size() : 0);
+    jvalue* a = many.empty() ? few.data() : many.data();
+    for (std::size_t i = 0; i < args.size(); ++i) a[i] = ToJvalue(env, args[i]);
     JavaValue result;
     switch (info.result[0]) {
       case 'V':
@@ -394,7 +423,7 @@ struct JniBackend::State {
       case '[': {
         jobject object = isStatic ? env->CallStaticObjectMethodA(type, info.id, a)
                                   : env->CallObjectMethodA(target, info.id, a);
-        ThrowIfPending(env, what);
+        ThrowIfPending(env, className, method);
         if (!object) break;
         if (info.result == "Ljava/lang/String;") {
           result = ToUtf8(env, static_cast<jstring>(object));
@@ -404,9 +433,9 @@ struct JniBackend::State {
         break;
       }
       default:
-        throw JavaException(what + " returns " + info.result + ", which the bridge does not carry");
+        throw JavaException(className + "." + method + " returns " + info.result + ", which the bridge does not carry");
     }
-    ThrowIfPending(env, what);
+    ThrowIfPending(env, className, method);
     if (wanted == JavaType::Void) return std::monostate{};
     return result;
   }

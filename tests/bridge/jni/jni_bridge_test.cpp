@@ -13,7 +13,7 @@
 #include "bridge/audio_recorder.h"
 #include "bridge/channel_agent.h"
 #include "bridge/dialog_manager.h"
-#include "bridge/jni/jni_backend.h"
+#include "bridge/jni/test_jvm.h"
 #include "bridge/support/bridge_call_table.h"
 #include "core/scheduler.h"
 #include "platform/application.h"
@@ -26,23 +26,6 @@ namespace {
 using platform::JavaClass;
 using platform::JavaException;
 
-// Started on first use, kept until the process ends (a JVM cannot restart).
-void StartJvmOnce() {
-  static const auto backend = [] {
-    auto jni = JniBackend::StartVm(VARDEL_LIBJVM, {
-                                                      std::string("-Djava.class.path=") + VARDEL_JAVA_JAR + ":" +
-                                                          VARDEL_JAVA_TEST_JAR,
-                                                      "-Xrs",
-                                                      "-Xcheck:jni",
-                                                      "-Dvardel.channel.id=jni01",
-                                                      "-Dvardel.sdk.cldir=cache/",
-                                                  });
-    platform::JavaBridge::Install(jni);
-    return jni;
-  }();
-  (void)backend;
-}
-
 std::vector<std::string> DrainJavaRecord() {
   const std::string text = JavaClass("com.zad.bridge.CallLog").CallStatic<std::string>("drain");
   std::vector<std::string> lines;
@@ -54,7 +37,7 @@ std::vector<std::string> DrainJavaRecord() {
 class JniBridgeTest : public ::testing::Test {
  public:
   void SetUp() override {
-    StartJvmOnce();
+    testing::StartTestJvm({"-Xcheck:jni"});  // JNI misuse fails loudly
     platform::Application::MarkMainThread();
     Scheduler::CheckInstance();
     DrainJavaRecord();

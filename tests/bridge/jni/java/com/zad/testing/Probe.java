@@ -1,6 +1,6 @@
 package com.zad.testing;
 
-/** Calls for the bridge tests: failures, nulls and round trips. */
+/** Calls for the bridge tests and benchmark: failures, nulls, round trips and cheap calls. */
 public final class Probe {
     private Probe() {}
 
@@ -11,6 +11,8 @@ public final class Probe {
     public static int length(String text) {
         return text.length();
     }
+
+    public static void take(String text) {}
 
     public static String nothing() {
         return null;
