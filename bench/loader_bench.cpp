@@ -12,7 +12,6 @@
 
 #include "boot/build_settings.h"
 #include "content_crypt/content_crypt.h"
-#include "core/engine.h"
 #include "loader/loader.h"
 #include "loader/xxtea.h"
 #include "platform/console_log.h"
@@ -65,8 +64,6 @@ Run LoadMany(int requests, int urls) {
   Run run;
   {
     platform::Player player;
-    VardelEngine::Engine::Instance().ResetForTesting();
-    Loader::ResetForTesting();
     Loader& loader = Loader::Instance();
     loader.Init(temp.path() + "/cache", false);
     int done = 0;
@@ -88,8 +85,6 @@ Run LoadMany(int requests, int urls) {
     run.total = std::chrono::duration<double>(Clock::now() - start).count();
     run.submit = std::chrono::duration<double>(submitted - start).count();
     run.downloads = server.hits();
-    Loader::ResetForTesting();
-    VardelEngine::Engine::Instance().ResetForTesting();
   }
   return run;
 }
@@ -119,14 +114,8 @@ std::string WaitingUrl(int i) { return "http://127.0.0.1:9/res/and/ab/item_" + s
 
 struct WaitingLoader {
   explicit WaitingLoader(int waiting) : temp("loader-bench") {
-    VardelEngine::Engine::Instance().ResetForTesting();
-    Loader::ResetForTesting();
     Loader::Instance().Init(temp.path() + "/cache", false);
     for (int i = 0; i < waiting; ++i) Loader::Instance().Load(std::make_shared<LoadInfo>(WaitingUrl(i), VardelEngine::WWWEnum::BYTES, 7));
-  }
-  ~WaitingLoader() {
-    Loader::ResetForTesting();
-    VardelEngine::Engine::Instance().ResetForTesting();
   }
   platform::TempFolder temp;
   platform::ManualClock clock;

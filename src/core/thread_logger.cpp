@@ -54,6 +54,8 @@ void ThreadLogger::CheckLogger() {
   for (const std::string& text : errors) LoggerHelper::Error("ThreadError:" + text, nullptr, false);
 }
 
+void ThreadLogger::Awake() { disposed_.store(false); }
+
 void ThreadLogger::Update() { CheckLogger(); }
 
 void ThreadLogger::OnDestroy() {

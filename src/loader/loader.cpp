@@ -11,6 +11,7 @@
 #include "platform/bundle/asset_bundle.h"
 #include "platform/console_log.h"
 #include "platform/game_object.h"
+#include "platform/player.h"
 #include "platform/texture2d.h"
 #include "util/main_check_func_helper.h"
 
@@ -57,17 +58,17 @@ struct Loader::Work {
 };
 
 Loader& Loader::Instance() {
-  if (!the_instance) {
-    Engine& engine = Engine::Instance();
-    if (!engine.IsInitialed()) engine.Init();
-    platform::GameObject* host = engine.GetHostObject();
-    if (!host) throw std::logic_error("Loader: the framework host object is gone");
-    the_instance = host->AddComponent<Loader>();
-  }
-  return *the_instance.get();
+  platform::Player* player = platform::Player::Current();
+  auto* the_instance = player ? &player->Service<platform::ComponentSlot<Loader>>() : nullptr;
+  if (the_instance && the_instance->component) return *the_instance->component.get();
+  Engine& engine = Engine::Instance();
+  if (!engine.IsInitialed()) engine.Init();
+  platform::GameObject* host = engine.GetHostObject();
+  if (!host || !the_instance) throw std::logic_error("Loader: the framework host object is gone");
+  Loader* loader = host->AddComponent<Loader>();
+  the_instance->component = loader;
+  return *loader;
 }
-
-void Loader::ResetForTesting() { the_instance = nullptr; }
 
 bool Loader::Init(std::string savePath, bool isWebGL) {
   if (mInitialed) {

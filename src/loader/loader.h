@@ -59,12 +59,10 @@ class Loader : public platform::Component {
     bool dontDestroy = false;
   };
 
-  // The single loader; on first use initialises the framework host object
-  // when needed and adds the loader to it. Throws std::logic_error when the
-  // host object is gone (its player was destroyed).
+  // The running player's loader; on first use initialises the framework host
+  // object when needed and adds the loader to it. Throws std::logic_error
+  // when there is no player or its host object is gone.
   static Loader& Instance();
-  // Forgets the instance, for tests that run one player after another.
-  static void ResetForTesting();
 
   // Whether the device reaches the internet through a carrier's data network;
   // the device services set it, the desktop has none.
@@ -164,8 +162,6 @@ class Loader : public platform::Component {
   // weakly registered by the engine, so the loader holds them until someone
   // unloads them (found again with AssetBundle::FindLoaded).
   void KeepOpen(std::shared_ptr<platform::AssetBundle> bundle);
-
-  static inline platform::Ref<Loader> the_instance;
 
   tsl::ordered_map<std::string, ManageInfo> mManageDict;
   tsl::ordered_map<std::int32_t, std::shared_ptr<LoadInfoQueue>> mLoadQueues;

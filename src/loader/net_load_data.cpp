@@ -1,5 +1,6 @@
 #include "loader/net_load_data.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "core/logger_helper.h"
@@ -8,6 +9,7 @@
 #include "loader/loader.h"
 #include "loader/net_load_param_access.h"
 #include "loader/static_data.h"
+#include "platform/player.h"
 #include "util/main_check_func_helper.h"
 
 namespace InterSource {
@@ -48,8 +50,9 @@ std::shared_ptr<LoadInfo> Direct(const std::string& url, WWWEnum type, std::int3
 }  // namespace
 
 NetLoadData& NetLoadData::_instance() {
-  static NetLoadData* instance = new NetLoadData();  // lives for the whole process
-  return *instance;
+  platform::Player* player = platform::Player::Current();
+  if (!player) throw std::logic_error("NetLoadData: no running player");
+  return player->Service<NetLoadData>();
 }
 
 void NetLoadData::LoadUrl(const std::string& url, LoadCallback loadCompleted, std::any param) {

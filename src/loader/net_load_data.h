@@ -25,10 +25,15 @@
 #include "loader/load_info.h"
 #include "loader/net_load_param.h"
 #include "loader/www_form.h"
+#include "platform/player_service.h"
+
+namespace platform {
+class Player;
+}
 
 namespace InterSource {
 
-class NetLoadData {
+class NetLoadData : public platform::PlayerService {
  public:
   using LoadCallback = VardelEngine::LoadCallback;
   using Tag = std::optional<std::string>;
@@ -40,6 +45,7 @@ class NetLoadData {
   static inline const std::string data_GoodIconPath = "data/i/";
   static inline const std::string data_CommonTexPath = "data/CommonTex/";
 
+  // The running player's facade; throws std::logic_error without a player.
   static NetLoadData& _instance();
   // Test switch of icon loads: fetch icons from the content server directly.
   static inline bool dynamicTest = false;
@@ -92,6 +98,7 @@ class NetLoadData {
   static void SetLocalCache(const std::shared_ptr<NetloadParam>& netparam);
 
  private:
+  friend class platform::Player;
   NetLoadData() = default;
 
   // The resolved wrapped request; null request when the path has no address.

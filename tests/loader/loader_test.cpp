@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "loader/loaded_value.h"
 #include "loader/support/content_server.h"
 #include "loader/support/fixtures.h"
@@ -49,15 +50,20 @@ TEST_F(LoaderTest, InitOnceAndRequestsThatAreDropped) {
   EXPECT_EQ(server_.TotalHits(), 0);
 }
 
-TEST_F(LoaderTest, LoadBeforeInitIsDropped) {
-  Loader::ResetForTesting();
-  Engine::Instance().ResetForTesting();
+// A new player starts with a loader of its own, not yet initialised.
+TEST(LoaderServiceTest, LoadBeforeInitIsDropped) {
+  platform::ManualClock clock;
+  platform::Player player(&clock);
   platform::ScopedLogCapture capture;
-  std::vector<Call> calls;
-  EXPECT_FALSE(Loader::Instance().Load(Request(server_.Url("/a"), WWWEnum::TEXT, calls)).has_value());
+  bool called = false;
+  auto info = std::make_shared<LoadInfo>("http://127.0.0.1:9/a", WWWEnum::TEXT, 7);
+  info->Callback = LoadCallback::Lambda([&called](const std::any&, const std::any&) { called = true; });
+  EXPECT_FALSE(Loader::Instance().Load(info).has_value());
   EXPECT_TRUE(capture.Contains("!!! Loader Init is Not be called"));
   EXPECT_EQ(Loader::Instance().GetQueue(~7), nullptr);
   EXPECT_EQ(Engine::Instance().GetHostObject()->GetComponent<Loader>(), &Loader::Instance());
+  player.Tick();
+  EXPECT_FALSE(called);
 }
 
 TEST_F(LoaderTest, DuplicateRequestsShareOneDownloadAndOneObject) {
