@@ -22,8 +22,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using VardelEngine::LoadInfo;
 using VardelEngine::Loader;
+using VardelEngine::LoadInfo;
 
 class Server {
  public:
@@ -80,7 +80,8 @@ Run LoadMany(int requests, int urls) {
     const auto submitted = Clock::now();
     while (done < requests) {
       player.Tick();
-      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork()) client->WaitForWork(0.001);
+      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork())
+        client->WaitForWork(0.001);
     }
     run.total = std::chrono::duration<double>(Clock::now() - start).count();
     run.submit = std::chrono::duration<double>(submitted - start).count();
@@ -115,7 +116,8 @@ std::string WaitingUrl(int i) { return "http://127.0.0.1:9/res/and/ab/item_" + s
 struct WaitingLoader {
   explicit WaitingLoader(int waiting) : temp("loader-bench") {
     Loader::Instance().Init(temp.path() + "/cache", false);
-    for (int i = 0; i < waiting; ++i) Loader::Instance().Load(std::make_shared<LoadInfo>(WaitingUrl(i), VardelEngine::WWWEnum::BYTES, 7));
+    for (int i = 0; i < waiting; ++i)
+      Loader::Instance().Load(std::make_shared<LoadInfo>(WaitingUrl(i), VardelEngine::WWWEnum::BYTES, 7));
   }
   platform::TempFolder temp;
   platform::ManualClock clock;

@@ -108,9 +108,7 @@ void Scheduler::Lists::ClearAll() {
   executing.clear();
 }
 
-void Scheduler::ReportFailure() {
-  platform::Debug::LogError(VardelEngine::FailureFullText(std::current_exception()));
-}
+void Scheduler::ReportFailure() { platform::Debug::LogError(VardelEngine::FailureFullText(std::current_exception())); }
 
 void Scheduler::RunFrameListeners(Lists& lists) {
   lists.walkingFrameTasks = true;

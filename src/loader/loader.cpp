@@ -118,7 +118,9 @@ bool Loader::ProcessLocalExist(LoadInfo& info, Pending& found) {
 
 Loader::Pending Loader::FindPending(const std::string& url, std::int32_t k,
                                     std::optional<std::int32_t> askedCategory) const {
-  const auto asked = [&](std::int32_t key) { return askedCategory && (key == *askedCategory || key == ~*askedCategory); };
+  const auto asked = [&](std::int32_t key) {
+    return askedCategory && (key == *askedCategory || key == ~*askedCategory);
+  };
   Pending found;
   if (!asked(k) && IsUrlHandled(url, k, found) && found.queue) return found;
   for (const auto& [key, queue] : mLoadQueues) {
@@ -350,7 +352,8 @@ platform::Routine Loader::ProduceResult(std::shared_ptr<Work> work) {
   const bool fromFile = info.BundleFromLocalFile && !work->bytes;
   const bool plain = !info.NeedDecode && !fromFile;
   if (info.Type == WWWEnum::TEXT) {
-    if (work->bytes) work->result = LoadedText(std::make_shared<const std::string>(work->bytes->begin(), work->bytes->end()));
+    if (work->bytes)
+      work->result = LoadedText(std::make_shared<const std::string>(work->bytes->begin(), work->bytes->end()));
     co_return;
   }
   if (info.Type == WWWEnum::BYTES) {
@@ -420,7 +423,8 @@ platform::Routine Loader::RoutineUpdate(std::int32_t category) {
       const Request request = queue->Dequeue();
       const std::string url = request->Url;
       if (const auto managed = mManageDict.find(url); managed != mManageDict.end()) {
-        if (managed->second.type == request->Type) InvokeCallback(request->Callback, managed->second.data, request->Param);
+        if (managed->second.type == request->Type)
+          InvokeCallback(request->Callback, managed->second.data, request->Param);
         continue;
       }
       auto work = std::make_shared<Work>(request);

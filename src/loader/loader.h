@@ -24,6 +24,8 @@
 // requests), so a callback may submit requests or clear queues.
 #pragma once
 
+#include <tsl/ordered_map.h>
+
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -32,8 +34,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include <tsl/ordered_map.h>
 
 #include "loader/download_cache.h"
 #include "loader/load_info.h"
@@ -93,7 +93,9 @@ class Loader : public platform::Component {
   std::string UrlToCachePath(const std::string& url) const { return mCache.UrlToCachePath(url); }
   std::string GetLocalPathFromUrl(const std::string& url) const { return mCache.UrlToCachePath(url); }
   void SetServerPath(std::string gp, std::string gp2) { mCache.SetServerPath(std::move(gp), std::move(gp2)); }
-  bool SaveFile(const std::string& url, std::span<const std::uint8_t> bytes) const { return mCache.SaveFile(url, bytes); }
+  bool SaveFile(const std::string& url, std::span<const std::uint8_t> bytes) const {
+    return mCache.SaveFile(url, bytes);
+  }
   const DownloadCache& Cache() const { return mCache; }
 
   // Payload checks (payload_checks.h).

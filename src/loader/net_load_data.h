@@ -101,13 +101,23 @@ class NetLoadData : public platform::PlayerService {
   friend class platform::Player;
   NetLoadData() = default;
 
+  using CompletionHandler = void (*)(const std::any&, const std::any&);
   // The resolved wrapped request; null request when the path has no address.
   struct Prepared {
     std::shared_ptr<VardelEngine::LoadInfo> info;
     std::shared_ptr<NetloadParam> param;
   };
   static Prepared Prepare(const std::string& path, VardelEngine::WWWEnum type, std::int32_t category,
-                          LoadCallback loadcb, std::any param, void (*done)(const std::any&, const std::any&));
+                          LoadCallback loadcb, std::any param, CompletionHandler done);
+  // The main asset at a logical path, queued; a managed value answers the
+  // caller at once (a throwing callback is logged with `operation`).
+  static std::any LoadMainAsset(const char* operation, const std::string& path, std::int32_t category,
+                                CompletionHandler done, const LoadCallback& loadCompleted, const std::any& param,
+                                Tag manageTag, bool DontDestroy, bool needDecode);
+  // The bytes at a logical path, immediately; `missingLine` is logged when
+  // the path has no address.
+  static void LoadBytesNow(const char* missingLine, const std::string& path, std::int32_t category,
+                           CompletionHandler done, LoadCallback loadCompleted, std::any param);
 
   static void LoadPanelAssetPreDone(const std::any& retValue, const std::any& param);
   static void LoadPanelAssetDone(const std::any& retValue, const std::any& param);

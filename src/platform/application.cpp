@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/player.h"
+#include "platform/trim.h"
 
 namespace platform {
 namespace {
@@ -28,13 +29,6 @@ std::string ExecutableFolder() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::current_path().string() : exe.parent_path().string();
-}
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -133,12 +127,12 @@ bool ApplicationConfig::ApplyConfigFile(const std::string& path, std::string* er
       *error = path + ":" + std::to_string(number) + ": expected key=value";
       return false;
     }
-    const std::string key = Trim(line.substr(0, eq));
+    const std::string key(Trim(line.substr(0, eq)));
     if (key == "config") {
       *error = path + ":" + std::to_string(number) + ": nested config files are not supported";
       return false;
     }
-    if (!Set(key, Trim(line.substr(eq + 1)), error)) return false;
+    if (!Set(key, std::string(Trim(line.substr(eq + 1))), error)) return false;
   }
   return true;
 }

@@ -31,7 +31,9 @@ class ThreadLoggerTest : public ::testing::Test {
     std::thread worker(work);
     worker.join();
   }
-  static std::string Body(const std::string& line) { return line.substr(std::string("[LoggerHelper]yyyy-MM-dd HH:mm:ss,fff").size()); }
+  static std::string Body(const std::string& line) {
+    return line.substr(std::string("[LoggerHelper]yyyy-MM-dd HH:mm:ss,fff").size());
+  }
 
   platform::ManualClock clock_;
   std::unique_ptr<platform::Player> player_ = std::make_unique<platform::Player>(&clock_);

@@ -383,6 +383,11 @@ TEST_F(LoaderTest, ScrambledBundleStaysOpenWhileItsCallbacksRun) {
     info->DownloadNow = immediate;
     auto second = std::make_shared<LoadInfo>(*info);  // a follower of the queued one, a second immediate load
     loader().Load(info);
+    // Two immediate loads would open two containers of one name at once,
+    // and the engine finds only one of them by name: one after the other.
+    if (immediate) {
+      ASSERT_TRUE(RunUntil([&] { return openDuringCallback.size() == 3u; }));
+    }
     loader().Load(second);
     ASSERT_TRUE(RunUntil([&] { return openDuringCallback.size() == (immediate ? 4u : 2u); }));
   }
