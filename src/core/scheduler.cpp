@@ -67,7 +67,7 @@ void Scheduler::PostTask(Task task) {
   platform::Player* player = platform::Player::Current();
   Lists* lists = player ? player->FindService<Lists>() : nullptr;
   if (!lists) return;
-  VardelEngine::MutexLock lock(lists->postLock);
+  platform::MutexLock lock(lists->postLock);
   lists->postTasks.push_back(std::move(task));
 }
 
@@ -100,7 +100,7 @@ void Scheduler::Lists::ClearAll() {
   // marked nodes itself.
   if (!walkingFrameTasks) frameTasks.clear();
   {
-    VardelEngine::MutexLock lock(postLock);
+    platform::MutexLock lock(postLock);
     postTasks.clear();
   }
   nextFrameTasks.clear();
@@ -133,7 +133,7 @@ void Scheduler::Update() {
   {
     std::vector<Task> posted;
     {
-      VardelEngine::MutexLock lock(lists.postLock);
+      platform::MutexLock lock(lists.postLock);
       posted.swap(lists.postTasks);
     }
     for (Task& task : posted) lists.executing.push_back(std::move(task));

@@ -26,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/thread_annotations.h"
+#include "platform/thread_annotations.h"
 #include "platform/component.h"
 #include "platform/player_service.h"
 #include "platform/routine.h"
@@ -81,7 +81,7 @@ class Scheduler : public platform::Component {
     platform::Ref<Scheduler> instance;
     std::list<FrameListenerHandle> frameTasks;
     bool walkingFrameTasks = false;
-    VardelEngine::Mutex postLock;
+    platform::Mutex postLock;
     std::vector<Task> postTasks GUARDED_BY(postLock);
     std::vector<Task> nextFrameTasks;
     std::vector<DelayTime> delayTasks;

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/thread_annotations.h"
+#include "platform/thread_annotations.h"
 #include "platform/component.h"
 
 namespace VardelEngine {
@@ -49,7 +49,7 @@ class ThreadLogger : public platform::Component {
 
  private:
   struct Lists {
-    Mutex lockobj;
+    platform::Mutex lockobj;
     std::vector<std::string> debugList GUARDED_BY(lockobj);
     std::vector<std::string> warnList GUARDED_BY(lockobj);
     std::vector<std::string> errorList GUARDED_BY(lockobj);

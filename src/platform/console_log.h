@@ -12,10 +12,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/thread_annotations.h"
 
 namespace platform {
 
@@ -50,10 +51,13 @@ class Debug {
 
    private:
     friend class Debug;
-    std::vector<std::pair<Token, Listener>> listeners_;
-    Token next_ = 1;
+    std::vector<std::pair<Token, Listener>> listeners_ GUARDED_BY(Debug::LogLock());
+    Token next_ GUARDED_BY(Debug::LogLock()) = 1;
   };
   static Notification logMessageReceived;
+
+  // The one lock of the sink and the notification.
+  static RecursiveMutex& LogLock();
 };
 
 // Records every console line while alive; for tests.
@@ -73,8 +77,8 @@ class ScopedLogCapture {
   std::size_t Count(std::string_view fragment) const;
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<Line> lines_;
+  mutable Mutex mutex_;
+  std::vector<Line> lines_ GUARDED_BY(mutex_);
   Debug::Notification::Token token_;
   bool quiet_;
 };
