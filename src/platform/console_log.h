@@ -39,7 +39,9 @@ class Debug {
   // file cannot be opened; the sink then stays on stderr.
   static bool SetLogFile(const std::string& path);
   static void SetStderrSink();
-  // Silences the sink (listeners still run); tests that expect error lines use it.
+  // Silences the sink (listeners still run); tests that expect error lines use
+  // it. Calls nest: the sink speaks again once every SetQuiet(true) has had
+  // its SetQuiet(false).
   static void SetQuiet(bool quiet);
 
   // The log-message notification.
@@ -58,29 +60,6 @@ class Debug {
 
   // The one lock of the sink and the notification.
   static RecursiveMutex& LogLock();
-};
-
-// Records every console line while alive; for tests.
-class ScopedLogCapture {
- public:
-  struct Line {
-    LogType type;
-    std::string message;
-  };
-  explicit ScopedLogCapture(bool quiet = true);
-  ~ScopedLogCapture();
-  ScopedLogCapture(const ScopedLogCapture&) = delete;
-  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
-
-  std::vector<Line> Lines() const;
-  bool Contains(std::string_view fragment) const;
-  std::size_t Count(std::string_view fragment) const;
-
- private:
-  mutable Mutex mutex_;
-  std::vector<Line> lines_ GUARDED_BY(mutex_);
-  Debug::Notification::Token token_;
-  bool quiet_;
 };
 
 }  // namespace platform
