@@ -14,6 +14,7 @@
 #include "platform/http/http_client.h"
 #include "platform/http/http_form.h"
 #include "platform/texture2d.h"
+#include "platform/trim.h"
 
 namespace platform {
 namespace {
@@ -22,14 +23,6 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
 }
 
 std::optional<std::uint64_t> ParseNumber(std::string_view text) {
