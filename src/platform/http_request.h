@@ -16,12 +16,12 @@
 // failure, a stall or a trickle (HttpOptions), an abort, a malformed answer
 // (a Content-Length that is not a number), or an HTTP status of 300 or more
 // (the text names the status; a redirect that could not be followed ends
-// there too). The body of such an answer is not read, and a failed request
+// there too). The body of an error status is not read, and a failed request
 // keeps no body.
 //
 // A file download writes only to its own file, never writes the body of an
-// error status into it, closes it before it reports done, and never leaves a
-// file it created without a byte in it. Its file never grows past the length
+// error status into it, closes it before it reports done, and when it fails
+// it removes a file it created that got no byte. Its file never grows past the length
 // the answer declares, the size the caller expects (ExpectFileSize) or
 // HttpOptions::maxFileBytes; an answer that would pass one fails. A 206 must
 // continue the file exactly: its Content-Range starts at the file's length,
