@@ -23,7 +23,7 @@
 #include "platform/http/http_client.h"
 #include "platform/http_request.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ void Drive(platform::Player& player, const std::shared_ptr<platform::HttpRequest
 
 void BM_EndlessBodyToFile(benchmark::State& state) {
   Server();
-  platform::TempFolder folder("vardel-bench");
+  test_support::TempFolder folder("vardel-bench");
   const std::string path = folder.path() + "/endless.bin";
   platform::Player player;
   double growth = 0;

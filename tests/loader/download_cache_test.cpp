@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/console_log.h"
-#include "platform/temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace VardelEngine {
 namespace {
@@ -42,7 +43,7 @@ TEST(DownloadCacheTest, MapsContentUrlsBelowTheFolderAndOthersToTheirHash) {
 }
 
 TEST(DownloadCacheTest, NamesThatLeaveTheFolderHaveNoCachePath) {
-  platform::TempFolder temp("cache-test");
+  test_support::TempFolder temp("cache-test");
   DownloadCache cache;
   cache.SetSavePath(temp.path() + "/cache/");
   const std::string s = "http://cdn/and/";
@@ -57,7 +58,7 @@ TEST(DownloadCacheTest, NamesThatLeaveTheFolderHaveNoCachePath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    platform::ScopedLogCapture capture;
+    test_support::ScopedLogCapture capture;
     EXPECT_EQ(cache.UrlToCachePath(c.url), "");
     EXPECT_FALSE(cache.IsCached(c.url));
     EXPECT_FALSE(cache.SaveFile(c.url, std::vector<std::uint8_t>{1, 2, 3}));
@@ -70,7 +71,7 @@ TEST(DownloadCacheTest, NamesThatLeaveTheFolderHaveNoCachePath) {
 // A URL of another server keeps its whole text as its name; its ':' is a
 // plain character of the folder "http:" inside the cache.
 TEST(DownloadCacheTest, UrlsOfAnotherServerAreCachedInsideTheFolder) {
-  platform::TempFolder temp("cache-test");
+  test_support::TempFolder temp("cache-test");
   DownloadCache cache;
   cache.SetSavePath(temp.path() + "/cache/");
   cache.SetServerPath("http://cdn/and/", "");
@@ -82,14 +83,14 @@ TEST(DownloadCacheTest, UrlsOfAnotherServerAreCachedInsideTheFolder) {
 }
 
 TEST(DownloadCacheTest, SweepRemovesUnfinishedWritesOfEarlierRuns) {
-  platform::TempFolder temp("cache-test");
+  test_support::TempFolder temp("cache-test");
   DownloadCache cache;
   cache.SetSavePath(temp.path() + "/cache/");
   cache.SetServerPath("http://cdn/and/", "");
   ASSERT_TRUE(cache.SaveFile("http://cdn/and/ab/x.bin", std::vector<std::uint8_t>{1}));
   const std::string leftover = temp.path() + "/cache/ab/.vardel-tmp-00000000-00000007";
   std::ofstream(leftover) << "half a write";
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   EXPECT_EQ(cache.SweepTemporaryFiles(), 1u);
   EXPECT_FALSE(std::filesystem::exists(leftover));
   EXPECT_TRUE(cache.IsCached("http://cdn/and/ab/x.bin"));
@@ -97,7 +98,7 @@ TEST(DownloadCacheTest, SweepRemovesUnfinishedWritesOfEarlierRuns) {
 }
 
 TEST(DownloadCacheTest, SaveFileCreatesFoldersReplacesAndReportsFailures) {
-  platform::TempFolder temp("cache-test");
+  test_support::TempFolder temp("cache-test");
   DownloadCache cache;
   cache.SetSavePath(temp.path() + "/cache/");
   const std::string s = "http://cdn/and/";
@@ -112,7 +113,7 @@ TEST(DownloadCacheTest, SaveFileCreatesFoldersReplacesAndReportsFailures) {
 
   // A file where a folder must go: the write fails, is logged, and says so.
   std::ofstream(temp.path() + "/cache/blocker") << "x";
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   EXPECT_FALSE(cache.SaveFile(s + "blocker/y.bin", std::vector<std::uint8_t>{1}));
   EXPECT_TRUE(capture.Contains("!!! SaveFile failed"));
   cache.RemoveFile(s + "ab/deep/x.bin?8");

@@ -18,6 +18,7 @@
 #include "platform/bundle/text_asset.h"
 #include "platform/console_log.h"
 #include "platform/http/http_client.h"
+#include "support/log_capture.h"
 #include "support/raw_http_server.h"
 
 namespace VardelEngine {
@@ -88,7 +89,7 @@ TEST_F(LoaderCacheTest, UrlsThatWouldLeaveTheCacheFolderAreNotWrittenButStillLoa
   server_.Put("/" + name, "outside");
   server_.Put("/and/ab/" + name, "inside");
   std::vector<Call> calls;
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   // The client collapses nothing here: "/and/../../x" reaches the server as /x.
   loader().Load(Saved("../../" + name, WWWEnum::TEXT, calls));
   ASSERT_TRUE(RunUntil([&] { return calls.size() == 1; }));
@@ -109,7 +110,7 @@ TEST_F(LoaderCacheTest, AnUnwritableCacheFolderStillLoadsFromTheNetwork) {
   }
   server_.Put("/and/d/f.bin", "payload");
   std::vector<Call> calls;
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   loader().Load(Saved("d/f.bin", WWWEnum::BYTES, calls));
   ASSERT_TRUE(RunUntil([&] { return calls.size() == 1; }));
   ASSERT_TRUE(LoadedValue::Bytes(calls[0].value));
@@ -156,7 +157,7 @@ TEST_F(LoaderCacheTest, BadAnswersAreFailedLoadsWithNothingCached) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Call> calls;
-    platform::ScopedLogCapture capture;
+    test_support::ScopedLogCapture capture;
     auto primary = Saved(c.name, c.type, calls);
     primary->NeedDecode = c.needDecode;
     loader().Load(primary);
@@ -176,7 +177,7 @@ TEST_F(LoaderCacheTest, OnACarrierNetworkABundleMustStartLikeOne) {
   server_.Put("/and/junk", "junk payload of some length");
   server_.Put("/and/ok", loader_test::Scrambled(loader_test::TextBundle("ok", {{"first", "y"}})));
   std::vector<Call> junk, ok;
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   loader().Load(Saved("junk", WWWEnum::MAIN_ASSET, junk));
   loader().Load(Saved("ok", WWWEnum::MAIN_ASSET, ok));
   const bool done = RunUntil([&] { return junk.size() == 1 && ok.size() == 1; });
@@ -216,7 +217,7 @@ TEST_F(LoaderCacheTest, FailedAnswersAreNeverStored) {
     });
     loader().SetServerPath(raw.Url("/and/"), "");
     std::vector<Call> calls;
-    platform::ScopedLogCapture capture;
+    test_support::ScopedLogCapture capture;
     auto info = Request(raw.Url("/and/ab/bad.bin"), WWWEnum::BYTES, calls);
     info->IsSaveFile = true;
     loader().Load(info);
@@ -234,7 +235,7 @@ TEST_F(LoaderCacheTest, ACacheWritePastTheFileSizeLimitFailsAndTheLoadGoesOn) {
   const std::string payload(64 * 1024, 'p');
   server_.Put("/and/big.bin", payload);
   std::vector<Call> calls;
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   loader().Load(Saved("big.bin", WWWEnum::BYTES, calls));
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);

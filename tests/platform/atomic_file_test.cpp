@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -44,7 +44,7 @@ void LimitFileSize(rlim_t bytes) {
 // test's folder.
 class AtomicFileTest : public ::testing::Test {
  protected:
-  TempFolder folder_{"atomic-file"};
+  test_support::TempFolder folder_{"atomic-file"};
 };
 
 TEST_F(AtomicFileTest, ALegalLongNameIsWritten) {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
 
 TEST(AtomicFileThreadsTest, ConcurrentWritesToOneFolderAllLand) {
-  TempFolder folder("atomic-threads");
+  test_support::TempFolder folder("atomic-threads");
   constexpr int kThreads = 8;
   constexpr int kWrites = 50;
   std::vector<std::thread> threads;

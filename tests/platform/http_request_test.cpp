@@ -1,6 +1,6 @@
-// HttpRequest against real loopback servers: a cpp-httplib server on an
-// ephemeral port of 127.0.0.1, and raw socket servers for a connection reset
-// and for answers no server library sends.
+// HttpRequest against the loopback content server of tests/support, with
+// its misbehaving answers, and a raw socket server for answers no server
+// library sends.
 #include "platform/http_request.h"
 
 #include <arpa/inet.h>
@@ -17,15 +17,16 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_form.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/content_server.h"
+#include "support/log_capture.h"
 #include "support/raw_http_server.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -71,6 +72,10 @@ std::shared_ptr<HttpRequest> Sent(std::shared_ptr<HttpRequest> request) {
 // A player on a hand-driven clock, ticked until a request is done.
 class PlayerFixture : public ::testing::Test {
  protected:
+  // The client's kept-alive connections would hold a server's stop; the
+  // player takes its client with it.
+  void TearDown() override { player_.reset(); }
+
   // Ticks the player until the request is done, for at most a few seconds of
   // real time; `advance` moves the player's clock each frame.
   bool Finish(const std::shared_ptr<HttpRequest>& request, double advance = 0) {
@@ -90,73 +95,36 @@ class PlayerFixture : public ::testing::Test {
 class HttpRequestTest : public PlayerFixture {
  protected:
   void SetUp() override {
-    server_.Get("/hello",
-                [](const httplib::Request&, httplib::Response& res) { res.set_content("hello world", "text/plain"); });
-    server_.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+    using test_support::Answer;
+    using test_support::Fault;
+    server_.Handle("/hello", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("hello world", "text/plain");
+    });
+    server_.Handle("/port", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(std::to_string(req.remote_port), "text/plain");
     });
-    server_.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
+    server_.Handle("/form", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
     });
-    server_.Get("/file", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kFile, "application/octet-stream");
-    });
-    server_.Get("/whole", [](const httplib::Request&, httplib::Response& res) {
-      // Ignores Range: always the whole resource with 200.
-      res.set_content_provider(kFile.size(), "application/octet-stream",
-                               [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(kFile.data() + offset, std::min<std::size_t>(length, 8192));
-                               });
-    });
-    server_.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
+    server_.Put("/file", kFile);
+    server_.Put("/whole", Answer{.body = kFile, .fault = Fault::IgnoreRange});
+    server_.Handle("/gzip", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("Content-Encoding", "gzip");
       res.set_content(Gzip(kFile), "text/plain");
     });
-    server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
-    server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
-    server_.Get("/to-file-url",
-                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
-    server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 404;
-      res.set_content("no such page", "text/plain");
-    });
-    server_.Get("/fail", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
-    server_.Get("/short", [](const httplib::Request&, httplib::Response& res) {
-      // Promises 1000 bytes, sends 100 and closes.
-      res.set_content_provider(1000, "application/octet-stream",
-                               [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset >= 100) return false;
-                                 return sink.write(kFile.data(), 100);
-                               });
-    });
-    server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(1000, "application/octet-stream",
-                               [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset == 0) return sink.write(kFile.data(), 10);
-                                 for (int i = 0; i < 500 && !stopping_; ++i) std::this_thread::sleep_for(10ms);
-                                 return false;
-                               });
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+    server_.Handle("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+    server_.Handle("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    server_.Handle("/to-file-url",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
+    server_.Put("/missing", "no such page", 404);
+    server_.Put("/fail", "", 500);
+    server_.Put("/short", Answer{.body = kFile.substr(0, 100), .fault = Fault::Short, .declared = 1000});
+    server_.Put("/stall", Answer{.body = kFile.substr(0, 10), .fault = Fault::Stall, .declared = 1000});
+    server_.Put("/reset", Answer{.body = kFile.substr(0, 5000), .fault = Fault::Reset, .declared = 10000});
   }
-  void TearDown() override {
-    // The client's kept-alive connections would hold the server's stop; the
-    // player takes its client with it.
-    player_.reset();
-    stopping_ = true;
-    server_.stop();
-    thread_.join();
-  }
+  std::string Url(const std::string& path) const { return server_.Url(path); }
 
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
+  test_support::ContentServer server_;
 };
 
 TEST_F(HttpRequestTest, GetReturnsBodyTextAndHeaders) {
@@ -303,7 +271,7 @@ TEST_F(HttpRequestTest, RoutineWaitsForTheRequest) {
 }
 
 TEST_F(HttpRequestTest, FileUrlsAreRead) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   WriteFile(folder.path() + "/local file.txt", "local bytes");
   auto request = Sent(HttpRequest::Get("file://" + folder.path() + "/local file.txt"));
   auto missing = Sent(HttpRequest::Get("file://" + folder.path() + "/none.txt"));
@@ -316,7 +284,7 @@ TEST_F(HttpRequestTest, FileUrlsAreRead) {
 
 class HttpFileDownloadTest : public HttpRequestTest {
  protected:
-  TempFolder folder_;
+  test_support::TempFolder folder_;
   std::string path_ = folder_.path() + "/package.apk";
 };
 
@@ -338,6 +306,7 @@ TEST_F(HttpFileDownloadTest, WholeResponseToARangeRewritesTheFile) {
   request->SetRequestHeader("Range", "bytes=40000-");
   ASSERT_TRUE(Finish(Sent(request)));
   ASSERT_FALSE(request->error());
+  EXPECT_EQ(request->responseCode(), 200);
   EXPECT_EQ(ReadFile(path_), kFile);
 }
 
@@ -374,13 +343,7 @@ TEST_F(HttpFileDownloadTest, UnwritableFileFailsBeforeSending) {
 }
 
 TEST_F(HttpRequestTest, ConnectionResetMidBodyIsAnError) {
-  // Half a body, then a reset (RST).
-  test_support::RawHttpServer reset([](test_support::RawConnection& c) {
-    c.Send("HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + kFile.substr(0, 5000));
-    c.Pause(50ms);
-    c.Reset();
-  });
-  auto request = Sent(HttpRequest::Get(reset.Url("/")));
+  auto request = Sent(HttpRequest::Get(Url("/reset")));
   ASSERT_TRUE(Finish(request));
   ASSERT_TRUE(request->error());
   EXPECT_LE(request->downloadedBytes(), 5000u);
@@ -408,7 +371,7 @@ class RawAnswerTest : public PlayerFixture {
     return test_support::RawHttpServer([reply](test_support::RawConnection& c) { c.Send(reply); });
   }
 
-  TempFolder folder_;
+  test_support::TempFolder folder_;
   std::string path_ = folder_.path() + "/download.bin";
 };
 
@@ -616,7 +579,7 @@ TEST_F(RawAnswerTest, ATransferUnderTheLowSpeedLimitFails) {
 
 TEST_F(RawAnswerTest, StateChangesAreLoggedWhenAsked) {
   auto server = Answering("HTTP/1.1 503 Busy\r\nContent-Length: 0\r\n\r\n");
-  ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   auto request = HttpRequest::Get(server.Url("/x"));
   request->options().debugLog = true;
   ASSERT_TRUE(Finish(Sent(request)));

@@ -43,12 +43,6 @@ bool RawConnection::Pause(std::chrono::milliseconds time) {
   return !stopping_.load();
 }
 
-void RawConnection::Reset() {
-  linger hard{1, 0};
-  ::setsockopt(socket_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-  reset_ = true;
-}
-
 RawHttpServer::RawHttpServer(Answer answer) : answer_(std::move(answer)) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -89,13 +83,11 @@ void RawHttpServer::Serve() {
       if (got <= 0) break;
       head.append(buffer, static_cast<std::size_t>(got));
     }
-    bool reset = false;
     if (head.find("\r\n\r\n") != std::string::npos) {
       RawConnection connection(socket, head, stopping_);
       answer_(connection);
-      reset = connection.resetting();
     }
-    if (!reset) ::shutdown(socket, SHUT_WR);
+    ::shutdown(socket, SHUT_WR);
     ::close(socket);
   }
 }

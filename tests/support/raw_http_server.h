@@ -36,15 +36,11 @@ class RawConnection {
   // Sleeps, waking early when the server stops; false then.
   bool Pause(std::chrono::milliseconds time);
   bool stopping() const { return stopping_.load(); }
-  // Makes the close that follows a reset (RST) instead of an orderly end.
-  void Reset();
-  bool resetting() const { return reset_; }  // for the server
 
  private:
   int socket_;
   std::string head_;
   const std::atomic<bool>& stopping_;
-  bool reset_ = false;
 };
 
 class RawHttpServer {
