@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "content_crypt/content_crypt.h"
-#include "core/engine.h"
 #include "loader/build_settings.h"
 #include "loader/loader.h"
 #include "loader/xxtea.h"
@@ -24,8 +23,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using VardelEngine::LoadInfo;
 using VardelEngine::Loader;
+using VardelEngine::LoadInfo;
 
 class Server {
  public:
@@ -66,8 +65,6 @@ Run LoadMany(int requests, int urls) {
   Run run;
   {
     platform::Player player;
-    VardelEngine::Engine::Instance().ResetForTesting();
-    Loader::ResetForTesting();
     Loader& loader = Loader::Instance();
     loader.Init(temp.path() + "/cache", false);
     int done = 0;
@@ -84,13 +81,12 @@ Run LoadMany(int requests, int urls) {
     const auto submitted = Clock::now();
     while (done < requests) {
       player.Tick();
-      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork()) client->WaitForWork(0.001);
+      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork())
+        client->WaitForWork(0.001);
     }
     run.total = std::chrono::duration<double>(Clock::now() - start).count();
     run.submit = std::chrono::duration<double>(submitted - start).count();
     run.downloads = server.hits();
-    Loader::ResetForTesting();
-    VardelEngine::Engine::Instance().ResetForTesting();
   }
   return run;
 }
@@ -120,14 +116,9 @@ std::string WaitingUrl(int i) { return "http://127.0.0.1:9/res/and/ab/item_" + s
 
 struct WaitingLoader {
   explicit WaitingLoader(int waiting) : temp("loader-bench") {
-    VardelEngine::Engine::Instance().ResetForTesting();
-    Loader::ResetForTesting();
     Loader::Instance().Init(temp.path() + "/cache", false);
-    for (int i = 0; i < waiting; ++i) Loader::Instance().Load(std::make_shared<LoadInfo>(WaitingUrl(i), VardelEngine::WWWEnum::BYTES, 7));
-  }
-  ~WaitingLoader() {
-    Loader::ResetForTesting();
-    VardelEngine::Engine::Instance().ResetForTesting();
+    for (int i = 0; i < waiting; ++i)
+      Loader::Instance().Load(std::make_shared<LoadInfo>(WaitingUrl(i), VardelEngine::WWWEnum::BYTES, 7));
   }
   test_support::TempFolder temp;
   platform::ManualClock clock;
