@@ -30,7 +30,6 @@ namespace {
 class DeviceServicesTest : public ::testing::Test {
  public:
   void SetUp() override {
-    VardelEngine::Engine::Instance().ResetForTesting();
     backend = testing::DesktopBackend();
     Scheduler::CheckInstance();
     backend->TakeCalls();
