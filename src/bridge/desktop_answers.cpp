@@ -4,6 +4,7 @@
 
 #include "bridge/channel_agent.h"
 #include "platform/application.h"
+#include "platform/console_log.h"
 #include "platform/java/desktop_java_backend.h"
 #include "platform/system_info.h"
 
@@ -52,8 +53,15 @@ void InstallDeviceAnswers() {
   DesktopJavaBackend::SetAnswer(kDeviceTool, "getDeviceID", [](const JavaCall&) {
     return JavaValue{platform::SystemInfo::deviceUniqueIdentifier()};
   });
-  DesktopJavaBackend::SetAnswer(kDeviceTool, "getVersion",
-                                [](const JavaCall&) { return JavaValue{platform::Application::version()}; });
+  // Never empty: an empty version would make every offered package look newer.
+  DesktopJavaBackend::SetAnswer(kDeviceTool, "getVersion", [](const JavaCall&) {
+    std::string version = platform::Application::version();
+    if (version.empty()) {
+      version = platform::ApplicationConfig{}.version;
+      platform::Debug::LogWarning("no application version configured; answering " + version);
+    }
+    return JavaValue{version};
+  });
   DesktopJavaBackend::SetAnswer(kDeviceTool, "finish", [](const JavaCall&) {
     platform::Application::Quit();
     return JavaValue{};

@@ -230,6 +230,16 @@ void CrashReporter::Init(const std::string& appId) {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  // A stack overflow leaves no stack for the handler: give this thread a
+  // spare one unless it has one already (sanitizers bring their own).
+  static std::array<char, 64 * 1024> spareStack;
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    stack_t spare{};
+    spare.ss_sp = spareStack.data();
+    spare.ss_size = spareStack.size();
+    sigaltstack(&spare, nullptr);
+  }
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
     struct sigaction action {};
     action.sa_sigaction = OnFatalSignal;

@@ -24,6 +24,16 @@ bool DiedAbnormally(int status) {
   return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
 }
 
+// Runs out of stack long before `depth` could wrap.
+int Recurse(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  if (depth < 0) return frame[0];
+  return Recurse(depth + 1) + frame[0];
+}
+
+constexpr int kStackOverflow = 1;
+
 // An exception nobody catches: the end of a thread's function.
 void ThrowUncaught() {
   std::thread([] { throw std::runtime_error("table 7 has no row 3"); }).join();
@@ -49,6 +59,7 @@ class CrashReporterDeathTest : public ::testing::Test {
     CrashReporter::SetUserId("10001");
     if (how == SIGSEGV) std::raise(SIGSEGV);
     if (how == SIGABRT) std::abort();
+    if (how == kStackOverflow) Recurse(1);
     ThrowUncaught();
   }
 
@@ -80,6 +91,7 @@ TEST_F(CrashReporterDeathTest, AFatalSignalLeavesARecordWithTheValuesSet) {
   };
   const Case cases[] = {
       {SIGSEGV, "signal=SIGSEGV (11)", nullptr},
+      {kStackOverflow, "signal=SIGSEGV (11)", nullptr},
       {SIGABRT, "signal=SIGABRT (6)", nullptr},
       {0, "signal=SIGABRT (6)", "reason=uncaught exception: table 7 has no row 3"},
   };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -233,7 +234,7 @@ jmethodID Method(JNIEnv* env, jclass type, const char* name, const char* signatu
 
 void LoadKnown(JNIEnv* env) {
   if (known) return;
-  auto* k = new Known{};
+  auto k = std::make_unique<Known>();
   k->object = GlobalClass(env, "java/lang/Object");
   k->string = GlobalClass(env, "java/lang/String");
   k->boolean = GlobalClass(env, "java/lang/Boolean");
@@ -261,7 +262,7 @@ void LoadKnown(JNIEnv* env) {
   };
   env->RegisterNatives(k->nativeProxy, natives, 2);
   ThrowIfPending(env, "native methods of com.zad.bridge.NativeProxy");
-  known = k;  // process-wide, like the VM
+  known = k.release();  // process-wide, like the VM
 }
 
 // Appends the JNI descriptor of the argument's type.
