@@ -117,6 +117,28 @@ TEST_F(JniBridgeTest, AJavaExceptionIsOneErrorAndTheNextCallWorks) {
   EXPECT_EQ(probe.CallStatic<std::string>("echo", std::string("still")), "still");
 }
 
+TEST_F(JniBridgeTest, OtherThreadsAreAttachedForTheirCalls) {
+  std::string answer;
+  std::thread worker([&answer] {
+    answer = JavaClass("com.zad.testing.Probe").CallStatic<std::string>("echo", std::string("from a worker"));
+  });
+  worker.join();  // detached from the VM as it ends
+  EXPECT_EQ(answer, "from a worker");
+}
+
+TEST_F(JniBridgeTest, AProxyIsReleasedOnceJavaDropsIt) {
+  auto listener = std::make_shared<DialogManager::DialogListener>(nullptr);
+  std::weak_ptr<DialogManager::DialogListener> watch = listener;
+  JavaClass("com.zad.testing.Probe").CallStatic("glance", std::move(listener));
+  const JavaClass system("java.lang.System");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!watch.expired() && std::chrono::steady_clock::now() < deadline) {
+    system.CallStatic("gc");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(JniBridgeTest, NotificationsFromJavaThreadsRunOnTheMainThreadInOrder) {
   constexpr int kCount = 300;
   std::vector<int> a, b, sync;

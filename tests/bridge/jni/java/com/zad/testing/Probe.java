@@ -14,6 +14,9 @@ public final class Probe {
 
     public static void take(String text) {}
 
+    /** Takes a listener and keeps no reference to it. */
+    public static void glance(com.zad.android.DialogListener listener) {}
+
     public static String nothing() {
         return null;
     }
