@@ -48,6 +48,7 @@ void GameSdkManager::Init() {
   if (isCallInitialize_) return;
   SDK_Initialize();
   isCallInitialize_ = true;
+  LoggerHelper::Debug("GameSdkManager: SDK start requested");
 }
 
 void GameSdkManager::SDK_Initialize() { Zad::ChannelAgent::Initialize(); }
@@ -59,6 +60,7 @@ void GameSdkManager::InitializedCallback(bool state) {
     return;
   }
   initialized_ = true;
+  LoggerHelper::Debug("GameSdkManager: SDK initialised");
   InitBugly();
   if (OpenLoadingPanel) OpenLoadingPanel();
 }
