@@ -37,7 +37,8 @@ std::vector<std::string> DrainJavaRecord() {
 class JniBridgeTest : public ::testing::Test {
  public:
   void SetUp() override {
-    testing::StartTestJvm({"-Xcheck:jni"});  // JNI misuse fails loudly
+    // JNI misuse fails loudly; the process installs signal handlers of its own.
+    testing::StartTestJvm({"-Xcheck:jni", "-XX:+AllowUserSignalHandlers"});
     platform::Application::MarkMainThread();
     Scheduler::CheckInstance();
     DrainJavaRecord();
