@@ -7,11 +7,16 @@ find_package(fmt REQUIRED)
 find_package(tsl-ordered-map REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
+find_package(simdjson REQUIRED)
 
 add_library(vardel_deps_platform INTERFACE)
 target_include_directories(vardel_deps_platform SYSTEM INTERFACE /usr/include/stb /usr/include/rapidjson/..)
 target_link_libraries(vardel_deps_platform INTERFACE
   Threads::Threads CURL::libcurl ZLIB::ZLIB OpenSSL::Crypto fmt::fmt tsl::ordered_map ${CMAKE_DL_LIBS})
+
+# simdjson reads the large manifests of the update service.
+add_library(vardel_deps_update INTERFACE)
+target_link_libraries(vardel_deps_update INTERFACE simdjson::simdjson)
 
 add_library(vardel_deps_base INTERFACE)
 target_link_libraries(vardel_deps_base INTERFACE vardel_deps_platform)
