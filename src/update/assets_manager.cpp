@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "boot/config.h"
+#include "bridge/game_sdk_manager.h"
 #include "boot/game_config_manager.h"
 #include "core/logger_helper.h"
 #include "loader/main_wait_cache.h"
@@ -11,7 +12,6 @@
 #include "platform/game_object.h"
 #include "platform/player.h"
 #include "update/assets_manager_resolver.h"
-#include "update/channel_link.h"
 #include "update/manifest_format.h"
 #include "update/record_path.h"
 #include "util/file_helper.h"
@@ -73,7 +73,7 @@ std::optional<std::string> AssetsManager::GetPreLoadConfigConfig(const std::stri
 }
 
 std::string AssetsManager::ChannelFileName(const std::string& key, const std::string& defaultName) {
-  std::string name = ChannelLink::GetSdkInfoByKey(key);
+  std::string name = GameSdkManager::GetSdkInfoByKey(key);
   return name.empty() ? defaultName : name;
 }
 

@@ -7,6 +7,7 @@
 
 #include "boot/config.h"
 #include "boot/game_config_manager.h"
+#include "bridge/channel_agent.h"
 #include "core/game_time_watch_log.h"
 #include "core/logger_helper.h"
 #include "loader/loaded_value.h"
@@ -14,7 +15,6 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
-#include "update/channel_link.h"
 #include "update/manifest_format.h"
 #include "update/temp_sweep.h"
 #include "util/vok_json_util.h"
@@ -53,12 +53,12 @@ void GameHttpManager::Init(platform::Delegate<void()> initCallback) {
 }
 
 void GameHttpManager::Init_Local_Version() {
-  ChannelLink::ReportMilestone("logStartCheckGameVersionClient");
+  Zad::ChannelAgent::CommonUToS(Zad::ChannelUserInfo{}, "logStartCheckGameVersionClient", "1");
   const std::string address = Assets().GetVersionLocalUrl();
   LoggerHelper::Debug("本地资源版本号地址:" + address);
   InterSource::NetLoadData::_instance().LoadUrl(address, LoadCallback(this, &GameHttpManager::Init_Local_Version_Callback),
                                                 address);
-  ChannelLink::ReportMilestone("logCheckGameVersionClientSuccess");
+  Zad::ChannelAgent::CommonUToS(Zad::ChannelUserInfo{}, "logCheckGameVersionClientSuccess", "1");
 }
 
 void GameHttpManager::GetAssetsLocalCacheFile() { Assets().ReadCacheManifest(); }
@@ -153,10 +153,11 @@ void GameHttpManager::Init_Local_Streaming_ChannelAssets_File_Callback(const std
     GameConfigManager::SET_Intranet(true);
   }
   if (const auto* channel = assets.GetChannelAssetsConfig("ChannelInfo")) {
-    ChannelLink::SetDesktopChannelInfo(channel->path, channel->effect);
+    Zad::ChannelAgent::mPcChannelID = channel->path;
+    Zad::ChannelAgent::mPcInitUrl = channel->effect;
   }
   if (const auto* report = assets.GetChannelAssetsConfig("gamereporturl")) {
-    ChannelLink::SetDesktopReportUrl(report->effect);
+    Zad::ChannelAgent::mPcReportUrl = report->effect;
   }
   GetPreLoadConfigLocalFile();
 }

@@ -1,0 +1,192 @@
+// The cache manifest's crash safety: a kill between any two steps of a file
+// replacement, saves before the manifest was read, failed writes, stale
+// temporaries.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/console_log.h"
+#include "platform/record_serializer.h"
+#include "update/manifest_format.h"
+#include "update/support/update_fixture.h"
+#include "update/temp_sweep.h"
+#include "util/file_helper.h"
+
+namespace update_test {
+namespace {
+
+using VardelEngine::FileHelper;
+using VardelEngine::UnpackAssetsData;
+
+class CacheJournalTest : public UpdateFixture {
+ protected:
+  std::string CacheFile(const std::string& p) { return data_ + "cache/" + p; }
+  static std::shared_ptr<UnpackAssetsData> Record(const std::string& p, const std::string& bytes) {
+    return std::make_shared<UnpackAssetsData>(UnpackAssetsData{p, FileHelper::GetMD5HashHex(bytes), p, "", 1,
+                                                               static_cast<std::int32_t>(bytes.size())});
+  }
+  // Every cache record names a file whose bytes it describes.
+  void ExpectRecordsTrue() {
+    assets().LocalUnpackAssetsDataDic.ForEach([this](const VardelEngine::ManifestEntry& e) {
+      const std::string path = CacheFile(std::string(e.p));
+      ASSERT_TRUE(Exists(path)) << e.p;
+      EXPECT_EQ(FileHelper::GetMD5HashHex(Read(path)), e.m) << e.p;
+    });
+  }
+};
+
+// Steps of one replacement: drop the old record (journal), delete the old
+// file, write the new bytes (temporary file, then rename), record the new
+// bytes (journal), save the manifest, truncate the journal.
+TEST_F(CacheJournalTest, AKillBetweenAnyTwoStepsLeavesEveryRecordTrue) {
+  const std::string oldBytes = "old hero", newBytes = "new hero bytes";
+  struct Cut {
+    int steps;
+    bool recordExpected;  // whether the new record survives
+  };
+  for (const Cut cut : {Cut{0, false}, Cut{1, false}, Cut{2, false}, Cut{3, false}, Cut{4, false}, Cut{5, false},
+                        Cut{6, true}, Cut{7, true}, Cut{8, true}}) {
+    SCOPED_TRACE(cut.steps);
+    std::filesystem::remove_all(data_);
+    Write(CacheFile("ab/hero.assetbundle"), oldBytes);
+    Write(CacheFile("ab/other.assetbundle"), "other");
+    Write(data_ + "unpackCache.json", VardelEngine::WriteManifest([&] {
+            VardelEngine::ManifestMap map;
+            map.Set(*Record("ab/hero.assetbundle", oldBytes));
+            map.Set(*Record("ab/other.assetbundle", "other"));
+            return map;
+          }()));
+    StartPlayer();
+    ASSERT_TRUE(RunLocalPhase());
+    const std::string target = CacheFile("ab/hero.assetbundle");
+    const std::string temp = target + ".tmp999999_0";
+    const std::vector<std::function<void()>> steps = {
+        [&] { ASSERT_TRUE(assets().DropLocalUnpackAssetsData("ab/hero.assetbundle")); },
+        [&] { std::filesystem::remove(target); },
+        [&] { Write(temp, newBytes.substr(0, 5)); },  // killed while the temporary file fills
+        [&] { Write(temp, newBytes); },
+        [&] { std::filesystem::rename(temp, target); },
+        [&] { assets().SetLocalUnpackAssetsData(Record("ab/hero.assetbundle", newBytes)); },
+        [&] { ASSERT_TRUE(assets().Save_Local_Assets_Unpack()); },
+    };
+    for (int i = 0; i < cut.steps && i < static_cast<int>(steps.size()); ++i) steps[i]();
+    KillPlayer();
+
+    StartPlayer();
+    ASSERT_TRUE(RunLocalPhase());
+    ExpectRecordsTrue();
+    EXPECT_NE(assets().LocalUnpackAssetsDataDic.Find("ab/other.assetbundle"), nullptr);
+    const auto* hero = assets().LocalUnpackAssetsDataDic.Find("ab/hero.assetbundle");
+    if (cut.steps == 0) {
+      EXPECT_NE(hero, nullptr);  // nothing happened yet: the old record is true
+    } else {
+      EXPECT_EQ(hero != nullptr, cut.recordExpected);
+    }
+    EXPECT_FALSE(Exists(temp));  // swept at the start of the local phase
+    // Replaying the journal again changes nothing; a save folds it in.
+    const std::string before = VardelEngine::WriteManifest(assets().LocalUnpackAssetsDataDic);
+    assets().ReadCacheManifest();
+    EXPECT_EQ(VardelEngine::WriteManifest(assets().LocalUnpackAssetsDataDic), before);
+    ASSERT_TRUE(assets().Save_Local_Assets_Unpack());
+    EXPECT_EQ(Read(assets().CacheJournalPath()), "");
+    EXPECT_EQ(Read(data_ + "unpackCache.json"), before);
+  }
+}
+
+TEST_F(CacheJournalTest, ACutJournalLineIsIgnoredAndLaterLinesStillCount) {
+  Write(CacheFile("a"), "a");
+  Write(CacheFile("b"), "b");
+  Write(data_ + "unpackCache.json", "[]");
+  const std::string a = platform::RecordSerializer::ToJson(*Record("a", "a"));
+  Write(data_ + "unpackCache.json.journal", "+" + a + "\nbogus\n+{\"p\":\"../x\"}\n+{\"p\":\"b\",\"m\":\"trunc");
+  ASSERT_TRUE(RunLocalPhase());
+  EXPECT_NE(assets().LocalUnpackAssetsDataDic.Find("a"), nullptr);
+  EXPECT_EQ(assets().LocalUnpackAssetsDataDic.Count(), 1u);
+  // The cut line is gone, so the next line starts clean.
+  assets().SetLocalUnpackAssetsData(Record("b", "b"));
+  KillPlayer();
+  StartPlayer();
+  ASSERT_TRUE(RunLocalPhase());
+  EXPECT_EQ(assets().LocalUnpackAssetsDataDic.Count(), 2u);
+  ExpectRecordsTrue();
+}
+
+TEST_F(CacheJournalTest, APauseOrQuitBeforeTheManifestWasReadKeepsTheStoredFile) {
+  const std::string stored = R"([{"n":"a","m":"1","p":"a","a":"","f":1,"s":1}])";
+  Write(data_ + "unpackCache.json", stored);
+  player_->Pause(true);
+  player_->NotifyQuit();
+  EXPECT_EQ(Read(data_ + "unpackCache.json"), stored);
+  EXPECT_FALSE(assets().Save_Local_Assets_Unpack());
+
+  // Once read (or found missing), saves go through.
+  std::filesystem::remove(data_ + "unpackCache.json");
+  StartPlayer();
+  ASSERT_TRUE(RunLocalPhase());
+  platform::ScopedLogCapture capture;
+  player_->Pause(true);
+  EXPECT_EQ(Read(data_ + "unpackCache.json"), "[]");
+}
+
+// A target that cannot be replaced (a folder in its place, which also stops
+// root) makes each writer report the failure and leave the old entry.
+TEST_F(CacheJournalTest, FailedWritesKeepTheOldEntryAndReportNoSuccess) {
+  ASSERT_TRUE(RunLocalPhase());
+  for (const char* name : {"version.txt", "unpackServer.json", "unpackCache.json"}) {
+    Write(data_ + name + "/keep", "old");
+  }
+  GameConfigManager::SET_VOK_DEMO(true);
+  config::assetsVersion = "2.0";
+  platform::ScopedLogCapture capture;
+  EXPECT_FALSE(assets().Save_Local_Version());
+  EXPECT_FALSE(assets().Save_Server_Assets_Unpack("[{\"p\":\"x\"}]"));
+  EXPECT_FALSE(assets().Save_Local_Assets_Unpack());
+  for (const char* name : {"version.txt", "unpackServer.json", "unpackCache.json"}) {
+    EXPECT_EQ(Read(data_ + name + "/keep"), "old") << name;
+  }
+  EXPECT_TRUE(capture.Contains("Save_Local_Version(失败)----->>>>"));
+  EXPECT_TRUE(capture.Contains("Save_Server_Assets_Unpack(失败)----->>>>"));
+  EXPECT_TRUE(capture.Contains("Save_Local_Assets(失败)----->>>>"));
+  EXPECT_FALSE(capture.Contains("(成功)"));
+}
+
+TEST_F(CacheJournalTest, StaleTemporariesAreSweptAndOwnOnesAndLookAlikesStay) {
+  const std::string own = data_ + "version.txt.tmp" + std::to_string(::getpid()) + "_3";
+  for (const std::string& path : {data_ + "unpackCache.json.tmp12345_0", data_ + "cache/ab/x.assetbundle.tmp1_22", own,
+                                  data_ + "notes.tmp", data_ + "cache/a.tmpx_1"}) {
+    Write(path, "x");
+  }
+  EXPECT_TRUE(VardelEngine::IsAtomicWriteTemporary("a.json.tmp12_0"));
+  EXPECT_FALSE(VardelEngine::IsAtomicWriteTemporary("a.json.tmp_0"));
+  ASSERT_TRUE(RunLocalPhase());
+  EXPECT_FALSE(Exists(data_ + "unpackCache.json.tmp12345_0"));
+  EXPECT_FALSE(Exists(data_ + "cache/ab/x.assetbundle.tmp1_22"));
+  EXPECT_TRUE(Exists(own));
+  EXPECT_TRUE(Exists(data_ + "notes.tmp"));
+  EXPECT_TRUE(Exists(data_ + "cache/a.tmpx_1"));
+}
+
+TEST_F(CacheJournalTest, SetAssetsCacheDirFollowsTheVersionDigits) {
+  struct Case {
+    std::string version;
+    std::string folder;
+    bool warned;
+  };
+  for (const Case& c : {Case{"", "cache/", false}, Case{"1.0.0.2026120", "cache/", true},
+                        Case{"1.0.0.20261200", "cache/", false}, Case{"1.0.0.20261207", "cache7/", false},
+                        Case{"1.0.0.202612123", "cache12/", false}, Case{"1.0.0.202612xy", "cache/", false}}) {
+    SCOPED_TRACE(c.version);
+    GameConfigManager::SET_VOK_DEMO(true);
+    platform::ScopedLogCapture capture;
+    VardelEngine::AssetsManager::SetAssetsCacheDir(c.version);
+    EXPECT_EQ(GameConfigManager::ASSET_CACHE_NAME_D, c.folder);
+    EXPECT_EQ(capture.Contains("版本号位数不对，使用默认cache/目录！"), c.warned);
+  }
+}
+
+}  // namespace
+}  // namespace update_test
