@@ -8,3 +8,7 @@ foreach(src IN LISTS benches)
   get_property(tool_libs GLOBAL PROPERTY VARDEL_TOOL_LIBS)
   target_link_libraries(${name} PRIVATE ${tool_libs})
 endforeach()
+# The manifest benchmark's baseline is a plain simdjson parse.
+if(TARGET manifest_bench)
+  target_link_libraries(manifest_bench PRIVATE simdjson::simdjson)
+endif()

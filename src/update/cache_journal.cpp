@@ -35,7 +35,8 @@ bool CacheJournal::Append(const std::string& line, bool sync) {
     LoggerHelper::Error("CacheJournal--->>cannot open " + path_ + ": " + std::strerror(errno));
     return false;
   }
-  const std::string bytes = line + "\n";
+  std::string bytes = line;
+  bytes.push_back('\n');
   std::size_t written = 0;
   bool ok = true;
   while (ok && written < bytes.size()) {
@@ -53,10 +54,16 @@ bool CacheJournal::Append(const std::string& line, bool sync) {
 
 // A drop must be on disk before the file goes; an add may be lost (the file
 // then simply has no record), and the next synced drop carries it anyway.
-bool CacheJournal::Drop(const std::string& p) { return Append("-" + JsonString(p), true); }
+bool CacheJournal::Drop(const std::string& p) {
+  std::string line(1, '-');
+  line += JsonString(p);
+  return Append(line, true);
+}
 
 bool CacheJournal::Add(const UnpackAssetsData& record) {
-  return Append("+" + platform::RecordSerializer::ToJson(record), false);
+  std::string line(1, '+');
+  line += platform::RecordSerializer::ToJson(record);
+  return Append(line, false);
 }
 
 int CacheJournal::Replay(ManifestMap* map) {

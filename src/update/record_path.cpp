@@ -17,7 +17,8 @@ std::optional<std::string> UnsafeRecordPathReason(std::string_view p) {
     if (end == std::string_view::npos) end = p.size();
     const std::string_view segment = p.substr(start, end - start);
     if (segment.empty()) return start == 0 ? "absolute path" : "empty segment in path";
-    if (segment == "." || segment == "..") return "'" + std::string(segment) + "' segment in path";
+    if (segment == ".") return "'.' segment in path";
+    if (segment == "..") return "'..' segment in path";
     if (end == p.size()) return std::nullopt;
     start = end + 1;
   }
