@@ -11,6 +11,7 @@ set(VARDEL_TEST_LIB_update vardel_boot)
 set(VARDEL_TEST_LIB_bridge vardel_bridge)
 set(VARDEL_TEST_LIB_ui vardel_ui)
 set(VARDEL_TEST_LIB_boot vardel_boot)
+set(VARDEL_TEST_LIB_reliability vardel_boot)
 
 add_custom_target(threads_tests)
 file(GLOB test_dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/*)
