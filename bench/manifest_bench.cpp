@@ -1,6 +1,7 @@
 // Reading and comparing a 100,000-record update list against a 100,000-record
 // cache manifest (the update service's path: both files read, parsed into the
-// manifest maps, compared with the cache-file test), against a plain simdjson
+// manifest maps, compared with the cache-file test over 100,000 cache files
+// that are there), against a plain simdjson
 // parse of the same bytes in the same run. Target: at most 3x.
 //
 //   build/release/manifest_bench                  timings and the ratio
@@ -19,6 +20,7 @@
 
 #include "platform/temp_folder.h"
 #include "ratio_report.h"
+#include "update/cache_file_index.h"
 #include "update/manifest_compare.h"
 #include "update/manifest_format.h"
 #include "util/file_helper.h"
@@ -43,7 +45,7 @@ struct Files {
       const std::string name = fmt::format("hero_{:06}.assetbundle", i);
       const std::string m = VardelEngine::FileHelper::GetMD5HashHex(name);
       // One in ten changed since the cache got it, one in five fetched on first use.
-      const std::string old = i % 10 == 0 ? VardelEngine::FileHelper::GetMD5HashHex(name + "old") : m;
+      const std::string old = i % 10 == 3 ? VardelEngine::FileHelper::GetMD5HashHex(name + "old") : m;
       const int f = i % 5 == 0 ? 0 : 1;
       const char* comma = i ? "," : "";
       serverText += fmt::format(R"({}{{"n":"{}","m":"{}","p":"ab/heroes/{}","a":"","f":{},"s":{}}})", comma, name, m,
@@ -52,6 +54,9 @@ struct Files {
                                name, f, 1000 + i);
     }
     serverText += "]";
+    // The cache manifest names files that are there.
+    std::filesystem::create_directories(cacheFolder + "ab/heroes");
+    for (int i = 0; i < kRecords; ++i) std::ofstream(cacheFolder + fmt::format("ab/heroes/hero_{:06}.assetbundle", i));
     cacheText += "]";
     std::ofstream(server, std::ios::binary) << serverText;
     std::ofstream(cache, std::ios::binary) << cacheText;
@@ -72,13 +77,10 @@ std::size_t ReadAndCompare(const Files& files, bool fileTest = true) {
     std::fprintf(stderr, "manifest_bench: %s\n", error.c_str());
     std::abort();
   }
-  const std::string folder = files.cacheFolder;
-  const auto present = [&folder, fileTest](std::string_view p) {
-    if (!fileTest) return true;
-    std::error_code ec;
-    return std::filesystem::is_regular_file(folder + std::string(p), ec);
-  };
-  return VardelEngine::NeedDownload(server, cache, none, none, present).size();
+  if (!fileTest) return VardelEngine::NeedDownload(server, cache, none, none, [](std::string_view) { return true; }).Count();
+  const auto index = VardelEngine::CacheFileIndex::Scan(files.cacheFolder);
+  const auto present = [&index](std::string_view p) { return index.Contains(p); };
+  return VardelEngine::NeedDownload(server, cache, none, none, present).Count();
 }
 
 void BM_ReadAndCompare(benchmark::State& state) {

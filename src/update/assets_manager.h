@@ -39,6 +39,7 @@
 #include "platform/component.h"
 #include "platform/routine.h"
 #include "update/cache_journal.h"
+#include "update/manifest_compare.h"
 #include "update/manifest_map.h"
 
 namespace VardelEngine {
@@ -174,6 +175,10 @@ class AssetsManager : public platform::Component {
   void DeleteUnnecessaryAssets(const std::vector<UnpackAssetsData>& records);
   static void SetAssetsCacheDir(const std::string& cacheDir);
   void SaveCacheByTime();
+
+  // The server records that must be current before the game starts and are
+  // not (the cache folder is listed once for the file test).
+  NeedList NeedDownloadList() const;
 
   // Path resolution.
   std::shared_ptr<UnpackAssetsData> CheckAssetUrl(const std::string& path, std::optional<std::string>* finalPath,

@@ -9,6 +9,7 @@
 #include "loader/loader.h"
 #include "platform/application.h"
 #include "update/assets_manager.h"
+#include "update/cache_file_index.h"
 #include "util/safe_path.h"
 
 namespace VardelEngine {
@@ -71,6 +72,13 @@ std::shared_ptr<UnpackAssetsData> AssetsManager::CheckAssetUrl(const std::string
   LoggerHelper::Error("全世界找不到该资源。。。。。。。。。。" + path);
   finalPath->reset();
   return nullptr;
+}
+
+NeedList AssetsManager::NeedDownloadList() const {
+  const CacheFileIndex files =
+      CacheFileIndex::Scan(GameConfigManager::APP_PATH_D + GameConfigManager::ASSET_CACHE_NAME_D);
+  return NeedDownload(ServerUnpackAssetsDataDic, LocalUnpackAssetsDataDic, PackageAssetsDataDic,
+                      ObbUnpackAssetsDataDic, [&files](std::string_view p) { return files.Contains(p); });
 }
 
 std::string AssetsManager::GetAssetsUpdateUrl(const std::string& version) const {

@@ -4,7 +4,13 @@
 // manifest's while its file is on disk, else the package manifest's, else the
 // expansion-file manifest's (the first that has the path).
 //
-//   auto needDown = NeedDownload(server, cache, package, obb, &AssetsManager::IsCacheFilePresent);
+//   CacheFileIndex files = CacheFileIndex::Scan(cacheFolder);
+//   NeedList needDown = NeedDownload(server, cache, package, obb,
+//                                    [&files](std::string_view p) { return files.Contains(p); });
+//   auto record = needDown.Record(0);
+//
+// The list holds entries of the server map and keeps its storage, so it
+// stays valid when the map is replaced meanwhile.
 //
 // Thread-safety: reentrant over maps nobody changes meanwhile.
 #pragma once
@@ -22,11 +28,20 @@ namespace VardelEngine {
 
 using CacheFilePresence = std::function<bool(std::string_view p)>;
 
-std::vector<std::shared_ptr<UnpackAssetsData>> NeedDownload(const ManifestMap& server, const ManifestMap& cache,
-                                                            const ManifestMap& package, const ManifestMap& obb,
-                                                            const CacheFilePresence& cacheFilePresent);
+struct NeedList {
+  std::vector<ManifestEntry> entries;
+  std::vector<std::shared_ptr<const void>> storage;
 
-// The sum of `s` over the records.
+  std::size_t Count() const { return entries.size(); }
+  std::shared_ptr<UnpackAssetsData> Record(std::size_t index) const { return ManifestMap::ToRecord(entries[index]); }
+  // The sum of `s` over the entries.
+  std::int64_t TotalSize() const;
+};
+
+NeedList NeedDownload(const ManifestMap& server, const ManifestMap& cache, const ManifestMap& package,
+                      const ManifestMap& obb, const CacheFilePresence& cacheFilePresent);
+
+// The sum of `s` over the records (absent entries skipped).
 std::int64_t CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records);
 
 }  // namespace VardelEngine

@@ -80,6 +80,8 @@ simdjson::error_code ReadAll(const std::string& text, std::string_view who, Mani
   if (auto error = parser.iterate(text.data(), text.size(), text.capacity()).get(document)) return error;
   od::array array;
   if (auto error = document.get_array().get(array)) return error;
+  // Records take 60 bytes and more; growing the index step by step costs more.
+  map->Reserve(text.size() / 64);
   for (auto element : array) {
     od::object object;
     if (auto error = element.get_object().get(object)) return error;

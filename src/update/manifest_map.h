@@ -46,7 +46,11 @@ class ManifestMap {
   void SetKept(const ManifestEntry& entry);
   // Keeps `storage` alive as long as the map, for entries that view into it.
   void Keep(std::shared_ptr<const void> storage) { kept_.push_back(std::move(storage)); }
+  // What the entries view into; holding it keeps copies of entries valid
+  // after the map is cleared or replaced.
+  const std::vector<std::shared_ptr<const void>>& Storage() const { return kept_; }
   bool Remove(std::string_view p);
+  void Reserve(std::size_t count) { map_.reserve(count); }
   void Clear();
   // Sets every entry of `other` here, in its order (a later duplicate wins).
   void Merge(ManifestMap&& other);

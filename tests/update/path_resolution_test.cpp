@@ -11,6 +11,7 @@
 #include "loader/net_load_data.h"
 #include "platform/console_log.h"
 #include "platform/game_object.h"
+#include "update/cache_file_index.h"
 #include "update/manifest_compare.h"
 #include "update/support/update_fixture.h"
 
@@ -82,13 +83,17 @@ TEST_F(PathResolutionTest, PackageThenExpansionThenCacheThenServer) {
 
   // The comparison treats a matching cache record whose file is gone as absent.
   a.ServerUnpackAssetsDataDic.Set(R("ondemand", "9", "", 0));
-  const auto needDown = VardelEngine::NeedDownload(a.ServerUnpackAssetsDataDic, a.LocalUnpackAssetsDataDic,
-                                                   a.PackageAssetsDataDic, a.ObbUnpackAssetsDataDic,
-                                                   &VardelEngine::AssetsManager::IsCacheFilePresent);
+  const VardelEngine::NeedList needDown = a.NeedDownloadList();
+  a.ClearServerUnpackAssetsDic();  // the list keeps what it points into
   std::vector<std::string> paths;
-  for (const auto& record : needDown) paths.push_back(record->p);
+  for (std::size_t i = 0; i < needDown.Count(); ++i) paths.push_back(needDown.Record(i)->p);
   EXPECT_EQ(paths, (std::vector<std::string>{"deleted", "stale"}));
-  EXPECT_EQ(VardelEngine::CalculateUpdateSize(needDown), 2);
+  EXPECT_EQ(needDown.TotalSize(), 2);
+  // The listing and the per-file test agree.
+  const auto files = VardelEngine::CacheFileIndex::Scan(data_ + "cache/");
+  for (const char* p : {"same", "cached", "deleted", "stale", "nowhere"}) {
+    EXPECT_EQ(files.Contains(p), VardelEngine::AssetsManager::IsCacheFilePresent(p)) << p;
+  }
 }
 
 TEST_F(PathResolutionTest, CacheAddressesOnTheIPhoneStartWithTwoSlashes) {

@@ -1,0 +1,34 @@
+// CacheFileIndex: the regular files below a cache folder, listed once, so a
+// comparison of 100,000 records asks the disk one folder at a time instead
+// of once per record.
+//
+//   CacheFileIndex files = CacheFileIndex::Scan(APP_PATH_D + ASSET_CACHE_NAME_D);
+//   if (files.Contains("ab/hero.assetbundle")) ...
+//
+// A missing folder lists nothing. Symbolic links count when they lead to a
+// regular file.
+//
+// Thread-safety: an index is read by one thread at a time.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace VardelEngine {
+
+class CacheFileIndex {
+ public:
+  static CacheFileIndex Scan(const std::string& folder);
+  bool Contains(std::string_view relativePath) const { return files_.count(relativePath) > 0; }
+  std::size_t Count() const { return files_.size(); }
+
+ private:
+  void ScanFolder(std::string& path, std::size_t rootLength);
+
+  std::vector<std::string> names_;  // blocks of relative paths, views below point into them
+  std::unordered_set<std::string_view> files_;
+};
+
+}  // namespace VardelEngine
