@@ -18,7 +18,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 #include "ratio_report.h"
 #include "update/cache_file_index.h"
 #include "update/manifest_compare.h"
@@ -30,7 +30,7 @@ namespace {
 constexpr int kRecords = 100000;
 
 struct Files {
-  platform::TempFolder folder{"manifest-bench"};
+  test_support::TempFolder folder{"manifest-bench"};
   std::string server;
   std::string cache;
   std::string cacheFolder;

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "boot/config.h"
+#include "loader/config.h"
 #include "bridge/game_sdk_manager.h"
-#include "boot/game_config_manager.h"
+#include "loader/game_settings.h"
 #include "core/logger_helper.h"
 #include "loader/main_wait_cache.h"
 #include "platform/application.h"
@@ -19,7 +19,7 @@
 namespace VardelEngine {
 
 std::string ChannelAssetsConfigData::GetPath() const {
-  return GameConfigManager::STREAM_PATH_D + AssetsManager::GetChannelassetsDir() + path;
+  return GameSettings::STREAM_PATH_D + AssetsManager::GetChannelassetsDir() + path;
 }
 
 AssetsManager* AssetsManager::_instance() {
@@ -84,42 +84,42 @@ std::string AssetsManager::GetVersionLocalUrl() const {
 }
 
 std::string AssetsManager::SaveVersionLocalUrl() const {
-  return GameConfigManager::APP_PATH_D + ChannelFileName("version", Save_Local_Version_Name);
+  return GameSettings::APP_PATH_D + ChannelFileName("version", Save_Local_Version_Name);
 }
 
 std::string AssetsManager::GetAssetsLocalCacheUrl() const {
-  return GameConfigManager::APP_PATH_D + ChannelFileName("unpackCache", Save_Local_Cache_Assets_Name);
+  return GameSettings::APP_PATH_D + ChannelFileName("unpackCache", Save_Local_Cache_Assets_Name);
 }
 
 std::string AssetsManager::GetAssetsLocalServerUrl() const {
-  return GameConfigManager::APP_PATH_D + ChannelFileName("unpackServer", Save_Server_Assets_Name);
+  return GameSettings::APP_PATH_D + ChannelFileName("unpackServer", Save_Server_Assets_Name);
 }
 
 std::string AssetsManager::GetAssetsStreamingLocalUrl() const {
-  return GameConfigManager::STREAM_PLATFORM_PATH_D + ChannelFileName("unpack", Save_Local_Assets_Name);
+  return GameSettings::STREAM_PLATFORM_PATH_D + ChannelFileName("unpack", Save_Local_Assets_Name);
 }
 
 std::string AssetsManager::GetAssetsObbLocalUrl() const {
-  return GameConfigManager::STREAM_PLATFORM_PATH_D + Save_Obb_Assets_Name;
+  return GameSettings::STREAM_PLATFORM_PATH_D + Save_Obb_Assets_Name;
 }
 
 std::string AssetsManager::GetChannelAssetsStreamingLocalUrl() const {
-  return GameConfigManager::STREAM_PATH_D +
+  return GameSettings::STREAM_PATH_D +
          ChannelFileName("assetsconfig", GetChannelassetsDir() + channelassets_path);
 }
 
 std::string AssetsManager::GetPreLoadConfigLocalUrl() const {
-  return GameConfigManager::STREAM_PATH_D +
+  return GameSettings::STREAM_PATH_D +
          ChannelFileName("preloadconfig", GetChannelassetsDir() + pre_load_configuration_path);
 }
 
 std::string AssetsManager::ParseLocalUrl(const std::string& name, bool cacheP) const {
-  LoggerHelper::Debug("ParseLocalUrl--------------->>>" + GameConfigManager::STREAM_PLATFORM_PATH_D + name);
+  LoggerHelper::Debug("ParseLocalUrl--------------->>>" + GameSettings::STREAM_PLATFORM_PATH_D + name);
   const std::string local =
-      GameConfigManager::APP_PATH_D + (cacheP ? GameConfigManager::ASSET_CACHE_NAME_D : std::string()) + name;
+      GameSettings::APP_PATH_D + (cacheP ? GameSettings::ASSET_CACHE_NAME_D : std::string()) + name;
   std::error_code ec;
   if (std::filesystem::is_regular_file(local, ec)) return FilePrefix() + local;
-  return GameConfigManager::STREAM_PLATFORM_PATH_D + name;
+  return GameSettings::STREAM_PLATFORM_PATH_D + name;
 }
 
 void AssetsManager::ReadCacheManifest() {

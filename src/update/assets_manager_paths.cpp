@@ -2,8 +2,8 @@
 // expansion file -> cache -> content server.
 #include <filesystem>
 
-#include "boot/config.h"
-#include "boot/game_config_manager.h"
+#include "loader/config.h"
+#include "loader/game_settings.h"
 #include "core/logger_helper.h"
 #include "loader/load_info.h"
 #include "loader/loader.h"
@@ -26,7 +26,7 @@ std::string AssetsManager::FilePrefix() {
 }
 
 std::optional<std::string> AssetsManager::GetCachePath(std::string_view p) {
-  return SafeJoinPath(GameConfigManager::APP_PATH_D + GameConfigManager::ASSET_CACHE_NAME_D, p);
+  return SafeJoinPath(GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D, p);
 }
 
 bool AssetsManager::IsCacheFilePresent(std::string_view p) {
@@ -44,11 +44,11 @@ std::shared_ptr<UnpackAssetsData> AssetsManager::CheckAssetUrl(const std::string
   const ManifestEntry* obb = ObbUnpackAssetsDataDic.Find(path);
   if (server) {
     if (package && server->m == package->m) {
-      *finalPath = GameConfigManager::STREAM_PLATFORM_PATH_D + PackageFileName(*package);
+      *finalPath = GameSettings::STREAM_PLATFORM_PATH_D + PackageFileName(*package);
       return ManifestMap::ToRecord(*package);
     }
     if (!package && obb && server->m == obb->m) {
-      *finalPath = FilePrefix() + GameConfigManager::OBB_PLATFORM_PATH_D + std::string(obb->p);
+      *finalPath = FilePrefix() + GameSettings::OBB_PLATFORM_PATH_D + std::string(obb->p);
       return ManifestMap::ToRecord(*obb);
     }
     const ManifestEntry* cache = LocalUnpackAssetsDataDic.Find(path);
@@ -56,17 +56,17 @@ std::shared_ptr<UnpackAssetsData> AssetsManager::CheckAssetUrl(const std::string
       *finalPath = FilePrefix() + *GetCachePath(cache->p);
       return ManifestMap::ToRecord(*cache);
     }
-    *finalPath = config::assetsURL + GameConfigManager::PLATFORM_SERVER_PATH + std::string(server->p) + "?" +
+    *finalPath = config::assetsURL + GameSettings::PLATFORM_SERVER_PATH + std::string(server->p) + "?" +
                  std::string(server->m);
     *isSave = true;
     return ManifestMap::ToRecord(*server);
   }
   if (package) {
-    *finalPath = GameConfigManager::STREAM_PLATFORM_PATH_D + PackageFileName(*package);
+    *finalPath = GameSettings::STREAM_PLATFORM_PATH_D + PackageFileName(*package);
     return ManifestMap::ToRecord(*package);
   }
   if (obb) {
-    *finalPath = FilePrefix() + GameConfigManager::OBB_PLATFORM_PATH_D + std::string(obb->p);
+    *finalPath = FilePrefix() + GameSettings::OBB_PLATFORM_PATH_D + std::string(obb->p);
     return ManifestMap::ToRecord(*obb);
   }
   LoggerHelper::Error("全世界找不到该资源。。。。。。。。。。" + path);
@@ -76,34 +76,34 @@ std::shared_ptr<UnpackAssetsData> AssetsManager::CheckAssetUrl(const std::string
 
 NeedList AssetsManager::NeedDownloadList() const {
   const CacheFileIndex files =
-      CacheFileIndex::Scan(GameConfigManager::APP_PATH_D + GameConfigManager::ASSET_CACHE_NAME_D);
+      CacheFileIndex::Scan(GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D);
   return NeedDownload(ServerUnpackAssetsDataDic, LocalUnpackAssetsDataDic, PackageAssetsDataDic,
                       ObbUnpackAssetsDataDic, [&files](std::string_view p) { return files.Contains(p); });
 }
 
 std::string AssetsManager::GetAssetsUpdateUrl(const std::string& version) const {
-  return config::assetsURL + GameConfigManager::PLATFORM_SERVER_PATH +
+  return config::assetsURL + GameSettings::PLATFORM_SERVER_PATH +
          ChannelFileName("unpackServer", Save_Server_Assets_Name) + "?" + version;
 }
 
 std::string AssetsManager::ForceParseCachePath(const std::string& path) {
-  return FilePrefix() + GameConfigManager::APP_PATH_D + GameConfigManager::ASSET_CACHE_NAME_D + path;
+  return FilePrefix() + GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D + path;
 }
 
 std::string AssetsManager::ForceParsePathIngoreServer(const std::string& path) {
-  if (const auto local = SafeJoinPath(GameConfigManager::APP_PATH_D + GameConfigManager::ASSET_CACHE_NAME_D, path)) {
+  if (const auto local = SafeJoinPath(GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D, path)) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(*local, ec)) return FilePrefix() + *local;
   }
-  return GameConfigManager::STREAM_PLATFORM_PATH_D + path;
+  return GameSettings::STREAM_PLATFORM_PATH_D + path;
 }
 
 std::string AssetsManager::CheckIsUseObb(const std::string& path) {
   const AssetsManager* assets = instance.get();
-  if (GameConfigManager::isUseObb && assets && assets->ObbUnpackAssetsDataDic.Find(path)) {
-    return GameConfigManager::OBB_PLATFORM_PATH_D;
+  if (GameSettings::isUseObb && assets && assets->ObbUnpackAssetsDataDic.Find(path)) {
+    return GameSettings::OBB_PLATFORM_PATH_D;
   }
-  return GameConfigManager::STREAM_PLATFORM_PATH_D;
+  return GameSettings::STREAM_PLATFORM_PATH_D;
 }
 
 void AssetsManager::LoadAsset(const std::string& url, WWWEnum kind, std::int32_t category, LoadCallback callback,

@@ -1,6 +1,6 @@
 #include "update/assets_manager_resolver.h"
 
-#include "boot/game_config_manager.h"
+#include "loader/game_settings.h"
 #include "core/logger_helper.h"
 #include "loader/loader.h"
 #include "update/assets_manager.h"
@@ -8,7 +8,7 @@
 namespace VardelEngine {
 namespace {
 
-std::string ManifestCacheFolder() { return GameConfigManager::APP_PATH_D + GameConfigManager::ASSET_CACHE_NAME_D; }
+std::string ManifestCacheFolder() { return GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D; }
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 // update list; the cache sub-folder rule; saves on pause, quit and by time.
 #include <filesystem>
 
-#include "boot/config.h"
-#include "boot/game_config_manager.h"
+#include "loader/config.h"
+#include "loader/game_settings.h"
 #include "core/logger_helper.h"
 #include "loader/main_wait_cache.h"
 #include "platform/atomic_file.h"
@@ -67,7 +67,7 @@ void AssetsManager::DeleteUnnecessaryAssets(const std::vector<UnpackAssetsData>&
 }
 
 void AssetsManager::SetAssetsCacheDir(const std::string& cacheDir) {
-  const std::string fallback = GameConfigManager::DEFAULT_ASSET_CACHE_NAME + "/";
+  const std::string fallback = GameSettings::DEFAULT_ASSET_CACHE_NAME + "/";
   std::string folder = fallback;
   if (!cacheDir.empty()) {
     if (cacheDir.size() != 14 && cacheDir.size() != 15) {
@@ -77,7 +77,7 @@ void AssetsManager::SetAssetsCacheDir(const std::string& cacheDir) {
       if (value != 0) folder = "cache" + std::to_string(value) + "/";
     }
   }
-  GameConfigManager::ASSET_CACHE_NAME_D = folder;
+  GameSettings::ASSET_CACHE_NAME_D = folder;
   LoggerHelper::Debug("SetAssetsCacheDir:" + folder);
 }
 

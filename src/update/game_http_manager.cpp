@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "boot/config.h"
-#include "boot/game_config_manager.h"
+#include "loader/config.h"
+#include "loader/game_settings.h"
 #include "bridge/channel_agent.h"
 #include "core/game_time_watch_log.h"
 #include "core/logger_helper.h"
@@ -37,6 +37,15 @@ void GameHttpManager::Awake() {
   GameTimeWatchLog::GameUpdateLoadWatchStart();
 }
 
+void GameHttpManager::SetDemoBuild(bool state) {
+  if (SetDemoBuildHook) {
+    SetDemoBuildHook(state);
+    return;
+  }
+  GameSettings::VOK_DEMO = state;
+  LoggerHelper::SetDemoBuild(state);
+}
+
 AssetsManager& GameHttpManager::Assets() { return *AssetsManager::_instance(); }
 
 std::string GameHttpManager::TextOf(const std::any& retValue) {
@@ -47,7 +56,7 @@ std::string GameHttpManager::TextOf(const std::any& retValue) {
 void GameHttpManager::Init(platform::Delegate<void()> initCallback) {
   InitCallback = std::move(initCallback);
   GameTimeWatchLog::GameUpdateLoadWatchPrint("GameHttpManager Init");
-  SweepAtomicWriteTemporaries(GameConfigManager::APP_PATH_D);
+  SweepAtomicWriteTemporaries(GameSettings::APP_PATH_D);
   Init_Local_Version();
   GetAssetsLocalCacheFile();
 }
@@ -93,7 +102,7 @@ void GameHttpManager::Init_Local_Streaming_Assets_File_Callback(const std::any& 
     Assets().AddPackageUnpackAssetsDic(std::move(*records));
     LoggerHelper::Debug("本地Streaming资源版本信息获取成功！");
   }
-  if (GameConfigManager::isUseObb) {
+  if (GameSettings::isUseObb) {
     platform::Debug::Log("obb模式,需要读取本地缓存的obb资源信息！");
     GetAssetsStreamingObbLocalFile();
   } else {
@@ -144,13 +153,13 @@ void GameHttpManager::Init_Local_Streaming_ChannelAssets_File_Callback(const std
     assets.AddChannelPackageAssetsDic(*entries);
     LoggerHelper::Debug("本地ChannelStreaming资源版本信息获取成功！");
   }
-  GameConfigManager::SET_VOK_DEMO(false);
-  GameConfigManager::SET_Intranet(false);
+  GameHttpManager::SetDemoBuild(false);
+  GameSettings::SET_Intranet(false);
   if (const auto* demo = assets.GetChannelAssetsConfig("VOK_DEMO"); demo && demo->path == "1") {
-    GameConfigManager::SET_VOK_DEMO(true);
+    GameHttpManager::SetDemoBuild(true);
   }
   if (const auto* intranet = assets.GetChannelAssetsConfig("Intranet"); intranet && intranet->path == "1") {
-    GameConfigManager::SET_Intranet(true);
+    GameSettings::SET_Intranet(true);
   }
   if (const auto* channel = assets.GetChannelAssetsConfig("ChannelInfo")) {
     Zad::ChannelAgent::mPcChannelID = channel->path;

@@ -19,6 +19,7 @@
 
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,13 @@ class GameHttpManager : public platform::Component {
   std::int32_t maxAssetsCount = 0;
   static constexpr std::int32_t pivotKB = 1024;
   static constexpr std::int32_t pivotMB = 1048576;
+
+  // Switches the demonstration build on or off (the channel asset
+  // configuration's "VOK_DEMO"). The boot registers its settings component's
+  // switch, which also starts the log copy; without it the flag and the
+  // logger's gate are set here.
+  static inline std::function<void(bool)> SetDemoBuildHook;
+  static void SetDemoBuild(bool state);
 
   // Local phase.
   void Init(platform::Delegate<void()> initCallback);

@@ -10,6 +10,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 #include "platform/record_serializer.h"
 #include "update/manifest_format.h"
 #include "update/support/update_fixture.h"
@@ -127,7 +128,7 @@ TEST_F(CacheJournalTest, APauseOrQuitBeforeTheManifestWasReadKeepsTheStoredFile)
   std::filesystem::remove(data_ + "unpackCache.json");
   StartPlayer();
   ASSERT_TRUE(RunLocalPhase());
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   player_->Pause(true);
   EXPECT_EQ(Read(data_ + "unpackCache.json"), "[]");
 }
@@ -139,9 +140,9 @@ TEST_F(CacheJournalTest, FailedWritesKeepTheOldEntryAndReportNoSuccess) {
   for (const char* name : {"version.txt", "unpackServer.json", "unpackCache.json"}) {
     Write(data_ + name + "/keep", "old");
   }
-  GameConfigManager::SET_VOK_DEMO(true);
+  VardelEngine::GameHttpManager::SetDemoBuild(true);
   config::assetsVersion = "2.0";
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   EXPECT_FALSE(assets().Save_Local_Version());
   EXPECT_FALSE(assets().Save_Server_Assets_Unpack("[{\"p\":\"x\"}]"));
   EXPECT_FALSE(assets().Save_Local_Assets_Unpack());
@@ -180,10 +181,10 @@ TEST_F(CacheJournalTest, SetAssetsCacheDirFollowsTheVersionDigits) {
                         Case{"1.0.0.20261200", "cache/", false}, Case{"1.0.0.20261207", "cache7/", false},
                         Case{"1.0.0.202612123", "cache12/", false}, Case{"1.0.0.202612xy", "cache/", false}}) {
     SCOPED_TRACE(c.version);
-    GameConfigManager::SET_VOK_DEMO(true);
-    platform::ScopedLogCapture capture;
+    VardelEngine::GameHttpManager::SetDemoBuild(true);
+    test_support::ScopedLogCapture capture;
     VardelEngine::AssetsManager::SetAssetsCacheDir(c.version);
-    EXPECT_EQ(GameConfigManager::ASSET_CACHE_NAME_D, c.folder);
+    EXPECT_EQ(GameSettings::ASSET_CACHE_NAME_D, c.folder);
     EXPECT_EQ(capture.Contains("版本号位数不对，使用默认cache/目录！"), c.warned);
   }
 }

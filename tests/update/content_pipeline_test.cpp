@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "boot/build_settings.h"
+#include "loader/build_settings.h"
 #include "loader/payload_checks.h"
 #include "loader/xxtea.h"
 #include "platform/bundle/bundle_format.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 #include "update/game_http_manager.h"
 #include "update/manifest_format.h"
 #include "util/file_helper.h"
@@ -29,7 +29,7 @@ std::string Read(const std::string& path) {
 }
 
 TEST(ContentPipelineTest, TreesParseBackThroughTheReaders) {
-  platform::TempFolder temp("pipeline-test");
+  test_support::TempFolder temp("pipeline-test");
   std::string error;
   ASSERT_TRUE(content_pipeline::WriteSampleContent(temp.path() + "/content", &error)) << error;
   content_pipeline::Options options;
@@ -99,7 +99,7 @@ TEST(ContentPipelineTest, TreesParseBackThroughTheReaders) {
 }
 
 TEST(ContentPipelineTest, MissingInputsAreClearErrors) {
-  platform::TempFolder temp("pipeline-test");
+  test_support::TempFolder temp("pipeline-test");
   content_pipeline::Options options;
   options.contentFolder = temp.path() + "/none";
   options.version = "1";

@@ -9,6 +9,7 @@
 #include "bridge/channel_agent.h"
 #include "content_pipeline/content_pipeline.h"
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 #include "update/support/update_fixture.h"
 
 namespace update_test {
@@ -44,9 +45,9 @@ class LocalPhaseTest : public UpdateFixture {
 
 TEST_F(LocalPhaseTest, ReadsEveryFileInOrderAndCallsBackOnce) {
   WriteValidFiles();
-  GameConfigManager::isUseObb = true;
-  GameConfigManager::SET_VOK_DEMO(true);
-  platform::ScopedLogCapture capture;
+  GameSettings::isUseObb = true;
+  VardelEngine::GameHttpManager::SetDemoBuild(true);
+  test_support::ScopedLogCapture capture;
   int calls = 0;
   ASSERT_TRUE(RunLocalPhase(&calls));
   EXPECT_EQ(calls, 1);
@@ -65,7 +66,7 @@ TEST_F(LocalPhaseTest, ReadsEveryFileInOrderAndCallsBackOnce) {
   EXPECT_EQ(assets().LocalUnpackAssetsDataDic.Count(), 1u);
   EXPECT_EQ(assets().PackageAssetsDataDic.Count(), 2u);
   EXPECT_EQ(assets().ObbUnpackAssetsDataDic.Count(), 1u);
-  EXPECT_TRUE(GameConfigManager::IS_VOK_DEMO());
+  EXPECT_TRUE(GameSettings::IS_VOK_DEMO());
   EXPECT_EQ(Zad::ChannelAgent::mPcChannelID, "pc7");
   EXPECT_EQ(Zad::ChannelAgent::mPcInitUrl, "http://127.0.0.1:1/init.php,example.test");
   EXPECT_EQ(Zad::ChannelAgent::mPcReportUrl, "http://127.0.0.1:1/report.php");
@@ -114,8 +115,8 @@ TEST_F(LocalPhaseTest, EachFileMissingEmptyCorruptOrValid) {
       if (state == "corrupt") Write(path, file.corrupt);
       StartPlayer();
       config::assetsVersion = "0";
-      GameConfigManager::isUseObb = true;
-      platform::ScopedLogCapture capture;
+      GameSettings::isUseObb = true;
+      test_support::ScopedLogCapture capture;
       int calls = 0;
       ASSERT_TRUE(RunLocalPhase(&calls));
       EXPECT_EQ(calls, 1);
@@ -139,11 +140,11 @@ TEST_F(LocalPhaseTest, EachFileMissingEmptyCorruptOrValid) {
 TEST_F(LocalPhaseTest, ChannelConfigurationWithoutTheDemoEntrySwitchesTheFlagOff) {
   WriteValidFiles();
   Write(package_ + "channelassets/assetsconfig.json", R"([{"name":"Intranet","path":"1","effect":""}])");
-  GameConfigManager::SET_VOK_DEMO(true);
+  VardelEngine::GameHttpManager::SetDemoBuild(true);
   ASSERT_TRUE(RunLocalPhase());
-  EXPECT_FALSE(GameConfigManager::IS_VOK_DEMO());
-  EXPECT_TRUE(GameConfigManager::IS_Intranet());
-  EXPECT_EQ(GameConfigManager::PLATFORM_SERVER_PATH, "and/");
+  EXPECT_FALSE(GameSettings::IS_VOK_DEMO());
+  EXPECT_TRUE(GameSettings::IS_Intranet());
+  EXPECT_EQ(GameSettings::PLATFORM_SERVER_PATH, "and/");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 #include "platform/record_serializer.h"
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -68,7 +69,7 @@ TEST(ManifestFormatTest, TextsThatAreNotManifestsAreRefused) {
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(map.Empty());
   }
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   EXPECT_FALSE(ParseAssetsUpdateFileJson("{}").has_value());
   EXPECT_TRUE(capture.Contains("ParseAssetsUpdateFileJson(解析文件失败)--->"));
   EXPECT_TRUE(ParseAssetsUpdateFileJson("[]").has_value());
@@ -88,7 +89,7 @@ TEST(ManifestFormatTest, HostilePathsAreSkippedWithAnErrorLine) {
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.String(p.data(), static_cast<rapidjson::SizeType>(p.size()));
     const std::string text = std::string("[{\"p\":\"ok/one\"},{\"p\":") + buffer.GetString() + "},{\"p\":\"ok/two\"}]";
-    platform::ScopedLogCapture capture;
+    test_support::ScopedLogCapture capture;
     ManifestMap map;
     std::string error;
     ASSERT_TRUE(ReadManifest(text, "ParseAssetsUpdateFileJson", &map, &error)) << error;

@@ -10,6 +10,7 @@
 #include "loader/loaded_value.h"
 #include "loader/net_load_data.h"
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 #include "platform/game_object.h"
 #include "update/cache_file_index.h"
 #include "update/manifest_compare.h"
@@ -24,7 +25,7 @@ class PathResolutionTest : public UpdateFixture {
  protected:
   void SetUp() override {
     config::assetsURL = "http://127.0.0.1:9/v1/";
-    GameConfigManager::OBB_PLATFORM_PATH_D = temp_.path() + "/obb/";
+    GameSettings::OBB_PLATFORM_PATH_D = temp_.path() + "/obb/";
   }
   static UnpackAssetsData R(const std::string& p, const std::string& m, const std::string& a = "", int f = 1) {
     return UnpackAssetsData{p, m, p, a, f, 1};
@@ -66,7 +67,7 @@ TEST_F(PathResolutionTest, PackageThenExpansionThenCacheThenServer) {
                         Case{"obbonly", "file:///" + temp_.path() + "/obb/obbonly", false},
                         Case{"stale", "http://127.0.0.1:9/v1/stale?3", true}, Case{"nowhere", std::nullopt, false}}) {
     SCOPED_TRACE(c.path);
-    platform::ScopedLogCapture capture;
+    test_support::ScopedLogCapture capture;
     std::optional<std::string> url = "unset";
     bool isSave = !c.isSave;
     const auto record = a.CheckAssetUrl(c.path, &url, &isSave);

@@ -97,7 +97,7 @@ TEST_F(TypedLoadsTest, AFirstUseDownloadReplacesAStaleCacheFileUnderTheJournal) 
 TEST_F(TypedLoadsTest, ADownloadOutsideTheManifestsFolderIsNotRecorded) {
   ASSERT_TRUE(RunLocalPhase());
   UseServer();
-  GameConfigManager::ASSET_CACHE_NAME_D = "cache7/";
+  GameSettings::ASSET_CACHE_NAME_D = "cache7/";
   std::vector<std::any> got;
   InterSource::NetLoadData::_instance().LoadDllBytes(
       "game.dll", VardelEngine::LoadCallback::Lambda([&got](const std::any& v, const std::any&) { got.push_back(v); }),

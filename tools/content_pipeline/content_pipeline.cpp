@@ -10,7 +10,7 @@
 #include <map>
 #include <utility>
 
-#include "boot/build_settings.h"
+#include "loader/build_settings.h"
 #include "bundle/bundle_manifest.h"
 #include "bundle/bundle_writer.h"
 #include "content_crypt/content_crypt.h"

@@ -14,15 +14,15 @@
 #include <memory>
 #include <string>
 
-#include "boot/config.h"
-#include "boot/game_config_manager.h"
+#include "loader/config.h"
+#include "loader/game_settings.h"
 #include "core/engine.h"
 #include "core/logger_helper.h"
 #include "loader/loader.h"
 #include "platform/application.h"
 #include "platform/http/http_client.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 #include "update/assets_manager.h"
 #include "update/game_http_manager.h"
 
@@ -42,11 +42,11 @@ class UpdateFixture : public ::testing::Test {
     player_.reset();
     VardelEngine::Loader::ResetForTesting();
     VardelEngine::Engine::Instance().ResetForTesting();
-    GameConfigManager::SET_VOK_DEMO(false);
-    GameConfigManager::SET_Intranet(false);
-    GameConfigManager::ASSET_CACHE_NAME_D = "cache/";
-    GameConfigManager::isUseObb = false;
-    GameConfigManager::OBB_PLATFORM_PATH_D.clear();
+    VardelEngine::GameHttpManager::SetDemoBuild(false);
+    GameSettings::SET_Intranet(false);
+    GameSettings::ASSET_CACHE_NAME_D = "cache/";
+    GameSettings::isUseObb = false;
+    GameSettings::OBB_PLATFORM_PATH_D.clear();
     config::assetsVersion = "0";
     config::assetsURL.clear();
     platform::Application::Configure(saved_);
@@ -62,8 +62,14 @@ class UpdateFixture : public ::testing::Test {
     app.streamingAssetsPath = temp_.path() + "/package";
     platform::Application::Configure(app);
     player_ = std::make_unique<platform::Player>(&clock_);
-    GameConfigManager::_instance();
-    GameConfigManager::ASSET_CACHE_NAME_D = "cache/";
+    // What the boot's settings component computes at start.
+    GameSettings::PLATFORM_PATH = "and/";
+    GameSettings::APP_PATH_D = data_;
+    GameSettings::STREAM_PATH_D = package_;
+    GameSettings::STREAM_PLATFORM_PATH_D = package_ + "and/";
+    GameSettings::STREAM_PLATFORM_PATH = GameSettings::STREAM_PLATFORM_PATH_D;
+    GameSettings::ASSET_CACHE_NAME_D = "cache/";
+    VardelEngine::Loader::Instance().Init(data_ + "cache/", false);
   }
   // Destroys the player without the quit notification, as a kill would.
   void KillPlayer() {
@@ -108,7 +114,7 @@ class UpdateFixture : public ::testing::Test {
   }
   static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-  platform::TempFolder temp_{"update-test"};
+  test_support::TempFolder temp_{"update-test"};
   platform::ApplicationConfig saved_;
   std::string data_;
   std::string package_;
