@@ -51,6 +51,8 @@ void AssetsManager::SetLocalUnpackAssetsData(const std::shared_ptr<UnpackAssetsD
 }
 
 bool AssetsManager::DropLocalUnpackAssetsData(const std::string& p) {
+  // Once read, the map is the manifest plus the journal: no record, nothing to drop.
+  if (cacheManifestRead_ && !LocalUnpackAssetsDataDic.Find(p)) return true;
   journal_.SetPath(CacheJournalPath());
   if (!journal_.Drop(p)) return false;
   LocalUnpackAssetsDataDic.Remove(p);
