@@ -69,23 +69,41 @@ Files& TheFiles() {
   return files;
 }
 
-std::size_t ReadAndCompare(const Files& files, bool fileTest = true) {
+struct Maps {
   VardelEngine::ManifestMap server, cache, none;
+};
+
+// `reader` plays the part of the baseline's parser, made once for the run.
+void Read(const Files& files, VardelEngine::ManifestReader& reader, Maps* maps) {
   std::string error;
-  if (!VardelEngine::ReadManifest(VardelEngine::ReadStateFileText(files.server), "bench", &server, &error) ||
-      !VardelEngine::ReadManifest(VardelEngine::ReadStateFileText(files.cache), "bench", &cache, &error)) {
+  if (!reader.Read(VardelEngine::ReadStateFileText(files.server), "bench", &maps->server, &error) ||
+      !reader.Read(VardelEngine::ReadStateFileText(files.cache), "bench", &maps->cache, &error)) {
     std::fprintf(stderr, "manifest_bench: %s\n", error.c_str());
     std::abort();
   }
-  if (!fileTest) return VardelEngine::NeedDownload(server, cache, none, none, [](std::string_view) { return true; }).Count();
-  const auto index = VardelEngine::CacheFileIndex::Scan(files.cacheFolder);
+}
+
+std::size_t Compare(const Files& files, const Maps& maps, bool fileTest) {
+  if (!fileTest) {
+    return VardelEngine::NeedDownload(maps.server, maps.cache, maps.none, maps.none, [](std::string_view) {
+             return true;
+           }).Count();
+  }
+  const auto index = VardelEngine::CacheFileIndex::Scan(files.cacheFolder, maps.cache.Count());
   const auto present = [&index](std::string_view p) { return index.Contains(p); };
-  return VardelEngine::NeedDownload(server, cache, none, none, present).Count();
+  return VardelEngine::NeedDownload(maps.server, maps.cache, maps.none, maps.none, present).Count();
+}
+
+std::size_t ReadAndCompare(const Files& files, VardelEngine::ManifestReader& reader, bool fileTest = true) {
+  Maps maps;
+  Read(files, reader, &maps);
+  return Compare(files, maps, fileTest);
 }
 
 void BM_ReadAndCompare(benchmark::State& state) {
   const Files& files = TheFiles();
-  for (auto _ : state) benchmark::DoNotOptimize(ReadAndCompare(files));
+  VardelEngine::ManifestReader reader;
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAndCompare(files, reader));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.bytes));
 }
 BENCHMARK(BM_ReadAndCompare)->Unit(benchmark::kMillisecond);
@@ -93,7 +111,8 @@ BENCHMARK(BM_ReadAndCompare)->Unit(benchmark::kMillisecond);
 // The same without asking the disk whether matching cache files exist.
 void BM_ReadAndCompareWithoutFileTest(benchmark::State& state) {
   const Files& files = TheFiles();
-  for (auto _ : state) benchmark::DoNotOptimize(ReadAndCompare(files, false));
+  VardelEngine::ManifestReader reader;
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAndCompare(files, reader, false));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.bytes));
 }
 BENCHMARK(BM_ReadAndCompareWithoutFileTest)->Unit(benchmark::kMillisecond);
@@ -127,7 +146,12 @@ int PeakMemory() {
   malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak at the current size
   const std::size_t before = StatusKilobytes("VmRSS:");
-  const std::size_t needDown = ReadAndCompare(files);
+  Maps maps;
+  {
+    VardelEngine::ManifestReader reader;  // gone before the comparison, as in the update flow
+    Read(files, reader, &maps);
+  }
+  const std::size_t needDown = Compare(files, maps, true);
   const std::size_t peak = StatusKilobytes("VmHWM:");
   const double used = static_cast<double>(peak - before) * 1024;
   std::printf("files %.1f MB, peak above start %.1f MB, ratio %.2f (target <= 3), %zu to download\n",

@@ -76,7 +76,7 @@ std::shared_ptr<UnpackAssetsData> AssetsManager::CheckAssetUrl(const std::string
 
 NeedList AssetsManager::NeedDownloadList() const {
   const CacheFileIndex files =
-      CacheFileIndex::Scan(GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D);
+      CacheFileIndex::Scan(GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D, LocalUnpackAssetsDataDic.Count());
   return NeedDownload(ServerUnpackAssetsDataDic, LocalUnpackAssetsDataDic, PackageAssetsDataDic,
                       ObbUnpackAssetsDataDic, [&files](std::string_view p) { return files.Contains(p); });
 }

@@ -12,8 +12,9 @@ constexpr std::size_t kBlockSize = 1 << 16;
 
 }  // namespace
 
-CacheFileIndex CacheFileIndex::Scan(const std::string& folder) {
+CacheFileIndex CacheFileIndex::Scan(const std::string& folder, std::size_t expected) {
   CacheFileIndex index;
+  index.files_.reserve(expected);
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path.push_back('/');
   index.ScanFolder(path, path.size());

@@ -16,11 +16,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "update/manifest_map.h"
+
 namespace VardelEngine {
 
 class CacheFileIndex {
  public:
-  static CacheFileIndex Scan(const std::string& folder);
+  // `expected`: about how many files there are (the cache manifest's count).
+  static CacheFileIndex Scan(const std::string& folder, std::size_t expected = 0);
   bool Contains(std::string_view relativePath) const { return files_.count(relativePath) > 0; }
   std::size_t Count() const { return files_.size(); }
 
@@ -28,7 +31,7 @@ class CacheFileIndex {
   void ScanFolder(std::string& path, std::size_t rootLength);
 
   std::vector<std::string> names_;  // blocks of relative paths, views below point into them
-  std::unordered_set<std::string_view> files_;
+  std::unordered_set<std::string_view, ManifestPathHash> files_;
 };
 
 }  // namespace VardelEngine

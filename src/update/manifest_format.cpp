@@ -23,10 +23,8 @@ namespace od = simdjson::ondemand;
 // Reads the text of a string member: a view into the document when it has no
 // escapes, else a decoded copy kept by `map`. Null and other kinds read empty.
 simdjson::error_code ReadText(od::value value, ManifestMap* map, std::string_view* out) {
-  od::json_type type;
-  if (auto error = value.type().get(type)) return error;
-  if (type != od::json_type::string) return simdjson::SUCCESS;
   std::string_view raw = value.raw_json_token();
+  if (raw.empty() || raw.front() != '"') return simdjson::SUCCESS;
   while (!raw.empty() && raw.back() != '"') raw.remove_suffix(1);  // spaces up to the next token
   if (raw.size() >= 2 && raw.find('\\') == std::string_view::npos) {
     *out = raw.substr(1, raw.size() - 2);
@@ -40,33 +38,37 @@ simdjson::error_code ReadText(od::value value, ManifestMap* map, std::string_vie
   return simdjson::SUCCESS;
 }
 
-simdjson::error_code ReadInt(od::value value, std::int32_t* out) {
-  od::json_type type;
-  if (auto error = value.type().get(type)) return error;
-  if (type != od::json_type::number) return simdjson::SUCCESS;
+void ReadInt(od::value value, std::int32_t* out) {
+  // Another kind, a fraction or a value out of range keeps the 0.
   std::int64_t number = 0;
-  if (value.get_int64().get(number) != simdjson::SUCCESS) return simdjson::SUCCESS;  // a fraction or out of range
+  if (value.get_int64().get(number) != simdjson::SUCCESS) return;
   if (number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max()) {
     *out = static_cast<std::int32_t>(number);
   }
-  return simdjson::SUCCESS;
 }
 
 simdjson::error_code ReadRecord(od::object object, ManifestMap* map, ManifestEntry* entry) {
   for (auto field : object) {
-    std::string_view key;
-    if (auto error = field.unescaped_key().get(key)) return error;
+    od::raw_json_string rawKey;
+    if (auto error = field.key().get(rawKey)) return error;
+    // The members are one plain letter; a key with an escape is decoded first.
+    const char* key = rawKey.raw();
+    char name = key[0] != '\\' && key[0] != '"' && key[1] == '"' ? key[0] : 0;
+    if (key[0] == '\\') {
+      std::string_view decoded;
+      if (auto error = field.unescaped_key().get(decoded)) return error;
+      if (decoded.size() == 1) name = decoded[0];
+    }
     od::value value;
     if (auto error = field.value().get(value)) return error;
     simdjson::error_code error = simdjson::SUCCESS;
-    if (key.size() != 1) continue;
-    switch (key[0]) {
+    switch (name) {
       case 'n': error = ReadText(value, map, &entry->n); break;
       case 'm': error = ReadText(value, map, &entry->m); break;
       case 'p': error = ReadText(value, map, &entry->p); break;
       case 'a': error = ReadText(value, map, &entry->a); break;
-      case 'f': error = ReadInt(value, &entry->f); break;
-      case 's': error = ReadInt(value, &entry->s); break;
+      case 'f': ReadInt(value, &entry->f); break;
+      case 's': ReadInt(value, &entry->s); break;
       default: break;
     }
     if (error) return error;
@@ -74,8 +76,7 @@ simdjson::error_code ReadRecord(od::object object, ManifestMap* map, ManifestEnt
   return simdjson::SUCCESS;
 }
 
-simdjson::error_code ReadAll(const std::string& text, std::string_view who, ManifestMap* map) {
-  od::parser parser;
+simdjson::error_code ReadAll(od::parser& parser, const std::string& text, std::string_view who, ManifestMap* map) {
   od::document document;
   if (auto error = parser.iterate(text.data(), text.size(), text.capacity()).get(document)) return error;
   od::array array;
@@ -117,17 +118,29 @@ std::string ReadStateFileText(const std::string& path) {
   return text;
 }
 
-bool ReadManifest(std::string text, std::string_view who, ManifestMap* out, std::string* error) {
+struct ManifestReader::Parser {
+  od::parser parser;
+};
+
+ManifestReader::ManifestReader() : parser_(std::make_unique<Parser>()) {}
+ManifestReader::~ManifestReader() = default;
+
+bool ManifestReader::Read(std::string text, std::string_view who, ManifestMap* out, std::string* error) {
   out->Clear();
   text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
   auto kept = std::make_shared<const std::string>(std::move(text));
   out->Keep(kept);
-  if (const auto code = ReadAll(*kept, who, out)) {
+  if (const auto code = ReadAll(parser_->parser, *kept, who, out)) {
     out->Clear();
     if (error) *error = simdjson::error_message(code);
     return false;
   }
   return true;
+}
+
+bool ReadManifest(std::string text, std::string_view who, ManifestMap* out, std::string* error) {
+  ManifestReader reader;
+  return reader.Read(std::move(text), who, out, error);
 }
 
 std::optional<ManifestMap> ParseAssetsUpdateFileJson(std::string text) {

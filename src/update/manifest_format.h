@@ -16,6 +16,7 @@
 // Thread-safety: reentrant.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,21 @@ namespace VardelEngine {
 // empty) when the text is not an array of objects. `who` names the caller in
 // the skipped-record lines.
 bool ReadManifest(std::string text, std::string_view who, ManifestMap* out, std::string* error);
+
+// The same with one parser for several texts: its buffers, as large as the
+// largest text, are allocated once and freed with the reader.
+class ManifestReader {
+ public:
+  ManifestReader();
+  ~ManifestReader();
+  ManifestReader(const ManifestReader&) = delete;
+  ManifestReader& operator=(const ManifestReader&) = delete;
+  bool Read(std::string text, std::string_view who, ManifestMap* out, std::string* error);
+
+ private:
+  struct Parser;
+  std::unique_ptr<Parser> parser_;
+};
 
 // ReadManifest as the update service's parser: the records, or nullopt after
 // the error line "ParseAssetsUpdateFileJson(解析文件失败)--->" + reason.

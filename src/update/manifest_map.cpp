@@ -1,8 +1,24 @@
 #include "update/manifest_map.h"
 
+#include <cstring>
 #include <utility>
 
 namespace VardelEngine {
+
+std::size_t ManifestPathHash::operator()(std::string_view p) const noexcept {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ p.size();
+  std::size_t at = 0;
+  for (; at + 8 <= p.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p.data() + at, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, p.data() + at, p.size() - at);
+  hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
 
 const ManifestEntry* ManifestMap::Find(std::string_view p) const {
   const auto it = map_.find(p);

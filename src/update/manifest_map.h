@@ -36,6 +36,11 @@ struct ManifestEntry {
   std::int32_t s = 0;
 };
 
+// Paths are short: eight bytes at a time beats the general string hash.
+struct ManifestPathHash {
+  std::size_t operator()(std::string_view p) const noexcept;
+};
+
 class ManifestMap {
  public:
   // The live entry for `p`, or null.
@@ -73,7 +78,7 @@ class ManifestMap {
     ManifestEntry entry;
     bool live = false;
   };
-  tsl::ordered_map<std::string_view, Slot> map_;
+  tsl::ordered_map<std::string_view, Slot, ManifestPathHash> map_;
   std::vector<std::shared_ptr<const void>> kept_;
   std::size_t live_ = 0;
 };

@@ -2,26 +2,43 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
 namespace VardelEngine {
+
+namespace {
+
+// Bytes that end a segment or are refused anywhere.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  table[0x7F] = table['/'] = table['\\'] = table[':'] = true;
+  return table;
+}();
+
+const char* SegmentFault(std::string_view segment, bool first) {
+  if (segment.empty()) return first ? "absolute path" : "empty segment in path";
+  if (segment == ".") return "'.' segment in path";
+  if (segment == "..") return "'..' segment in path";
+  return nullptr;
+}
+
+}  // namespace
 
 std::optional<std::string> UnsafeRecordPathReason(std::string_view p) {
   if (p.empty()) return "empty path";
-  for (unsigned char c : p) {
-    if (c < 0x20 || c == 0x7F) return "control character in path";
+  std::size_t segmentStart = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (!kSpecial[c]) continue;
     if (c == '\\') return "backslash in path";
     if (c == ':') return "':' in path";
+    if (c != '/') return "control character in path";
+    if (const char* fault = SegmentFault(p.substr(segmentStart, i - segmentStart), segmentStart == 0)) return fault;
+    segmentStart = i + 1;
   }
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = p.find('/', start);
-    if (end == std::string_view::npos) end = p.size();
-    const std::string_view segment = p.substr(start, end - start);
-    if (segment.empty()) return start == 0 ? "absolute path" : "empty segment in path";
-    if (segment == ".") return "'.' segment in path";
-    if (segment == "..") return "'..' segment in path";
-    if (end == p.size()) return std::nullopt;
-    start = end + 1;
-  }
+  if (const char* fault = SegmentFault(p.substr(segmentStart), segmentStart == 0)) return fault;
+  return std::nullopt;
 }
 
 std::string PrintablePath(std::string_view text) {
