@@ -4,4 +4,4 @@
 file(GLOB support_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 add_library(vardel_test_support STATIC ${support_srcs})
 target_include_directories(vardel_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(vardel_test_support PUBLIC vardel_platform vardel_httplib)
+target_link_libraries(vardel_test_support PUBLIC vardel_platform vardel_dev_server)

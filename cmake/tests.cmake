@@ -13,13 +13,15 @@ set(VARDEL_TEST_USES_loader vardel_bundle_writer vardel_content_crypt)
 set(VARDEL_TEST_USES_bridge vardel_navmesh_build)
 set(VARDEL_TEST_USES_update vardel_content_pipeline)
 set(VARDEL_TEST_USES_app vardel_app)
+set(VARDEL_TEST_USES_tools vardel_dev_server)
 
 # Test folders that are not a layer, and the layer whose library they link.
 set(VARDEL_TEST_LAYER_reliability ${VARDEL_TOP_LAYER})
 set(VARDEL_TEST_LAYER_app ${VARDEL_TOP_LAYER})
+set(VARDEL_TEST_LAYER_tools ${VARDEL_TOP_LAYER})
 
 add_custom_target(threads_tests)
-foreach(folder IN LISTS VARDEL_LAYERS ITEMS app reliability)
+foreach(folder IN LISTS VARDEL_LAYERS ITEMS app reliability tools)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
   set(layer ${folder})
   if(DEFINED VARDEL_TEST_LAYER_${folder})

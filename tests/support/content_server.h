@@ -1,101 +1,13 @@
-// A loopback content server for tests: cpp-httplib on an ephemeral port of
-// 127.0.0.1, serving answers put by path, counting requests per path, able to
-// hold a path's answers until released (to keep a download in flight), and
-// misbehaving on request the way real servers and networks do. Stopped when
-// the object goes.
-//
-//   test_support::ContentServer server;
-//   server.Put("/a.txt", "text");                                   // 200, Range honoured
-//   server.Put("/b", {.body = part, .fault = Fault::Short, .declared = 1000});
-//   fetch(server.Url("/b"));
+// Tests reach the development server's loopback content server by the name
+// they always used.
 #pragma once
 
-#include <httplib.h>
-
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
+#include "dev_server/content_server.h"
 
 namespace test_support {
 
-// How an answer misbehaves once its status line is sent.
-enum class Fault {
-  None,         // the whole body; a Range request gets 206 and the range
-  IgnoreRange,  // the whole body with 200, Range or not
-  Short,        // announces `declared` bytes, sends the body, closes
-  Reset,        // announces `declared` bytes, sends the body, resets the connection
-  Stall,        // announces `declared` bytes, sends the body, then nothing (until stopped, at most 10 s)
-  Trickle,      // sends the body one byte per `interval`
-};
-
-struct Answer {
-  std::string body;
-  int status = 200;
-  Fault fault = Fault::None;
-  std::size_t declared = 0;  // Short, Reset, Stall: the Content-Length announced
-  std::chrono::milliseconds interval{100};  // Trickle
-};
-
-class ContentServer {
- public:
-  ContentServer();
-  ~ContentServer();
-  ContentServer(const ContentServer&) = delete;
-  ContentServer& operator=(const ContentServer&) = delete;
-
-  std::string Base() const;  // "http://127.0.0.1:port"
-  // The address of `path`. Answers cpp-httplib would not send as asked
-  // (Fault::IgnoreRange, Fault::Reset) come from a raw socket on a second
-  // port, which this address then names.
-  std::string Url(const std::string& path) const;
-
-  void Put(const std::string& path, Answer answer);
-  void Put(const std::string& path, std::string body, int status = 200);
-  void Put(const std::string& path, const std::vector<std::uint8_t>& body, int status = 200);
-  // Announces `declared` bytes but sends only `body` and drops the connection.
-  void PutTruncated(const std::string& path, std::string body, std::size_t declared);
-  // Any other answer (redirects, headers, echoes), written by the test.
-  void Handle(const std::string& path, httplib::Server::Handler handler);
-  // Answers for `path` wait until Release (or a 10 s bound).
-  void Hold(const std::string& path);
-  void Release(const std::string& path);
-
-  // Requests seen for `path` (query ignored), and in total.
-  int Hits(const std::string& path) const;
-  int TotalHits() const;
-  // Paths in the order they were asked for.
-  std::vector<std::string> Order() const;
-  // Body of the last POST to `path`.
-  std::string LastPostBody(const std::string& path) const;
-
- private:
-  class RawListener;
-
-  void Count(const std::string& path);
-  void Serve(const httplib::Request& req, httplib::Response& res);
-  bool WaitUnlessStopping(std::chrono::milliseconds time);
-
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::unique_ptr<RawListener> raw_;
-  std::atomic<bool> stopping_{false};
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::map<std::string, Answer> answers_;
-  std::map<std::string, httplib::Server::Handler> handlers_;
-  std::map<std::string, bool> held_;
-  std::map<std::string, int> hits_;
-  std::map<std::string, std::string> posts_;
-  std::vector<std::string> order_;
-  int total_ = 0;
-};
+using dev_server::Answer;
+using dev_server::ContentServer;
+using dev_server::Fault;
 
 }  // namespace test_support

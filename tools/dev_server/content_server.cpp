@@ -1,13 +1,17 @@
-#include "support/content_server.h"
+#include "dev_server/content_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
-namespace test_support {
+#include "util/safe_path.h"
+
+namespace dev_server {
 
 using namespace std::chrono_literals;
 
@@ -24,6 +28,24 @@ std::string HeadFor(const Answer& answer) {
 }
 
 }  // namespace
+
+const char* FaultName(Fault fault) {
+  switch (fault) {
+    case Fault::None:
+      return "none";
+    case Fault::IgnoreRange:
+      return "ignore-range";
+    case Fault::Short:
+      return "short";
+    case Fault::Reset:
+      return "reset";
+    case Fault::Stall:
+      return "stall";
+    case Fault::Trickle:
+      return "trickle";
+  }
+  return "?";
+}
 
 // cpp-httplib cuts every body to the requested range and does not hand out
 // its sockets (SO_LINGER 0 makes close send RST): answers that ignore a range
@@ -68,7 +90,7 @@ class ContentServer::RawListener {
       Answer answer;
       {
         std::lock_guard lock(owner_.mutex_);
-        if (const auto it = owner_.answers_.find(path); it != owner_.answers_.end()) answer = it->second;
+        if (auto resolved = owner_.Resolve(path)) answer = std::move(*resolved);
       }
       const std::string reply = HeadFor(answer) + answer.body;
       [[maybe_unused]] const auto sent = ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
@@ -86,13 +108,17 @@ class ContentServer::RawListener {
   std::thread thread_;
 };
 
-ContentServer::ContentServer() {
+ContentServer::ContentServer(int port) {
   const auto handler = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
   server_.Get(".*", handler);
   server_.Post(".*", handler);
   server_.set_tcp_nodelay(true);  // no Nagle wait between header and body segments
-  port_ = server_.bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("ContentServer: cannot bind 127.0.0.1");
+  if (port == 0) {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+  } else if (server_.bind_to_port("127.0.0.1", port)) {
+    port_ = port;
+  }
+  if (port_ <= 0) throw std::runtime_error("ContentServer: cannot bind 127.0.0.1:" + std::to_string(port));
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   // stop() before the loop runs is lost and the join would hang.
   while (!server_.is_running()) std::this_thread::yield();
@@ -176,7 +202,68 @@ std::vector<std::string> ContentServer::Order() const {
 std::string ContentServer::LastPostBody(const std::string& path) const {
   std::lock_guard lock(mutex_);
   const auto it = posts_.find(path);
-  return it == posts_.end() ? std::string() : it->second;
+  return it == posts_.end() || it->second.empty() ? std::string() : it->second.back();
+}
+
+std::vector<std::string> ContentServer::Posts(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = posts_.find(path);
+  return it == posts_.end() ? std::vector<std::string>() : it->second;
+}
+
+void ContentServer::ServeFolder(std::string folder) {
+  std::lock_guard lock(mutex_);
+  folder_ = std::move(folder);
+}
+
+void ContentServer::Fail(const std::string& path, Answer answer, int times) {
+  std::lock_guard lock(mutex_);
+  rules_[path] = Rule{std::move(answer), times};
+}
+
+void ContentServer::ClearFaults() {
+  std::lock_guard lock(mutex_);
+  rules_.clear();
+}
+
+void ContentServer::HandleOther(httplib::Server::Handler handler) {
+  std::lock_guard lock(mutex_);
+  other_ = std::move(handler);
+}
+
+std::optional<std::string> ContentServer::ReadFile(const std::string& path) const {
+  if (folder_.empty() || path.size() < 2 || path[0] != '/') return std::nullopt;
+  const auto file = VardelEngine::SafeJoinPath(folder_, path.substr(1));
+  if (!file) return std::nullopt;
+  std::ifstream in(*file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<Answer> ContentServer::Resolve(const std::string& path) {
+  std::optional<Answer> answer;
+  if (const auto it = answers_.find(path); it != answers_.end()) {
+    answer = it->second;
+  } else if (auto file = ReadFile(path)) {
+    answer = Answer{.body = std::move(*file)};
+  }
+  auto rule = rules_.find(path);
+  if (rule == rules_.end()) rule = rules_.find("*");
+  if (rule == rules_.end() || rule->second.times == 0) return answer;
+  if (rule->second.times > 0) --rule->second.times;
+  Answer fault = rule->second.answer;
+  if (fault.body.empty() && answer) {
+    const std::string& whole = answer->body;
+    if (fault.fault == Fault::Short || fault.fault == Fault::Reset || fault.fault == Fault::Stall) {
+      // Half of it arrives, all of it is announced.
+      fault.body = whole.substr(0, whole.size() / 2);
+      if (fault.declared == 0) fault.declared = whole.size() + 1;
+    } else {
+      fault.body = fault.status == 200 ? whole : "error " + std::to_string(fault.status);
+    }
+  }
+  if (fault.declared == 0) fault.declared = fault.body.size() + 1;
+  return fault;
 }
 
 void ContentServer::Count(const std::string& path) {
@@ -197,7 +284,7 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
   Answer answer;
   {
     std::unique_lock lock(mutex_);
-    if (req.method == "POST") posts_[req.path] = req.body;
+    if (req.method == "POST") posts_[req.path].push_back(req.body);
     changed_.wait_for(lock, kHoldBound, [&] { return !held_.count(req.path); });
     if (const auto it = handlers_.find(req.path); it != handlers_.end()) {
       const auto handler = it->second;
@@ -205,13 +292,19 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
       handler(req, res);
       return;
     }
-    const auto it = answers_.find(req.path);
-    if (it == answers_.end()) {
+    auto resolved = Resolve(req.path);
+    if (!resolved) {
+      if (other_) {
+        const auto handler = other_;
+        lock.unlock();
+        handler(req, res);
+        return;
+      }
       res.status = 404;
       res.set_content("not found", "text/plain");
       return;
     }
-    answer = it->second;
+    answer = std::move(*resolved);
   }
   // Left unset, the status becomes 200, or 206 for a Range request, which
   // cpp-httplib then answers with the range.
@@ -220,10 +313,10 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
   const char* type = "application/octet-stream";
   switch (answer.fault) {
     case Fault::None:
-    case Fault::IgnoreRange:
-    case Fault::Reset:  // served by the raw listener; here only when asked through Base()
+    case Fault::IgnoreRange:  // served by the raw listener; here only when asked through Base()
       res.set_content(*body, type);
       return;
+    case Fault::Reset:
     case Fault::Short:
       res.set_content_provider(answer.declared, type, [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
         return offset < body->size() && sink.write(body->data() + offset, body->size() - offset);
@@ -248,4 +341,4 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
   }
 }
 
-}  // namespace test_support
+}  // namespace dev_server
