@@ -58,9 +58,10 @@ void AssetsManager::DeleteUnnecessaryAssets(const std::vector<UnpackAssetsData>&
     const auto path = GetCachePath(record.p);
     if (!path) continue;
     LoggerHelper::Debug("删除多余文件: " + *path);
+    // The record goes first, so no record outlives its file.
+    if (!DropLocalUnpackAssetsData(record.p)) continue;
     std::error_code ec;
     if (!std::filesystem::exists(*path, ec)) continue;
-    if (!DropLocalUnpackAssetsData(record.p)) continue;
     std::filesystem::remove(*path, ec);
     if (ec) LoggerHelper::Error("DeleteUnnecessaryAssets--->>" + *path + " " + ec.message());
   }

@@ -98,6 +98,24 @@ TEST_F(CacheJournalTest, AKillBetweenAnyTwoStepsLeavesEveryRecordTrue) {
   }
 }
 
+TEST_F(CacheJournalTest, DeletedFilesLoseTheirRecordsEvenWithoutASave) {
+  Write(CacheFile("gone"), "gone");
+  Write(CacheFile("kept"), "kept");
+  VardelEngine::ManifestMap stored;
+  stored.Set(*Record("gone", "gone"));
+  stored.Set(*Record("kept", "kept"));
+  stored.Set(*Record("missing", "x"));
+  Write(data_ + "unpackCache.json", VardelEngine::WriteManifest(stored));
+  ASSERT_TRUE(RunLocalPhase());
+  assets().DeleteUnnecessaryAssets({*Record("gone", "gone"), *Record("missing", "x"), *Record("../x", "x")});
+  EXPECT_FALSE(Exists(CacheFile("gone")));
+  KillPlayer();
+  StartPlayer();
+  ASSERT_TRUE(RunLocalPhase());
+  EXPECT_EQ(assets().LocalUnpackAssetsDataDic.Count(), 1u);
+  ExpectRecordsTrue();
+}
+
 TEST_F(CacheJournalTest, ACutJournalLineIsIgnoredAndLaterLinesStillCount) {
   Write(CacheFile("a"), "a");
   Write(CacheFile("b"), "b");
