@@ -13,8 +13,9 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
+
+#include <tsl/ordered_set.h>
 
 #include "update/manifest_map.h"
 
@@ -31,7 +32,7 @@ class CacheFileIndex {
   void ScanFolder(std::string& path, std::size_t rootLength);
 
   std::vector<std::string> names_;  // blocks of relative paths, views below point into them
-  std::unordered_set<std::string_view, ManifestPathHash> files_;
+  tsl::ordered_set<std::string_view, ManifestPathHash> files_;  // no allocation per name
 };
 
 }  // namespace VardelEngine
