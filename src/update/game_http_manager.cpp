@@ -191,7 +191,7 @@ void GameHttpManager::Init_Local_Streaming_PreLoadConfig_File_Callback(const std
     LoggerHelper::Debug("本地PreLoadConfig资源版本信息获取成功！");
   }
   LoggerHelper::Debug("本地资源文件加载完成，回调成功方法！");
-  if (InitCallback) InitCallback();
+  if (InitCallback && !InitCallback.IsTargetDestroyed()) InitCallback();
 }
 
 void GameHttpManager::GetAssetsLocalServerFile() { Assets().ReadStoredServerManifest(); }

@@ -182,7 +182,8 @@ bool Build(const Options& options, std::vector<VardelEngine::UnpackAssetsData>* 
   if (!Collect(options.contentFolder, &files, options.scrambleAmount, error)) return false;
   std::vector<VardelEngine::UnpackAssetsData> records;
   std::vector<VardelEngine::UnpackAssetsData> packaged;
-  const std::string serverRoot = options.serverOut + "/";
+  // An intranet build asks for every content address below "and/".
+  const std::string serverRoot = options.serverOut + (options.intranet ? "/and/" : "/");
   const std::string packagePlatform = options.packageOut + "/and/";
   for (const auto& [logical, bytes] : files) {
     VardelEngine::UnpackAssetsData record;

@@ -13,7 +13,8 @@
 // (tools/bundle); bundles (".assetbundle") are scrambled and module images
 // (".dll") XXTEA-encrypted (tools/content_crypt); other files are copied.
 //
-// Server tree: each file under its logical path, the update list
+// Server tree (below "and/" for an intranet build, whose content addresses
+// carry that folder): each file under its logical path, the update list
 // "unpackServer.json" (records n, m, p, a, f, s; m = lowercase hex MD5 of the
 // stored bytes) and "version.txt". Package tree (the streaming-assets
 // folder): "and/" + the files under a package prefix, "and/unpack.json" for
