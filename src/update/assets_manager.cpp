@@ -3,12 +3,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "loader/config.h"
 #include "bridge/game_sdk_manager.h"
-#include "loader/game_settings.h"
 #include "core/logger_helper.h"
-#include "loader/main_wait_cache.h"
-#include "platform/application.h"
+#include "loader/game_settings.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
 #include "update/assets_manager_resolver.h"

@@ -2,9 +2,9 @@
 // expansion file -> cache -> content server.
 #include <filesystem>
 
+#include "core/logger_helper.h"
 #include "loader/config.h"
 #include "loader/game_settings.h"
-#include "core/logger_helper.h"
 #include "loader/load_info.h"
 #include "loader/loader.h"
 #include "platform/application.h"

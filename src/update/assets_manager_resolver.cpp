@@ -1,7 +1,7 @@
 #include "update/assets_manager_resolver.h"
 
-#include "loader/game_settings.h"
 #include "core/logger_helper.h"
+#include "loader/game_settings.h"
 #include "loader/loader.h"
 #include "update/assets_manager.h"
 

@@ -2,9 +2,9 @@
 // update list; the cache sub-folder rule; saves on pause, quit and by time.
 #include <filesystem>
 
+#include "core/logger_helper.h"
 #include "loader/config.h"
 #include "loader/game_settings.h"
-#include "core/logger_helper.h"
 #include "loader/main_wait_cache.h"
 #include "platform/atomic_file.h"
 #include "update/assets_manager.h"

@@ -5,11 +5,11 @@
 
 #include <utility>
 
-#include "loader/config.h"
-#include "loader/game_settings.h"
 #include "bridge/channel_agent.h"
 #include "core/game_time_watch_log.h"
 #include "core/logger_helper.h"
+#include "loader/config.h"
+#include "loader/game_settings.h"
 #include "loader/loaded_value.h"
 #include "loader/net_load_data.h"
 #include "platform/console_log.h"
