@@ -12,11 +12,11 @@
 #include "loader/game_settings.h"
 #include "loader/loaded_value.h"
 #include "loader/net_load_data.h"
+#include "platform/atomic_file.h"
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
 #include "update/manifest_format.h"
-#include "update/temp_sweep.h"
 #include "util/vok_json_util.h"
 
 namespace VardelEngine {
@@ -56,7 +56,11 @@ std::string GameHttpManager::TextOf(const std::any& retValue) {
 void GameHttpManager::Init(platform::Delegate<void()> initCallback) {
   InitCallback = std::move(initCallback);
   GameTimeWatchLog::GameUpdateLoadWatchPrint("GameHttpManager Init");
-  SweepAtomicWriteTemporaries(GameSettings::APP_PATH_D);
+  // Temporaries of writes killed half-way, by an earlier run of the player.
+  if (const std::size_t swept = platform::RemoveStaleAtomicTemps(GameSettings::APP_PATH_D); swept > 0) {
+    LoggerHelper::Warning("GameHttpManager Init--->>removed " + std::to_string(swept) + " stale temporary files from " +
+                          GameSettings::APP_PATH_D);
+  }
   Init_Local_Version();
   GetAssetsLocalCacheFile();
 }

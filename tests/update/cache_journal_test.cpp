@@ -14,7 +14,6 @@
 #include "platform/record_serializer.h"
 #include "update/manifest_format.h"
 #include "update/support/update_fixture.h"
-#include "update/temp_sweep.h"
 #include "util/file_helper.h"
 
 namespace update_test {
@@ -64,7 +63,7 @@ TEST_F(CacheJournalTest, AKillBetweenAnyTwoStepsLeavesEveryRecordTrue) {
     StartPlayer();
     ASSERT_TRUE(RunLocalPhase());
     const std::string target = CacheFile("ab/hero.assetbundle");
-    const std::string temp = target + ".tmp999999_0";
+    const std::string temp = CacheFile("ab/.vardel-tmp-0000000a-00000001");  // another run's token
     const std::vector<std::function<void()>> steps = {
         [&] { ASSERT_TRUE(assets().DropLocalUnpackAssetsData("ab/hero.assetbundle")); },
         [&] { std::filesystem::remove(target); },
@@ -173,20 +172,17 @@ TEST_F(CacheJournalTest, FailedWritesKeepTheOldEntryAndReportNoSuccess) {
   EXPECT_FALSE(capture.Contains("(成功)"));
 }
 
-TEST_F(CacheJournalTest, StaleTemporariesAreSweptAndOwnOnesAndLookAlikesStay) {
-  const std::string own = data_ + "version.txt.tmp" + std::to_string(::getpid()) + "_3";
-  for (const std::string& path : {data_ + "unpackCache.json.tmp12345_0", data_ + "cache/ab/x.assetbundle.tmp1_22", own,
-                                  data_ + "notes.tmp", data_ + "cache/a.tmpx_1"}) {
-    Write(path, "x");
+TEST_F(CacheJournalTest, StaleTemporariesAreSweptAndLookAlikesStay) {
+  const std::vector<std::string> stale = {data_ + ".vardel-tmp-0000000a-00000000",
+                                          data_ + "cache/ab/.vardel-tmp-0000000b-0000002a"};
+  const std::vector<std::string> kept = {data_ + "notes.tmp", data_ + "cache/a.json.tmp12_0",
+                                         data_ + "cache/x.vardel-tmp-0a-01"};
+  for (const auto& paths : {stale, kept}) {
+    for (const std::string& path : paths) Write(path, "x");
   }
-  EXPECT_TRUE(VardelEngine::IsAtomicWriteTemporary("a.json.tmp12_0"));
-  EXPECT_FALSE(VardelEngine::IsAtomicWriteTemporary("a.json.tmp_0"));
   ASSERT_TRUE(RunLocalPhase());
-  EXPECT_FALSE(Exists(data_ + "unpackCache.json.tmp12345_0"));
-  EXPECT_FALSE(Exists(data_ + "cache/ab/x.assetbundle.tmp1_22"));
-  EXPECT_TRUE(Exists(own));
-  EXPECT_TRUE(Exists(data_ + "notes.tmp"));
-  EXPECT_TRUE(Exists(data_ + "cache/a.tmpx_1"));
+  for (const std::string& path : stale) EXPECT_FALSE(Exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(Exists(path)) << path;
 }
 
 TEST_F(CacheJournalTest, SetAssetsCacheDirFollowsTheVersionDigits) {

@@ -16,7 +16,6 @@
 
 #include "loader/config.h"
 #include "loader/game_settings.h"
-#include "core/engine.h"
 #include "core/logger_helper.h"
 #include "loader/loader.h"
 #include "platform/application.h"
@@ -40,8 +39,6 @@ class UpdateFixture : public ::testing::Test {
   }
   ~UpdateFixture() override {
     player_.reset();
-    VardelEngine::Loader::ResetForTesting();
-    VardelEngine::Engine::Instance().ResetForTesting();
     VardelEngine::GameHttpManager::SetDemoBuild(false);
     GameSettings::SET_Intranet(false);
     GameSettings::ASSET_CACHE_NAME_D = "cache/";
@@ -54,8 +51,6 @@ class UpdateFixture : public ::testing::Test {
 
   void StartPlayer(platform::RuntimePlatform platform = platform::RuntimePlatform::LinuxPlayer) {
     player_.reset();
-    VardelEngine::Loader::ResetForTesting();
-    VardelEngine::Engine::Instance().ResetForTesting();
     platform::ApplicationConfig app = saved_;
     app.platform = platform;
     app.persistentDataPath = temp_.path() + "/data";
@@ -72,11 +67,7 @@ class UpdateFixture : public ::testing::Test {
     VardelEngine::Loader::Instance().Init(data_ + "cache/", false);
   }
   // Destroys the player without the quit notification, as a kill would.
-  void KillPlayer() {
-    player_.reset();
-    VardelEngine::Loader::ResetForTesting();
-    VardelEngine::Engine::Instance().ResetForTesting();
-  }
+  void KillPlayer() { player_.reset(); }
 
   VardelEngine::AssetsManager& assets() { return *VardelEngine::AssetsManager::_instance(); }
   VardelEngine::GameHttpManager& http() { return *VardelEngine::GameHttpManager::_instance(); }
