@@ -9,6 +9,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -76,6 +77,25 @@ bool NestingWithin(std::string_view json, int limit) {
   }
   return true;
 }
+
+std::atomic<int> maxReferenceDepthSetting{Template::kDefaultMaxReferenceDepth};
+
+// Templates being parsed, and instances being built, on this thread: an
+// {"$asset": ...} field parses the template it names inside its own parse, a
+// component may instantiate one from its Awake, so a chain of them recurses.
+thread_local int parseDepth = 0;
+thread_local int instantiateDepth = 0;
+
+class DepthGuard {
+ public:
+  explicit DepthGuard(int* depth) : depth_(depth) { ++*depth_; }
+  ~DepthGuard() { --*depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int* depth_;
+};
 
 class ParseError : public std::runtime_error {
  public:
@@ -237,8 +257,17 @@ Object* ResolveReference(GameObject* root, const std::string& path, const std::s
 
 Template::Template(std::string name, std::shared_ptr<const Node> root) : Object(std::move(name)), root_(std::move(root)) {}
 
+int Template::maxReferenceDepth() { return maxReferenceDepthSetting.load(std::memory_order_relaxed); }
+
+void Template::SetMaxReferenceDepth(int depth) { maxReferenceDepthSetting.store(depth, std::memory_order_relaxed); }
+
 std::shared_ptr<Template> Template::Parse(std::string name, std::string_view json, const AssetResolver& assets,
                                           std::string* error) {
+  if (parseDepth >= maxReferenceDepth()) {
+    if (error) *error = "template " + name + " is referenced deeper than " + std::to_string(maxReferenceDepth()) + " templates";
+    return nullptr;
+  }
+  const DepthGuard depth(&parseDepth);
   if (!NestingWithin(json, kMaxJsonNesting)) {
     if (error) *error = "template " + name + " nests deeper than " + std::to_string(kMaxJsonNesting) + " JSON levels";
     return nullptr;
@@ -259,6 +288,12 @@ std::shared_ptr<Template> Template::Parse(std::string name, std::string_view jso
 }
 
 GameObject* Template::Instantiate(Transform* parent) const {
+  if (instantiateDepth >= maxReferenceDepth()) {
+    Debug::LogError("Template " + name() + ": instances nest deeper than " + std::to_string(maxReferenceDepth()) +
+                    " templates; not instantiated");
+    return nullptr;
+  }
+  const DepthGuard depth(&instantiateDepth);
   std::vector<PendingFields> pending;
   GameObject* root = Build(*root_, nullptr, &pending);
   root->set_name(root_->name + "(Clone)");

@@ -192,6 +192,20 @@ TEST(AssetBundle, DependenciesAreFoundByNameAndOpenedFromAFolder) {
   EXPECT_FALSE(bad->LoadDependencies(folder.path() + "/sub")[0]) << "a dependency name may not leave the folder";
 }
 
+TEST(AssetBundle, TwoOpenCopiesOfOneBundleAreFoundUntilBothAreUnloaded) {
+  const auto bytes = SampleBundle();
+  auto older = AssetBundle::LoadFromMemory(bytes);
+  auto newer = AssetBundle::LoadFromMemory(bytes);
+  EXPECT_EQ(AssetBundle::FindLoaded("ui"), newer);
+  newer->Unload(false);
+  EXPECT_EQ(AssetBundle::FindLoaded("ui"), older);
+  auto third = AssetBundle::LoadFromMemory(bytes);
+  older->Unload(false);
+  EXPECT_EQ(AssetBundle::FindLoaded("ui"), third);
+  third.reset();
+  EXPECT_EQ(AssetBundle::FindLoaded("ui"), nullptr);
+}
+
 TEST(AssetBundle, WriterRefusesNamesItCouldNotReadBack) {
   bundle::BundleWriter writer("x");
   EXPECT_TRUE(writer.AddAsset(AssetKind::Text, "a", std::string_view("1")));

@@ -53,8 +53,19 @@ class TplDialog : public Component, public TemplateFieldReceiver {
   std::string sizes;
 };
 
+// Instantiates the template it is given under itself, as it wakes.
+class TplChain : public Component, public TemplateFieldReceiver {
+ public:
+  void ApplyTemplateFields(const TemplateFields& fields) override { next = fields.GetAsset<Template>("next"); }
+  void Awake() override {
+    if (next) next->Instantiate(transform());
+  }
+  std::shared_ptr<Template> next;
+};
+
 VARDEL_REGISTER_COMPONENT(TplLabel);
 VARDEL_REGISTER_COMPONENT(TplDialog);
+VARDEL_REGISTER_COMPONENT(TplChain);
 
 const std::vector<std::uint8_t> kPng = {
     0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
@@ -165,6 +176,57 @@ TEST(TemplateParse, BadTemplatesAreRejectedWithAReason) {
     EXPECT_FALSE(Template::Parse("deep", *text, nullptr, &error)) << text->size();
     EXPECT_FALSE(error.empty());
   }
+}
+
+// Templates t0 .. t(links-1), each naming the next as its "next" asset.
+std::shared_ptr<AssetBundle> TemplateChain(int links) {
+  bundle::BundleWriter writer("chain");
+  for (int i = 0; i < links; ++i) {
+    const std::string next = i + 1 < links ? R"("fields": {"next": {"$asset": "t)" + std::to_string(i + 1) + R"("}})" : "";
+    writer.AddAsset(AssetKind::Template, "t" + std::to_string(i),
+                    R"({"name": "n)" + std::to_string(i) + R"(", "components": [{"type": "TplChain")" +
+                        (next.empty() ? "" : ", " + next) + "}]}");
+  }
+  return AssetBundle::LoadFromMemory(writer.Build());
+}
+
+int ChainLength(GameObject* root) {
+  int length = 0;
+  for (Transform* at = root ? root->transform() : nullptr; at; at = at->childCount() ? at->GetChild(0) : nullptr) ++length;
+  return length;
+}
+
+TEST(TemplateParse, ChainsOfTemplateAssetsAreBoundedByTheReferenceDepth) {
+  ASSERT_EQ(Template::maxReferenceDepth(), 64);
+  struct Case {
+    int links;
+    bool loads;
+  };
+  // Far beyond the limit is refused as quickly as just beyond it, without
+  // running out of stack.
+  for (const Case c : {Case{64, true}, Case{65, false}, Case{5000, false}}) {
+    auto bundle = TemplateChain(c.links);
+    ASSERT_TRUE(bundle);
+    ScopedLogCapture log;
+    EXPECT_EQ(bundle->LoadAsset<Template>("t0") != nullptr, c.loads) << c.links;
+    EXPECT_EQ(log.Contains("referenced deeper than 64 templates"), !c.loads) << c.links;
+    bundle->Unload(true);
+  }
+}
+
+TEST(TemplateParse, NestedInstantiationIsBoundedByTheReferenceDepth) {
+  ManualClock clock;
+  Player player(&clock);
+  auto bundle = TemplateChain(30);
+  auto first = bundle->LoadAsset<Template>("t0");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(ChainLength(first->Instantiate()), 30);
+
+  Template::SetMaxReferenceDepth(12);
+  ScopedLogCapture log;
+  EXPECT_EQ(ChainLength(first->Instantiate()), 12);
+  EXPECT_TRUE(log.Contains("instances nest deeper than 12 templates"));
+  Template::SetMaxReferenceDepth(Template::kDefaultMaxReferenceDepth);
 }
 
 TEST(TemplateParse, UnknownComponentTypeIsLeftOutAndReported) {

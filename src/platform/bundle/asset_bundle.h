@@ -86,6 +86,7 @@ class AssetBundle : public Object {
   mutable std::mutex mutex_;
   std::vector<std::uint8_t> bytes_;
   std::vector<bundle_format::Entry> entries_;
+  std::unordered_map<std::string_view, std::size_t> entryIndex_;  // views into entries_' names
   std::size_t dataOffset_;
   bool unloaded_ = false;
   std::unordered_map<std::string, std::shared_ptr<Object>> loaded_;
