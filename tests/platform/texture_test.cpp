@@ -31,12 +31,13 @@ void Chunk(Bytes* png, const char* type, const Bytes& data) {
 // A PNG written chunk by chunk: `rows` are the raw scanlines, each with its
 // filter byte, compressed as they are.
 Bytes HandmadePng(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth, std::uint8_t colorType,
-                  const Bytes& rows, const std::vector<std::pair<const char*, Bytes>>& before = {}) {
+                  const Bytes& rows, const std::vector<std::pair<const char*, Bytes>>& before = {},
+                  std::uint8_t interlace = 0) {
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes header;
   PutBig32(&header, width);
   PutBig32(&header, height);
-  header.insert(header.end(), {bitDepth, colorType, 0, 0, 0});
+  header.insert(header.end(), {bitDepth, colorType, 0, 0, interlace});
   Chunk(&png, "IHDR", header);
   for (const auto& [type, data] : before) Chunk(&png, type, data);
   Bytes packed(compressBound(static_cast<uLong>(rows.size())));
@@ -174,6 +175,8 @@ TEST(Texture2D, EveryPngLayoutBecomesEightBitRgba) {
       {"grey with alpha", HandmadePng(1, 1, 8, 4, {0, 0x20, 0x40}), {0x20, 0x20, 0x20, 0x40}},
       {"rgb", HandmadePng(1, 1, 8, 2, {0, 1, 2, 3}), {1, 2, 3, 0xFF}},
       {"1-bit grey", HandmadePng(3, 1, 1, 0, {0, 0b10100000}), {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      // Adam7 puts the first pixel in pass 1 and the second in pass 6.
+      {"interlaced rgb", HandmadePng(2, 1, 8, 2, {0, 1, 2, 3, 0, 4, 5, 6}, {}, 1), {1, 2, 3, 0xFF, 4, 5, 6, 0xFF}},
       {"palette with transparency",
        HandmadePng(2, 1, 8, 3, {0, 1, 0}, {{"PLTE", {10, 20, 30, 40, 50, 60}}, {"tRNS", {0x80}}}),
        {40, 50, 60, 0xFF, 10, 20, 30, 0x80}},
