@@ -14,6 +14,7 @@
 #include "platform/template.h"
 #include "platform/template_fields.h"
 #include "platform/texture2d.h"
+#include "support/log_capture.h"
 
 namespace platform {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(TemplateTest, InstanceGetsFieldsAndReferencesBeforeAwake) {
   ASSERT_TRUE(dialogTemplate);
   bundle->Unload(false);  // the template stays usable
   GameObject* canvas = GameObject::New("Canvas");
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   GameObject* instance = dialogTemplate->Instantiate(canvas->transform());
   ASSERT_TRUE(instance);
   EXPECT_EQ(instance->name(), "tippanel(Clone)");
@@ -139,7 +140,7 @@ TEST_F(TemplateTest, InstanceGetsFieldsAndReferencesBeforeAwake) {
 
 TEST_F(TemplateTest, EachInstanceIsItsOwnTree) {
   auto dialogTemplate = bundle->LoadAsset<Template>("tippanel");
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   GameObject* first = Instantiate(dialogTemplate);
   GameObject* second = Instantiate(dialogTemplate);
   EXPECT_NE(first, second);
@@ -207,7 +208,7 @@ TEST(TemplateParse, ChainsOfTemplateAssetsAreBoundedByTheReferenceDepth) {
   for (const Case c : {Case{64, true}, Case{65, false}, Case{5000, false}}) {
     auto bundle = TemplateChain(c.links);
     ASSERT_TRUE(bundle);
-    ScopedLogCapture log;
+    test_support::ScopedLogCapture log;
     EXPECT_EQ(bundle->LoadAsset<Template>("t0") != nullptr, c.loads) << c.links;
     EXPECT_EQ(log.Contains("referenced deeper than 64 templates"), !c.loads) << c.links;
     bundle->Unload(true);
@@ -223,7 +224,7 @@ TEST(TemplateParse, NestedInstantiationIsBoundedByTheReferenceDepth) {
   EXPECT_EQ(ChainLength(first->Instantiate()), 30);
 
   Template::SetMaxReferenceDepth(12);
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   EXPECT_EQ(ChainLength(first->Instantiate()), 12);
   EXPECT_TRUE(log.Contains("instances nest deeper than 12 templates"));
   Template::SetMaxReferenceDepth(Template::kDefaultMaxReferenceDepth);
@@ -235,7 +236,7 @@ TEST(TemplateParse, UnknownComponentTypeIsLeftOutAndReported) {
   auto parsed = Template::Parse("t", R"({"name": "Root", "components": [{"type": "NoSuchType"}, {"type": "TplLabel"}]})",
                                 nullptr, nullptr);
   ASSERT_TRUE(parsed);
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   GameObject* instance = parsed->Instantiate();
   EXPECT_TRUE(log.Contains("NoSuchType"));
   EXPECT_TRUE(instance->GetComponent<TplLabel>());
