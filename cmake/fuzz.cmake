@@ -5,6 +5,7 @@
 #
 # A harness links its folder's library and the extra libraries named here.
 set(VARDEL_FUZZ_LIBS_bridge vardel_navmesh_core vardel_navmesh_build)
+set(VARDEL_FUZZ_LIBS_platform vardel_bundle_writer)
 
 add_custom_target(fuzzers)
 foreach(folder IN LISTS VARDEL_LAYERS)
