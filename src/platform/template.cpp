@@ -48,6 +48,10 @@ struct Template::Node {
 namespace {
 
 constexpr int kMaxDepth = 64;
+// Nodes open at once on one thread across a chain of templates parsed inside
+// one another: each level of both costs stack, so a chain of deep templates
+// is bounded as a whole, well within a worker thread's stack.
+constexpr int kMaxChainNodeDepth = 4 * kMaxDepth;
 // JSON nesting allowed in a template's text: room for kMaxDepth nodes (two
 // levels each) and their components' fields.
 constexpr int kMaxJsonNesting = 512;
@@ -85,6 +89,7 @@ std::atomic<int> maxReferenceDepthSetting{Template::kDefaultMaxReferenceDepth};
 // component may instantiate one from its Awake, so a chain of them recurses.
 thread_local int parseDepth = 0;
 thread_local int instantiateDepth = 0;
+thread_local int chainNodeDepth = 0;
 
 class DepthGuard {
  public:
@@ -182,6 +187,10 @@ TemplateFieldSpec ReadField(const std::string& key, const rapidjson::Value& valu
 
 Template::Node ReadNode(const rapidjson::Value& value, const Template::AssetResolver& assets, int depth) {
   if (depth > kMaxDepth) throw ParseError("template nests deeper than " + std::to_string(kMaxDepth) + " levels");
+  if (chainNodeDepth >= kMaxChainNodeDepth) {
+    throw ParseError("templates naming one another nest deeper than " + std::to_string(kMaxChainNodeDepth) + " levels");
+  }
+  const DepthGuard chainDepth(&chainNodeDepth);
   if (!value.IsObject()) throw ParseError("a template node must be a JSON object");
   Template::Node node;
   node.name = StringMember(value, "name", "GameObject");

@@ -22,7 +22,9 @@
 // Templates may name other templates as assets, which are parsed inside the
 // naming one, and a component may instantiate a template while its own
 // instance is built. Both nest at most maxReferenceDepth() templates deep
-// (default 64): a deeper chain is refused with an error, not a stack overflow.
+// (default 64), and the nodes of such a chain of templates nest at most 256
+// levels together: a deeper chain is refused with an error, not a stack
+// overflow, even on a worker thread's small stack.
 //
 // Thread-safety: parsing may run on any thread; Instantiate on the main thread.
 #pragma once

@@ -1,5 +1,6 @@
 // Templates from a bundle, instantiated into a player's scene.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <utility>
@@ -212,6 +213,60 @@ TEST(TemplateParse, ChainsOfTemplateAssetsAreBoundedByTheReferenceDepth) {
     EXPECT_EQ(bundle->LoadAsset<Template>("t0") != nullptr, c.loads) << c.links;
     EXPECT_EQ(log.Contains("referenced deeper than 64 templates"), !c.loads) << c.links;
     bundle->Unload(true);
+  }
+}
+
+// Templates t0 .. t(links-1), each 64 nodes deep, the deepest naming the next.
+std::shared_ptr<AssetBundle> DeepTemplateChain(int links) {
+  bundle::BundleWriter writer("deepchain");
+  for (int i = 0; i < links; ++i) {
+    std::string open;
+    std::string close;
+    for (int level = 0; level < 63; ++level) {
+      open += R"({"children": [)";
+      close += "]}";
+    }
+    const std::string leaf =
+        i + 1 < links ? R"({"components": [{"type": "TplChain", "fields": {"next": {"$asset": "t)" + std::to_string(i + 1) + R"("}}}]})"
+                      : "{}";
+    writer.AddAsset(AssetKind::Template, "t" + std::to_string(i), open + leaf + close);
+  }
+  return AssetBundle::LoadFromMemory(writer.Build());
+}
+
+// Loads t0 on a thread with a 1 MB stack, as a device's worker thread may have.
+bool LoadsOnASmallStack(const std::shared_ptr<AssetBundle>& bundle) {
+  struct Work {
+    std::shared_ptr<AssetBundle> bundle;
+    bool loaded = false;
+  } work{bundle};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 1 << 20);
+  pthread_t thread;
+  const auto run = [](void* context) -> void* {
+    auto* w = static_cast<Work*>(context);
+    w->loaded = w->bundle->LoadAsset<Template>("t0") != nullptr;
+    return nullptr;
+  };
+  EXPECT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  return work.loaded;
+}
+
+TEST(TemplateParse, DeepTemplatesNamingOneAnotherAreBoundedAsAWhole) {
+  struct Case {
+    int links;
+    bool loads;
+  };
+  // 4 x 64 nodes fit the chain's 256 levels; more is refused, never a stack overflow.
+  for (const Case c : {Case{4, true}, Case{5, false}, Case{64, false}}) {
+    auto bundle = DeepTemplateChain(c.links);
+    ASSERT_TRUE(bundle);
+    test_support::ScopedLogCapture log;
+    EXPECT_EQ(LoadsOnASmallStack(bundle), c.loads) << c.links;
+    EXPECT_EQ(log.Contains("nest deeper than 256 levels"), !c.loads) << c.links;
   }
 }
 

@@ -19,12 +19,12 @@ namespace {
 
 // Every open bundle by name, oldest first: two copies of one bundle may be
 // open at once, and unloading one must not hide the other.
-std::mutex registryMutex;
-std::map<std::string, std::vector<std::weak_ptr<AssetBundle>>, std::less<>> registry;
+Mutex registryMutex;
+std::map<std::string, std::vector<std::weak_ptr<AssetBundle>>, std::less<>> registry GUARDED_BY(registryMutex);
 
 void Register(const std::shared_ptr<AssetBundle>& bundle) {
   if (bundle->name().empty()) return;
-  std::lock_guard lock(registryMutex);
+  MutexLock lock(registryMutex);
   auto& copies = registry[bundle->name()];
   std::erase_if(copies, [](const auto& copy) { return copy.expired(); });
   copies.push_back(bundle);
@@ -59,16 +59,16 @@ thread_local std::unordered_set<const void*> decoding;
 AssetBundle::AssetBundle(bundle_format::Layout layout, std::vector<std::uint8_t> bytes)
     : Object(std::move(layout.name)),
       dependencies_(std::move(layout.dependencies)),
-      bytes_(std::move(bytes)),
       entries_(std::move(layout.entries)),
-      dataOffset_(layout.dataOffset) {
+      dataOffset_(layout.dataOffset),
+      bytes_(std::move(bytes)) {
   // By name, so loading every asset of a large bundle stays linear.
   entryIndex_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) entryIndex_.emplace(entries_[i].name, i);
 }
 
 AssetBundle::~AssetBundle() {
-  std::lock_guard lock(registryMutex);
+  MutexLock lock(registryMutex);
   auto it = registry.find(name());
   if (it == registry.end()) return;
   std::erase_if(it->second, [](const auto& copy) { return copy.expired(); });
@@ -114,7 +114,7 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::st
 std::shared_ptr<AssetBundle> AssetBundle::FindLoaded(std::string_view bundleName) {
   std::vector<std::shared_ptr<AssetBundle>> copies;
   {
-    std::lock_guard lock(registryMutex);
+    MutexLock lock(registryMutex);
     auto it = registry.find(bundleName);
     if (it == registry.end()) return nullptr;
     for (const auto& copy : it->second) {
@@ -129,7 +129,7 @@ std::shared_ptr<AssetBundle> AssetBundle::FindLoaded(std::string_view bundleName
 }
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<std::string> names;
   if (unloaded_) return names;
   for (const auto& entry : entries_) names.push_back(entry.name);
@@ -137,7 +137,7 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 }
 
 bool AssetBundle::Contains(std::string_view assetName) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return !unloaded_ && FindEntry(assetName) != nullptr;
 }
 
@@ -147,7 +147,7 @@ const bundle_format::Entry* AssetBundle::FindEntry(std::string_view assetName) c
 }
 
 std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view assetName) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   if (unloaded_) return nullptr;
   const bundle_format::Entry* entry = FindEntry(assetName);
   if (!entry) return nullptr;
@@ -157,10 +157,10 @@ std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view assetName) {
     return nullptr;
   }
   // Decoding may load further assets of this bundle (a template's textures).
-  lock.unlock();
+  lock.Unlock();
   auto asset = Decode(*entry);
   decoding.erase(entry);
-  lock.lock();
+  lock.Lock();
   if (!asset || unloaded_) return asset;
   return loaded_.emplace(entry->name, asset).first->second;
 }
@@ -168,7 +168,7 @@ std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view assetName) {
 std::shared_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry) {
   std::vector<std::uint8_t> data;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (unloaded_) return nullptr;
     const auto begin = bytes_.begin() + static_cast<std::ptrdiff_t>(dataOffset_ + entry.offset);
     data.assign(begin, begin + static_cast<std::ptrdiff_t>(entry.size));
@@ -259,7 +259,7 @@ std::vector<std::shared_ptr<AssetBundle>> AssetBundle::LoadDependencies(const st
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   unloaded_ = true;
   bytes_.clear();
   bytes_.shrink_to_fit();
@@ -267,7 +267,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
 }
 
 bool AssetBundle::isUnloaded() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return unloaded_;
 }
 
