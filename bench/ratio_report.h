@@ -20,9 +20,9 @@
 namespace bench {
 
 struct Ratio {
-  std::string subject;   // benchmark function names
+  std::string subject;  // benchmark function names
   std::string baseline;
-  double target = 0;     // the most the ratio may be; 0: none
+  double target = 0;  // the most the ratio may be; 0: none
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -48,8 +48,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto baseline = figures_.find(ratio.baseline);
       if (subject == figures_.end() || baseline == figures_.end() || baseline->second <= 0) continue;
       const double r = subject->second / baseline->second;
-      std::printf("%-50s %12.3f %12.3f %8.3f", (ratio.subject + " / " + ratio.baseline).c_str(),
-                  subject->second * 1e3, baseline->second * 1e3, r);
+      std::printf("%-50s %12.3f %12.3f %8.3f", (ratio.subject + " / " + ratio.baseline).c_str(), subject->second * 1e3,
+                  baseline->second * 1e3, r);
       if (ratio.target > 0) std::printf("   <=%.2f %s", ratio.target, r <= ratio.target ? "ok" : "MISSED");
       std::printf("\n");
     }

@@ -24,8 +24,8 @@ namespace platform {
 
 struct TemplateFieldSpec {
   std::string key;
-  TemplateFields::Field value;      // everything but the wired references
-  std::vector<std::string> paths;   // reference paths, for Reference(List)
+  TemplateFields::Field value;     // everything but the wired references
+  std::vector<std::string> paths;  // reference paths, for Reference(List)
   std::vector<std::string> componentTypes;
 };
 
@@ -149,7 +149,8 @@ void ReadReference(const rapidjson::Value& value, TemplateFieldSpec* fieldSpec) 
   fieldSpec->componentTypes.push_back(StringMember(value, "component"));
 }
 
-TemplateFieldSpec ReadField(const std::string& key, const rapidjson::Value& value, const Template::AssetResolver& assets) {
+TemplateFieldSpec ReadField(const std::string& key, const rapidjson::Value& value,
+                            const Template::AssetResolver& assets) {
   using Kind = TemplateFields::Field::Kind;
   TemplateFieldSpec fieldSpec;
   fieldSpec.key = key;
@@ -172,7 +173,8 @@ TemplateFieldSpec ReadField(const std::string& key, const rapidjson::Value& valu
     fieldSpec.value.kind = Kind::Asset;
     fieldSpec.value.text = StringMember(value, "$asset");
     fieldSpec.value.asset = assets ? assets(fieldSpec.value.text) : nullptr;
-    if (!fieldSpec.value.asset) throw ParseError("field \"" + key + "\" names the missing asset " + fieldSpec.value.text);
+    if (!fieldSpec.value.asset)
+      throw ParseError("field \"" + key + "\" names the missing asset " + fieldSpec.value.text);
   } else if (value.IsArray() && !value.Empty() && IsReference(value[0])) {
     fieldSpec.value.kind = Kind::ReferenceList;
     for (const auto& element : value.GetArray()) {
@@ -264,7 +266,8 @@ Object* ResolveReference(GameObject* root, const std::string& path, const std::s
 
 }  // namespace
 
-Template::Template(std::string name, std::shared_ptr<const Node> root) : Object(std::move(name)), root_(std::move(root)) {}
+Template::Template(std::string name, std::shared_ptr<const Node> root)
+    : Object(std::move(name)), root_(std::move(root)) {}
 
 int Template::maxReferenceDepth() { return maxReferenceDepthSetting.load(std::memory_order_relaxed); }
 
@@ -273,7 +276,8 @@ void Template::SetMaxReferenceDepth(int depth) { maxReferenceDepthSetting.store(
 std::shared_ptr<Template> Template::Parse(std::string name, std::string_view json, const AssetResolver& assets,
                                           std::string* error) {
   if (parseDepth >= maxReferenceDepth()) {
-    if (error) *error = "template " + name + " is referenced deeper than " + std::to_string(maxReferenceDepth()) + " templates";
+    if (error)
+      *error = "template " + name + " is referenced deeper than " + std::to_string(maxReferenceDepth()) + " templates";
     return nullptr;
   }
   const DepthGuard depth(&parseDepth);
@@ -284,7 +288,8 @@ std::shared_ptr<Template> Template::Parse(std::string name, std::string_view jso
   rapidjson::Document document;
   document.Parse<rapidjson::kParseStopWhenDoneFlag>(json.data(), json.size());
   if (document.HasParseError()) {
-    if (error) *error = "template " + name + " is not valid JSON (offset " + std::to_string(document.GetErrorOffset()) + ")";
+    if (error)
+      *error = "template " + name + " is not valid JSON (offset " + std::to_string(document.GetErrorOffset()) + ")";
     return nullptr;
   }
   try {
@@ -318,7 +323,8 @@ GameObject* Template::Instantiate(Transform* parent) const {
           Object* target = ResolveReference(root, fieldSpec.paths[i], fieldSpec.componentTypes[i]);
           if (!target) {
             Debug::LogError("Template " + name() + ": field " + fieldSpec.key + " of " + entry.fieldSpec->type +
-                            " refers to the missing " + (fieldSpec.componentTypes[i].empty() ? "object " : fieldSpec.componentTypes[i] + " on ") +
+                            " refers to the missing " +
+                            (fieldSpec.componentTypes[i].empty() ? "object " : fieldSpec.componentTypes[i] + " on ") +
                             fieldSpec.paths[i]);
           }
           field.references.emplace_back(target);

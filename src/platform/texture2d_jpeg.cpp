@@ -1,9 +1,10 @@
-#include <cstdio>  // jpeglib.h needs FILE and size_t first
+// jpeglib.h needs FILE and size_t first, jerror.h needs jpeglib.h's types.
+// clang-format off
 #include <csetjmp>
-
+#include <cstdio>
 #include <jpeglib.h>
-// jerror.h after jpeglib.h: it needs its types.
 #include <jerror.h>
+// clang-format on
 
 #include "platform/texture2d_decode.h"
 

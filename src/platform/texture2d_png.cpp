@@ -157,7 +157,8 @@ std::vector<std::uint8_t> EncodePng(const std::uint8_t* rgba, int width, int hei
   if (!rgba || width <= 0 || height <= 0) return out;
   WriteContext context{&out, false};
   PngContext errors{nullptr, 0, 0, {}};
-  if (!WritePng(&context, rgba, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), &errors)) out.clear();
+  if (!WritePng(&context, rgba, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), &errors))
+    out.clear();
   return out;
 }
 

@@ -1,4 +1,6 @@
 // Templates from a bundle, instantiated into a player's scene.
+#include "platform/template.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -12,7 +14,6 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
-#include "platform/template.h"
 #include "platform/template_fields.h"
 #include "platform/texture2d.h"
 #include "support/log_capture.h"
@@ -184,7 +185,8 @@ TEST(TemplateParse, BadTemplatesAreRejectedWithAReason) {
 std::shared_ptr<AssetBundle> TemplateChain(int links) {
   bundle::BundleWriter writer("chain");
   for (int i = 0; i < links; ++i) {
-    const std::string next = i + 1 < links ? R"("fields": {"next": {"$asset": "t)" + std::to_string(i + 1) + R"("}})" : "";
+    const std::string next =
+        i + 1 < links ? R"("fields": {"next": {"$asset": "t)" + std::to_string(i + 1) + R"("}})" : "";
     writer.AddAsset(AssetKind::Template, "t" + std::to_string(i),
                     R"({"name": "n)" + std::to_string(i) + R"(", "components": [{"type": "TplChain")" +
                         (next.empty() ? "" : ", " + next) + "}]}");
@@ -194,7 +196,8 @@ std::shared_ptr<AssetBundle> TemplateChain(int links) {
 
 int ChainLength(GameObject* root) {
   int length = 0;
-  for (Transform* at = root ? root->transform() : nullptr; at; at = at->childCount() ? at->GetChild(0) : nullptr) ++length;
+  for (Transform* at = root ? root->transform() : nullptr; at; at = at->childCount() ? at->GetChild(0) : nullptr)
+    ++length;
   return length;
 }
 
@@ -226,9 +229,10 @@ std::shared_ptr<AssetBundle> DeepTemplateChain(int links) {
       open += R"({"children": [)";
       close += "]}";
     }
-    const std::string leaf =
-        i + 1 < links ? R"({"components": [{"type": "TplChain", "fields": {"next": {"$asset": "t)" + std::to_string(i + 1) + R"("}}}]})"
-                      : "{}";
+    const std::string leaf = i + 1 < links
+                                 ? R"({"components": [{"type": "TplChain", "fields": {"next": {"$asset": "t)" +
+                                       std::to_string(i + 1) + R"("}}}]})"
+                                 : "{}";
     writer.AddAsset(AssetKind::Template, "t" + std::to_string(i), open + leaf + close);
   }
   return AssetBundle::LoadFromMemory(writer.Build());
@@ -288,8 +292,8 @@ TEST(TemplateParse, NestedInstantiationIsBoundedByTheReferenceDepth) {
 TEST(TemplateParse, UnknownComponentTypeIsLeftOutAndReported) {
   ManualClock clock;
   Player player(&clock);
-  auto parsed = Template::Parse("t", R"({"name": "Root", "components": [{"type": "NoSuchType"}, {"type": "TplLabel"}]})",
-                                nullptr, nullptr);
+  auto parsed = Template::Parse(
+      "t", R"({"name": "Root", "components": [{"type": "NoSuchType"}, {"type": "TplLabel"}]})", nullptr, nullptr);
   ASSERT_TRUE(parsed);
   test_support::ScopedLogCapture log;
   GameObject* instance = parsed->Instantiate();

@@ -13,7 +13,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Encode(int width, int height, bool jpeg) {
-  return test_support::EncodeImage(width, height, jpeg ? test_support::ImageFormat::Jpeg : test_support::ImageFormat::Png);
+  return test_support::EncodeImage(width, height,
+                                   jpeg ? test_support::ImageFormat::Jpeg : test_support::ImageFormat::Png);
 }
 
 void PutBig32(Bytes* out, std::uint32_t value) {
@@ -132,7 +133,8 @@ TEST(Texture2D, DecodedSizeIsBoundedByPixels) {
     int width, height;
     bool fits;
   };
-  for (const Case c : {Case{8, 8, true}, Case{64, 1, true}, Case{9, 8, false}, Case{65, 1, false}, Case{1, 65, false}}) {
+  for (const Case c :
+       {Case{8, 8, true}, Case{64, 1, true}, Case{9, 8, false}, Case{65, 1, false}, Case{1, 65, false}}) {
     for (const bool jpeg : {false, true}) {
       const auto bytes = Encode(c.width, c.height, jpeg);
       std::string error;
@@ -168,13 +170,16 @@ TEST(Texture2D, EveryPngLayoutBecomesEightBitRgba) {
   };
   const std::vector<Case> cases = {
       {"16-bit rgba scaled to 8 bits",
-       HandmadePng(2, 1, 16, 6, {0, 0x80, 0x00, 0x40, 0x00, 0xFF, 0xFF, 0x80, 0x00, 0x12, 0x34, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}),
+       HandmadePng(2, 1, 16, 6,
+                   {0, 0x80, 0x00, 0x40, 0x00, 0xFF, 0xFF, 0x80, 0x00, 0x12, 0x34, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}),
        {0x80, 0x40, 0xFF, 0x80, 0x12, 0x00, 0xFF, 0xFF}},
       {"16-bit grey", HandmadePng(1, 1, 16, 0, {0, 0xFF, 0xFF}), {0xFF, 0xFF, 0xFF, 0xFF}},
       {"8-bit grey", HandmadePng(2, 1, 8, 0, {0, 0x7F, 0x10}), {0x7F, 0x7F, 0x7F, 0xFF, 0x10, 0x10, 0x10, 0xFF}},
       {"grey with alpha", HandmadePng(1, 1, 8, 4, {0, 0x20, 0x40}), {0x20, 0x20, 0x20, 0x40}},
       {"rgb", HandmadePng(1, 1, 8, 2, {0, 1, 2, 3}), {1, 2, 3, 0xFF}},
-      {"1-bit grey", HandmadePng(3, 1, 1, 0, {0, 0b10100000}), {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"1-bit grey",
+       HandmadePng(3, 1, 1, 0, {0, 0b10100000}),
+       {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       // Adam7 puts the first pixel in pass 1 and the second in pass 6.
       {"interlaced rgb", HandmadePng(2, 1, 8, 2, {0, 1, 2, 3, 0, 4, 5, 6}, {}, 1), {1, 2, 3, 0xFF, 4, 5, 6, 0xFF}},
       {"palette with transparency",

@@ -102,8 +102,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(std::vector<std::uint8_t> bytes) {
-  return std::make_shared<AssetBundleCreateRequest>(
-      std::async(std::launch::async, [bytes = std::move(bytes)]() mutable { return LoadFromMemory(std::move(bytes)); }));
+  return std::make_shared<AssetBundleCreateRequest>(std::async(
+      std::launch::async, [bytes = std::move(bytes)]() mutable { return LoadFromMemory(std::move(bytes)); }));
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::string path) {
@@ -213,8 +213,8 @@ std::shared_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry) {
         return nullptr;
       };
       std::string error;
-      auto parsed = Template::Parse(entry.name, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-                                    resolve, &error);
+      auto parsed = Template::Parse(
+          entry.name, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), resolve, &error);
       if (!parsed) Debug::LogError("AssetBundle " + name() + ": " + error);
       return parsed;
     }
