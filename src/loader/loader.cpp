@@ -76,6 +76,7 @@ bool Loader::Init(std::string savePath, bool isWebGL) {
     return false;
   }
   mCache.SetSavePath(std::move(savePath));
+  mCache.SweepTemporaryFiles();
   mIsWebGL = isWebGL;
   mInitialed = true;
   return true;

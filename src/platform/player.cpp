@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "platform/application.h"
+#include "platform/atomic_file.h"
 #include "platform/console_log.h"
 #include "platform/player_prefs.h"
 
@@ -42,6 +43,7 @@ Player::Player(const Clock* clock, std::string sceneName) : clock_(clock) {
   scene_ = std::make_unique<Scene>(std::move(sceneName));
   currentPlayer = this;
   Application::MarkMainThread();
+  IgnoreFileSizeSignal();
 }
 
 Player::~Player() {

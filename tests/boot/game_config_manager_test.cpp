@@ -12,6 +12,7 @@
 #include "loader/loader.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
+#include "platform/http/http_client.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
 #include "support/log_capture.h"
@@ -108,6 +109,7 @@ TEST_F(GameConfigManagerTest, AndroidStreamingPathIsThePackageUrl) {
 TEST_F(GameConfigManagerTest, DemoBuildWritesTheDebugLines) {
   GameConfigManager::SET_VOK_DEMO(true);
   EXPECT_TRUE(GameConfigManager::IS_VOK_DEMO());
+  EXPECT_TRUE(platform::HttpClient::Defaults().debugLog);
   test_support::ScopedLogCapture capture;
   GameConfigManager::_instance();
   GameConfigManager::SaveLoaderPath();
