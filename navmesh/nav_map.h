@@ -3,6 +3,9 @@
 // point, hit point, origin, size). A buffer stays valid until the next call
 // on the same map.
 //
+// Points from callers must be finite and within kMaxCoordinate of 0; others
+// are refused as invalid. Path searches and ray casts are bounded in steps.
+//
 // Thread-safety: none; the exports serialise all calls.
 #pragma once
 
@@ -11,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,7 +24,10 @@ namespace navmesh {
 
 class NavMap {
  public:
-  // Builds a map from a parsed file. Null with a reason in error on failure.
+  // Builds a map from the bytes of a map file, or from a parsed one. Every
+  // tile is checked before Detour sees it. Null with a reason in error when
+  // the file or a tile is refused.
+  static std::unique_ptr<NavMap> Load(std::span<const std::uint8_t> bytes, std::string* error);
   static std::unique_ptr<NavMap> Create(const MapView& view, std::string* error);
 
   // Snaps start and end onto the mesh and searches the corridor between them.
@@ -58,6 +65,7 @@ class NavMap {
   std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
   dtQueryFilter filter_;
   MapInfo info_;
+  int polyCount_ = 0;  // over all tiles
   float size_[2] = {0, 0};
   std::vector<dtPolyRef> path_;  // kMaxPathPolys long; the first pathSize_ are the path
   int pathSize_ = 0;
@@ -74,5 +82,7 @@ class NavMap {
 inline constexpr float kPlaceExtents[3] = {2.0f, 4.0f, 2.0f};
 inline constexpr int kMaxPathPolys = 2048;
 inline constexpr int kMaxSearchNodes = 4096;
+// Steps of one path search; a sound search opens each node about once.
+inline constexpr int kMaxSearchSteps = 8 * kMaxSearchNodes;
 
 }  // namespace navmesh

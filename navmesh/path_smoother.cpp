@@ -42,11 +42,14 @@ dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, co
     const bool last = i == cornerCount - 1;
     const float length = Distance2D(previous, corner);
     if (!last && length <= slop) continue;
-    const int pieces = std::max(1, static_cast<int>(std::ceil(length / stepSize)));
-    if (static_cast<int>(points->size() / 3) + pieces > kMaxSmoothPoints) {
+    // Compared as a float first: a tiny step over a long leg overflows an int.
+    const float wanted = std::ceil(length / stepSize);
+    const int room = kMaxSmoothPoints - static_cast<int>(points->size() / 3);
+    if (!(wanted <= static_cast<float>(room))) {
       points->clear();
       return DT_FAILURE | DT_BUFFER_TOO_SMALL;
     }
+    const int pieces = std::max(1, static_cast<int>(wanted));
     for (int k = 1; k < pieces; ++k) {
       const float t = static_cast<float>(k) / static_cast<float>(pieces);
       float p[3];
