@@ -125,9 +125,9 @@ dtStatus NavMap::FindPath(const float* start, const float* end) {
   return status;
 }
 
-dtStatus NavMap::Smooth(float stepSize, float slop) {
+dtStatus NavMap::Smooth(float stepSize, float slop, Placement placement) {
   const dtStatus status = SmoothPath(*query_, filter_, pathStart_, pathEnd_, path_.data(), PathSize(),
-                                     stepSize, slop, &smooth_);
+                                     stepSize, slop, &smooth_, placement);
   if (dtStatusFailed(status)) smooth_.clear();
   return status;
 }

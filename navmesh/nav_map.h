@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "navmesh/map_file.h"
+#include "navmesh/path_smoother.h"
 
 namespace navmesh {
 
@@ -33,7 +34,7 @@ class NavMap {
   // Snaps start and end onto the mesh and searches the corridor between them.
   // A failure leaves an empty path.
   dtStatus FindPath(const float* start, const float* end);
-  dtStatus Smooth(float stepSize, float slop);
+  dtStatus Smooth(float stepSize, float slop, Placement placement = Placement::CorridorWalk);
   // Casts along the surface from start (placed on the mesh) towards end; the
   // hit point is where the ray leaves the mesh, or end when it does not.
   dtStatus Raycast(const float* start, const float* end);
@@ -47,9 +48,6 @@ class NavMap {
   const float* HitPosition() const { return hasHit_ ? hit_ : nullptr; }
   const float* Origin() const { return info_.origin; }
   const float* Size() const { return size_; }
-
-  const dtNavMeshQuery& Query() const { return *query_; }
-  const dtQueryFilter& Filter() const { return filter_; }
 
  private:
   struct MeshDeleter {
