@@ -8,30 +8,20 @@
 #include "platform/application.h"
 #include "platform/console_log.h"
 #include "platform/player.h"
+#include "player_options.h"
 
 int main(int argc, char** argv) {
-  platform::ApplicationConfig config = platform::ApplicationConfig::Defaults();
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  std::vector<std::string> rest;
+  vardel::player::PlayerOptions options;
   std::string error;
-  if (!config.ApplyArguments(arguments, &rest, &error)) {
+  if (!vardel::player::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
     platform::Debug::LogError("vardel-player: " + error);
     return 2;
   }
-  std::string logFile;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == "--log" && i + 1 < rest.size()) {
-      logFile = rest[++i];
-    } else {
-      platform::Debug::LogError("vardel-player: unknown option " + rest[i]);
-      return 2;
-    }
-  }
-  if (!logFile.empty() && !platform::Debug::SetLogFile(logFile)) {
-    platform::Debug::LogError("vardel-player: cannot open log file " + logFile);
+  if (!options.logFile.empty() && !platform::Debug::SetLogFile(options.logFile)) {
+    platform::Debug::LogError("vardel-player: cannot open log file " + options.logFile);
     return 2;
   }
-  platform::Application::Configure(config);
+  platform::Application::Configure(options.application);
 
   platform::Player player;
   // Worker-thread log lines reach the console only once the flusher exists.

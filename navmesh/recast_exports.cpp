@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/thread_annotations.h"
 #include "navmesh/map_file.h"
 #include "navmesh/nav_map.h"
 #include "navmesh/recast_navmesh.h"
+#include "src/platform/thread_annotations.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr dtStatus kInvalid = DT_FAILURE | DT_INVALID_PARAM;
 std::atomic<recast_message_fn> g_callback{nullptr};
 
 struct Registry {
-  VardelEngine::Mutex mutex;
+  platform::Mutex mutex;
   std::map<std::int32_t, std::unique_ptr<navmesh::NavMap>> maps GUARDED_BY(mutex);
 };
 
@@ -35,7 +35,7 @@ void Report(const std::string& message) {
 template <typename Result, typename Body>
 Result WithMap(const char* name, std::int32_t id, Result fallback, Body body) {
   Registry& registry = TheRegistry();
-  VardelEngine::MutexLock lock(registry.mutex);
+  platform::MutexLock lock(registry.mutex);
   auto it = registry.maps.find(id);
   if (it == registry.maps.end()) {
     Report(std::string(name) + ": no map loaded under id " + std::to_string(id));
@@ -60,7 +60,7 @@ std::int32_t recast_init() { return 1; }
 
 void recast_fini() {
   Registry& registry = TheRegistry();
-  VardelEngine::MutexLock lock(registry.mutex);
+  platform::MutexLock lock(registry.mutex);
   registry.maps.clear();
 }
 
@@ -83,7 +83,7 @@ std::int32_t recast_loadmap(std::int32_t id, const char* path) {
     return 0;
   }
   Registry& registry = TheRegistry();
-  VardelEngine::MutexLock lock(registry.mutex);
+  platform::MutexLock lock(registry.mutex);
   // Loading over a loaded id replaces that map.
   registry.maps[id] = std::move(map);
   return 1;
@@ -91,7 +91,7 @@ std::int32_t recast_loadmap(std::int32_t id, const char* path) {
 
 std::int32_t recast_freemap(std::int32_t id) {
   Registry& registry = TheRegistry();
-  VardelEngine::MutexLock lock(registry.mutex);
+  platform::MutexLock lock(registry.mutex);
   if (registry.maps.erase(id) == 0) {
     Report("recast_freemap: no map loaded under id " + std::to_string(id));
     return 0;

@@ -20,7 +20,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/thread_annotations.h"
+#include "platform/thread_annotations.h"
 
 namespace RecastNavMap {
 
@@ -60,7 +60,7 @@ class RecastLibrary {
   void* Bind(Export which);
 
   const std::string name_;
-  mutable VardelEngine::Mutex mutex_;
+  mutable platform::Mutex mutex_;
   std::string folder_ GUARDED_BY(mutex_);
   void* handle_ GUARDED_BY(mutex_) = nullptr;
   std::array<std::atomic<void*>, static_cast<std::size_t>(Export::Count)> cache_{};

@@ -12,8 +12,8 @@
 
 #include "core/thread_logger.h"
 #include "platform/application.h"
+#include "platform/thread_annotations.h"
 #include "platform/time.h"
-#include "util/main_string_helper.h"
 
 namespace VardelEngine {
 namespace {
@@ -21,11 +21,12 @@ namespace {
 std::atomic<bool> demoBuild{false};
 
 struct OutLog {
-  std::mutex mutex;
-  std::string path;
-  std::optional<platform::Debug::Notification::Token> token;
-  bool failureReported = false;
-  std::string pendingFailure;  // reported by the next Log call, outside the notification
+  platform::Mutex mutex;
+  std::string path GUARDED_BY(mutex);
+  std::optional<platform::Debug::Notification::Token> token GUARDED_BY(mutex);
+  bool failureReported GUARDED_BY(mutex) = false;
+  // Reported by the next Log call, outside the notification.
+  std::string pendingFailure GUARDED_BY(mutex);
 };
 
 OutLog& TheOutLog() {
@@ -137,7 +138,7 @@ void ReportPendingOutLogFailure() {
   OutLog& out = TheOutLog();
   std::string failure;
   {
-    std::lock_guard lock(out.mutex);
+    platform::MutexLock lock(out.mutex);
     failure.swap(out.pendingFailure);
   }
   if (!failure.empty()) platform::Debug::LogError(failure);
@@ -188,13 +189,13 @@ void LoggerHelper::DebugText(std::string text, const platform::Object* context, 
   if (!Allows(DEBUG)) return;
   ++index;
   const std::string location = isShowStack ? GetStackInfo(where) : std::string();
-  Log(MainStringHelper::BuildString(" [DEBUG]: ", location, text, " Index = ", index), DEBUG, context);
+  Log(ConcatText(" [DEBUG]: ", location, text, " Index = ", index), DEBUG, context);
 }
 
 void LoggerHelper::InfoText(std::string text, const platform::Object* context, bool isShowStack, Where where) {
   if (!IsDemoBuild() || !Allows(INFO)) return;
   const std::string location = isShowStack ? GetStackInfo(where) : std::string();
-  Log(MainStringHelper::BuildString(" [INFO]: ", location, text), INFO, context);
+  Log(ConcatText(" [INFO]: ", location, text), INFO, context);
 }
 
 void LoggerHelper::WarningText(std::string text, const platform::Object* context, bool isShowStack, Where where) {
@@ -204,7 +205,7 @@ void LoggerHelper::WarningText(std::string text, const platform::Object* context
   }
   if (!Allows(WARNING)) return;
   const std::string location = isShowStack ? GetStackInfo(where) : std::string();
-  Log(MainStringHelper::BuildString(" [WARNING]: ", location, text), WARNING, context);
+  Log(ConcatText(" [WARNING]: ", location, text), WARNING, context);
 }
 
 void LoggerHelper::ErrorText(std::string text, const platform::Object* context, bool isShowStack) {
@@ -214,13 +215,13 @@ void LoggerHelper::ErrorText(std::string text, const platform::Object* context, 
   }
   if (!Allows(ERROR)) return;
   const std::string stack = isShowStack ? GetStacksInfo() : std::string();
-  Log(MainStringHelper::BuildString(" [ERROR]: ", text, "\n", stack), ERROR, context);
+  Log(ConcatText(" [ERROR]: ", text, "\n", stack), ERROR, context);
 }
 
 void LoggerHelper::CriticalText(std::string text, const platform::Object* context, bool isShowStack) {
   if (!IsDemoBuild() || !Allows(CRITICAL)) return;
   const std::string stack = isShowStack ? GetStacksInfo() : std::string();
-  Log(MainStringHelper::BuildString(" [CRITICAL]: ", text, "\n", stack), CRITICAL, context);
+  Log(ConcatText(" [CRITICAL]: ", text, "\n", stack), CRITICAL, context);
 }
 
 void LoggerHelper::Except(const std::exception& ex, std::string_view message, const platform::Object* context) {
@@ -228,13 +229,13 @@ void LoggerHelper::Except(const std::exception& ex, std::string_view message, co
   const std::exception* inner = Innermost(ex);
   const auto* traced = dynamic_cast<const TracedError*>(inner);
   const std::string head = message.empty() ? std::string() : std::string(message) + "\n";
-  Log(MainStringHelper::BuildString(" [EXCEPT]: ", head, ex.what(), traced ? traced->StackTrace() : std::string()),
+  Log(ConcatText(" [EXCEPT]: ", head, ex.what(), traced ? traced->StackTrace() : std::string()),
       CRITICAL, context);
 }
 
 void LoggerHelper::Log(std::string_view message, ELogLevel level, const platform::Object*, bool) {
   ReportPendingOutLogFailure();
-  const std::string line = MainStringHelper::BuildString("[LoggerHelper]", TimeStamp(), message);
+  const std::string line = ConcatText("[LoggerHelper]", TimeStamp(), message);
   switch (level) {
     case WARNING: platform::Debug::LogWarning(line); break;
     case ERROR: platform::Debug::LogError(line); break;
@@ -246,7 +247,7 @@ void LoggerHelper::InitOutLog(bool isCanWriteAndroidOutLog, const std::string& d
   if (!IsDemoBuild() || !isCanWriteAndroidOutLog) return;
   OutLog& out = TheOutLog();
   {
-    std::lock_guard lock(out.mutex);
+    platform::MutexLock lock(out.mutex);
     if (out.token) return;
     out.path = dataFolder + "/outLog.txt";
     out.failureReported = false;
@@ -254,7 +255,7 @@ void LoggerHelper::InitOutLog(bool isCanWriteAndroidOutLog, const std::string& d
     std::filesystem::remove(out.path, ignored);
   }
   const auto token = platform::Debug::logMessageReceived.Add(&LoggerHelper::OnLogMessageReceived);
-  std::lock_guard lock(out.mutex);
+  platform::MutexLock lock(out.mutex);
   out.token = token;
 }
 
@@ -262,15 +263,16 @@ void LoggerHelper::StopOutLog() {
   OutLog& out = TheOutLog();
   std::optional<platform::Debug::Notification::Token> token;
   {
-    std::lock_guard lock(out.mutex);
+    platform::MutexLock lock(out.mutex);
     token.swap(out.token);
   }
   if (token) platform::Debug::logMessageReceived.Remove(*token);
 }
 
 std::string LoggerHelper::outpath() {
-  std::lock_guard lock(TheOutLog().mutex);
-  return TheOutLog().path;
+  OutLog& out = TheOutLog();
+  platform::MutexLock lock(out.mutex);
+  return out.path;
 }
 
 void LoggerHelper::OnLogMessageReceived(const std::string& message, const std::string& stackTrace,
@@ -279,10 +281,10 @@ void LoggerHelper::OnLogMessageReceived(const std::string& message, const std::s
   const auto kind = static_cast<std::size_t>(type);
   const ELogLevel level = kind < std::size(kByKind) ? kByKind[kind] : DEBUG;
   if (!Allows(level)) return;
-  const std::string text = MainStringHelper::BuildString(" [SYS_", LevelName(level), "]: ", message, "\n", stackTrace, "\n");
+  const std::string text = ConcatText(" [SYS_", LevelName(level), "]: ", message, "\n", stackTrace, "\n");
 
   OutLog& out = TheOutLog();
-  std::lock_guard lock(out.mutex);
+  platform::MutexLock lock(out.mutex);
   if (out.path.empty()) return;
   std::error_code ec;
   const bool fresh = !std::filesystem::exists(out.path, ec) || std::filesystem::file_size(out.path, ec) == 0;

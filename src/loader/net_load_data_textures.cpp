@@ -1,10 +1,10 @@
 // NetLoadData: textures, icons and audio.
 #include <utility>
 
-#include "boot/config.h"
-#include "boot/game_config_manager.h"
 #include "core/logger_helper.h"
 #include "loader/asset_path_resolver.h"
+#include "loader/config.h"
+#include "loader/game_settings.h"
 #include "loader/loaded_value.h"
 #include "loader/loader.h"
 #include "loader/net_load_data.h"
@@ -12,6 +12,7 @@
 #include "loader/static_data.h"
 #include "platform/application.h"
 #include "platform/texture2d.h"
+#include "platform/trim.h"
 #include "util/main_check_func_helper.h"
 
 namespace InterSource {
@@ -32,7 +33,7 @@ std::int32_t TextureCategory(const std::string& url) {
 
 // Demonstration builds name textures after their record.
 void NameForDemo(const std::any& retValue, const std::shared_ptr<NetloadParam>& np) {
-  if (!GameConfigManager::VOK_DEMO || !np || !np->unpackAssetsData) return;
+  if (!GameSettings::VOK_DEMO || !np || !np->unpackAssetsData) return;
   if (auto object = VardelEngine::LoadedValue::As<platform::Object>(retValue)) {
     object->set_name("[TEX] " + np->unpackAssetsData->n);
   }
@@ -67,7 +68,7 @@ std::shared_ptr<NetloadParam> ParamFor(const VardelEngine::AssetPathResolver::Re
 }  // namespace
 
 void NetLoadData::ParseTextureFormat(LoadInfo& loadInfo) {
-  if (!GameConfigManager::UsePlatformTextureFormat) return;
+  if (!GameSettings::UsePlatformTextureFormat) return;
   switch (platform::Application::platform()) {
     case platform::RuntimePlatform::WindowsPlayer:
       loadInfo.TextureFormat = platform::TextureFormat::DXT5;
@@ -83,17 +84,12 @@ void NetLoadData::ParseTextureFormat(LoadInfo& loadInfo) {
 }
 
 bool NetLoadData::FilterNullTex(const std::string& url) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-  std::size_t begin = 0;
-  std::size_t end = url.size();
-  while (begin < end && isSpace(url[begin])) ++begin;
-  while (end > begin && isSpace(url[end - 1])) --end;
-  const std::string_view trimmed(url.data() + begin, end - begin);
+  const std::string_view trimmed = platform::Trim(url);
   return trimmed == data_GoodIconPath || trimmed == data_CommonTexPath;
 }
 
 void NetLoadData::CheckAudioUseUnloadFalse(LoadInfo& loadInfo) {
-  if (!GameConfigManager::AudioBundleUseUnloadFalse) loadInfo.BundleUnloadFalse = false;
+  if (!GameSettings::AudioBundleUseUnloadFalse) loadInfo.BundleUnloadFalse = false;
 }
 
 // A texture at an already resolved path, in the big-texture queue.
@@ -135,7 +131,7 @@ void NetLoadData::LoadIconTexture(const std::string& url, LoadCallback loadCompl
   if (!FilterNullTex(url)) {
     VardelEngine::AssetPathResolver::Resolution resolution;
     if (dynamicTest) {
-      resolution.finalPath = config::assetsURL + GameConfigManager::PLATFORM_SERVER_PATH + url + ".bytes";
+      resolution.finalPath = config::assetsURL + GameSettings::PLATFORM_SERVER_PATH + url + ".bytes";
       resolution.record = std::make_shared<VardelEngine::UnpackAssetsData>();
       resolution.record->n = url;
     } else {

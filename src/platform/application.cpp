@@ -3,20 +3,20 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <thread>
 
 #include "platform/player.h"
+#include "platform/thread_annotations.h"
 
 namespace platform {
 namespace {
 
 struct State {
-  std::mutex mutex;
-  ApplicationConfig config = ApplicationConfig::Defaults();
+  Mutex mutex;
+  ApplicationConfig config GUARDED_BY(mutex) = ApplicationConfig::Defaults();
   std::atomic<bool> quitting{false};
-  std::thread::id mainThread = std::this_thread::get_id();
+  // Asked by every log call from any thread; moved by each new player.
+  std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
 };
 
 State& TheState() {
@@ -24,17 +24,18 @@ State& TheState() {
   return state;
 }
 
+// One field of the facts, read under their lock.
+template <class Field>
+auto Fact(Field ApplicationConfig::*field) {
+  State& state = TheState();
+  MutexLock lock(state.mutex);
+  return state.config.*field;
+}
+
 std::string ExecutableFolder() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::current_path().string() : exe.parent_path().string();
-}
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -89,102 +90,24 @@ ApplicationConfig ApplicationConfig::Defaults() {
   return config;
 }
 
-bool ApplicationConfig::Set(const std::string& key, const std::string& value, std::string* error) {
-  if (key == "platform") {
-    if (!ParseRuntimePlatform(value, &platform)) {
-      *error = "unknown platform: " + value;
-      return false;
-    }
-  } else if (key == "data") {
-    persistentDataPath = value;
-  } else if (key == "streaming") {
-    streamingAssetsPath = value;
-  } else if (key == "app-data") {
-    dataPath = value;
-  } else if (key == "cache") {
-    temporaryCachePath = value;
-  } else if (key == "version") {
-    version = value;
-  } else if (key == "identifier") {
-    identifier = value;
-  } else if (key == "config") {
-    return ApplyConfigFile(value, error);
-  } else {
-    *error = "unknown setting: " + key;
-    return false;
-  }
-  return true;
-}
-
-bool ApplicationConfig::ApplyConfigFile(const std::string& path, std::string* error) {
-  std::ifstream in(path);
-  if (!in) {
-    *error = "cannot read config file: " + path;
-    return false;
-  }
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    line = Trim(line.substr(0, line.find('#')));
-    if (line.empty()) continue;
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) {
-      *error = path + ":" + std::to_string(number) + ": expected key=value";
-      return false;
-    }
-    const std::string key = Trim(line.substr(0, eq));
-    if (key == "config") {
-      *error = path + ":" + std::to_string(number) + ": nested config files are not supported";
-      return false;
-    }
-    if (!Set(key, Trim(line.substr(eq + 1)), error)) return false;
-  }
-  return true;
-}
-
-bool ApplicationConfig::ApplyArguments(const std::vector<std::string>& arguments, std::vector<std::string>* rest,
-                                       std::string* error) {
-  static const char* kKeys[] = {"platform", "data", "streaming", "app-data", "cache", "version", "identifier", "config"};
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    bool known = false;
-    for (const char* key : kKeys) {
-      const std::string flag = std::string("--") + key;
-      std::string value;
-      if (argument == flag) {
-        if (i + 1 >= arguments.size()) {
-          *error = flag + " needs a value";
-          return false;
-        }
-        value = arguments[++i];
-      } else if (argument.rfind(flag + "=", 0) == 0) {
-        value = argument.substr(flag.size() + 1);
-      } else {
-        continue;
-      }
-      if (!Set(key, value, error)) return false;
-      known = true;
-      break;
-    }
-    if (!known && rest) rest->push_back(argument);
-  }
-  return true;
-}
-
 void Application::Configure(const ApplicationConfig& config) {
-  std::lock_guard lock(TheState().mutex);
-  TheState().config = config;
+  State& state = TheState();
+  MutexLock lock(state.mutex);
+  state.config = config;
 }
 
-const ApplicationConfig& Application::config() { return TheState().config; }
-RuntimePlatform Application::platform() { return config().platform; }
-const std::string& Application::persistentDataPath() { return config().persistentDataPath; }
-const std::string& Application::streamingAssetsPath() { return config().streamingAssetsPath; }
-const std::string& Application::dataPath() { return config().dataPath; }
-const std::string& Application::temporaryCachePath() { return config().temporaryCachePath; }
-const std::string& Application::version() { return config().version; }
-const std::string& Application::identifier() { return config().identifier; }
+ApplicationConfig Application::config() {
+  State& state = TheState();
+  MutexLock lock(state.mutex);
+  return state.config;
+}
+RuntimePlatform Application::platform() { return Fact(&ApplicationConfig::platform); }
+std::string Application::persistentDataPath() { return Fact(&ApplicationConfig::persistentDataPath); }
+std::string Application::streamingAssetsPath() { return Fact(&ApplicationConfig::streamingAssetsPath); }
+std::string Application::dataPath() { return Fact(&ApplicationConfig::dataPath); }
+std::string Application::temporaryCachePath() { return Fact(&ApplicationConfig::temporaryCachePath); }
+std::string Application::version() { return Fact(&ApplicationConfig::version); }
+std::string Application::identifier() { return Fact(&ApplicationConfig::identifier); }
 
 std::string Application::streamingAssetsUrl() {
   if (platform() == RuntimePlatform::Android) return "jar:file://" + dataPath() + "!/assets";

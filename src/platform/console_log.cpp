@@ -1,19 +1,14 @@
 #include "platform/console_log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
 namespace {
 
-std::recursive_mutex& LogMutex() {
-  static std::recursive_mutex mutex;
-  return mutex;
-}
-
 struct Sink {
-  std::FILE* file = nullptr;  // null: stderr
-  bool quiet = false;
-  int quietDepth = 0;
+  std::FILE* file GUARDED_BY(Debug::LogLock()) = nullptr;  // null: stderr
+  int quietDepth GUARDED_BY(Debug::LogLock()) = 0;
 };
 
 Sink& TheSink() {
@@ -24,6 +19,11 @@ Sink& TheSink() {
 }  // namespace
 
 Debug::Notification Debug::logMessageReceived;
+
+RecursiveMutex& Debug::LogLock() {
+  static RecursiveMutex mutex;  // first use may come from another static's initialiser
+  return mutex;
+}
 
 const char* LogTypeName(LogType type) {
   switch (type) {
@@ -47,9 +47,9 @@ void Debug::LogException(std::string_view what, std::string_view where) {
 }
 
 void Debug::Write(LogType type, std::string_view message, std::string_view stackTrace) {
-  std::lock_guard lock(LogMutex());
+  RecursiveMutexLock lock(Debug::LogLock());
   Sink& sink = TheSink();
-  if (!sink.quiet && sink.quietDepth == 0) {
+  if (sink.quietDepth == 0) {
     std::FILE* out = sink.file ? sink.file : stderr;
     const char* prefix = "";
     if (type == LogType::Warning) prefix = "[warning] ";
@@ -70,7 +70,7 @@ void Debug::Write(LogType type, std::string_view message, std::string_view stack
 }
 
 bool Debug::SetLogFile(const std::string& path) {
-  std::lock_guard lock(LogMutex());
+  RecursiveMutexLock lock(Debug::LogLock());
   std::FILE* file = std::fopen(path.c_str(), "a");
   if (!file) return false;
   Sink& sink = TheSink();
@@ -80,62 +80,28 @@ bool Debug::SetLogFile(const std::string& path) {
 }
 
 void Debug::SetStderrSink() {
-  std::lock_guard lock(LogMutex());
+  RecursiveMutexLock lock(Debug::LogLock());
   Sink& sink = TheSink();
   if (sink.file) std::fclose(sink.file);
   sink.file = nullptr;
 }
 
 void Debug::SetQuiet(bool quiet) {
-  std::lock_guard lock(LogMutex());
-  TheSink().quiet = quiet;
+  RecursiveMutexLock lock(Debug::LogLock());
+  int& depth = TheSink().quietDepth;
+  depth = quiet ? depth + 1 : std::max(depth - 1, 0);
 }
 
 Debug::Notification::Token Debug::Notification::Add(Listener listener) {
-  std::lock_guard lock(LogMutex());
+  RecursiveMutexLock lock(Debug::LogLock());
   Token token = next_++;
   listeners_.emplace_back(token, std::move(listener));
   return token;
 }
 
 void Debug::Notification::Remove(Token token) {
-  std::lock_guard lock(LogMutex());
+  RecursiveMutexLock lock(Debug::LogLock());
   std::erase_if(listeners_, [token](const auto& entry) { return entry.first == token; });
-}
-
-ScopedLogCapture::ScopedLogCapture(bool quiet) : quiet_(quiet) {
-  token_ = Debug::logMessageReceived.Add([this](const std::string& message, const std::string&, LogType type) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back({type, message});
-  });
-  if (quiet_) {
-    std::lock_guard lock(LogMutex());
-    ++TheSink().quietDepth;
-  }
-}
-
-ScopedLogCapture::~ScopedLogCapture() {
-  Debug::logMessageReceived.Remove(token_);
-  if (quiet_) {
-    std::lock_guard lock(LogMutex());
-    --TheSink().quietDepth;
-  }
-}
-
-std::vector<ScopedLogCapture::Line> ScopedLogCapture::Lines() const {
-  std::lock_guard lock(mutex_);
-  return lines_;
-}
-
-bool ScopedLogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
-
-std::size_t ScopedLogCapture::Count(std::string_view fragment) const {
-  std::lock_guard lock(mutex_);
-  std::size_t n = 0;
-  for (const auto& line : lines_) {
-    if (line.message.find(fragment) != std::string::npos) ++n;
-  }
-  return n;
 }
 
 }  // namespace platform

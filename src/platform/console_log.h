@@ -12,10 +12,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/thread_annotations.h"
 
 namespace platform {
 
@@ -38,7 +39,9 @@ class Debug {
   // file cannot be opened; the sink then stays on stderr.
   static bool SetLogFile(const std::string& path);
   static void SetStderrSink();
-  // Silences the sink (listeners still run); tests that expect error lines use it.
+  // Silences the sink (listeners still run); tests that expect error lines use
+  // it. Calls nest: the sink speaks again once every SetQuiet(true) has had
+  // its SetQuiet(false).
   static void SetQuiet(bool quiet);
 
   // The log-message notification.
@@ -50,33 +53,13 @@ class Debug {
 
    private:
     friend class Debug;
-    std::vector<std::pair<Token, Listener>> listeners_;
-    Token next_ = 1;
+    std::vector<std::pair<Token, Listener>> listeners_ GUARDED_BY(Debug::LogLock());
+    Token next_ GUARDED_BY(Debug::LogLock()) = 1;
   };
   static Notification logMessageReceived;
-};
 
-// Records every console line while alive; for tests.
-class ScopedLogCapture {
- public:
-  struct Line {
-    LogType type;
-    std::string message;
-  };
-  explicit ScopedLogCapture(bool quiet = true);
-  ~ScopedLogCapture();
-  ScopedLogCapture(const ScopedLogCapture&) = delete;
-  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
-
-  std::vector<Line> Lines() const;
-  bool Contains(std::string_view fragment) const;
-  std::size_t Count(std::string_view fragment) const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Line> lines_;
-  Debug::Notification::Token token_;
-  bool quiet_;
+  // The one lock of the sink and the notification.
+  static RecursiveMutex& LogLock();
 };
 
 }  // namespace platform

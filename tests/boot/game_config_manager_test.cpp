@@ -2,37 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
 #include "loader/loader.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
+#include "platform/http/http_client.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
-// Runs first in this file: nothing has created the settings component yet.
+// The statics as the process starts. Other tests run the creation step, so
+// the check runs in a fresh copy of this program (a "threadsafe" death test
+// re-executes it from the start and runs only this test).
 TEST(GameConfigManagerStaticsTest, BeforeTheCreationStep) {
-  for (const std::string* path : {&GameConfigManager::PLATFORM_PATH, &GameConfigManager::PLATFORM_SERVER_PATH,
-                                  &GameConfigManager::APP_PATH_D, &GameConfigManager::STREAM_PATH_D,
-                                  &GameConfigManager::STREAM_PLATFORM_PATH_D, &GameConfigManager::STREAM_PLATFORM_PATH,
-                                  &GameConfigManager::OBB_PLATFORM_PATH_D}) {
-    EXPECT_EQ(*path, "");
-  }
-  EXPECT_EQ(GameConfigManager::ASSET_CACHE_NAME_D, "cache/");
-  EXPECT_EQ(GameConfigManager::DEFAULT_ASSET_CACHE_NAME, "cache");
-  EXPECT_EQ(GameConfigManager::configName, "/GameConfig.txt");
-  EXPECT_TRUE(GameConfigManager::UsePlatformTextureFormat);
-  EXPECT_FALSE(GameConfigManager::AudioBundleUseUnloadFalse);
-  EXPECT_FALSE(GameConfigManager::isUseObb);
-  EXPECT_FALSE(GameConfigManager::IS_VOK_DEMO());
-  EXPECT_FALSE(GameConfigManager::IS_Intranet());
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::vector<std::string> wrong;
+        for (const std::string* path :
+             {&GameConfigManager::PLATFORM_PATH, &GameConfigManager::PLATFORM_SERVER_PATH,
+              &GameConfigManager::APP_PATH_D, &GameConfigManager::STREAM_PATH_D,
+              &GameConfigManager::STREAM_PLATFORM_PATH_D, &GameConfigManager::STREAM_PLATFORM_PATH,
+              &GameConfigManager::OBB_PLATFORM_PATH_D}) {
+          if (!path->empty()) wrong.push_back(*path);
+        }
+        if (GameConfigManager::ASSET_CACHE_NAME_D != "cache/") wrong.push_back("ASSET_CACHE_NAME_D");
+        if (GameConfigManager::DEFAULT_ASSET_CACHE_NAME != "cache") wrong.push_back("DEFAULT_ASSET_CACHE_NAME");
+        if (GameConfigManager::configName != "/GameConfig.txt") wrong.push_back("configName");
+        if (!GameConfigManager::UsePlatformTextureFormat) wrong.push_back("UsePlatformTextureFormat");
+        if (GameConfigManager::AudioBundleUseUnloadFalse) wrong.push_back("AudioBundleUseUnloadFalse");
+        if (GameConfigManager::isUseObb) wrong.push_back("isUseObb");
+        if (GameConfigManager::IS_VOK_DEMO()) wrong.push_back("VOK_DEMO");
+        if (GameConfigManager::IS_Intranet()) wrong.push_back("Intranet");
+        for (const std::string& name : wrong) std::fprintf(stderr, "unexpected: %s\n", name.c_str());
+        std::exit(wrong.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 class GameConfigManagerTest : public ::testing::Test {
@@ -45,12 +59,8 @@ class GameConfigManagerTest : public ::testing::Test {
     config.streamingAssetsPath = data.path() + "/package";
     config.dataPath = data.path() + "/app";
     platform::Application::Configure(config);
-    VardelEngine::Engine::Instance().ResetForTesting();
-    VardelEngine::Loader::ResetForTesting();
   }
   void TearDown() override {
-    VardelEngine::Loader::ResetForTesting();
-    VardelEngine::Engine::Instance().ResetForTesting();
     GameConfigManager::SET_VOK_DEMO(false);
     platform::Application::Configure(saved);
   }
@@ -60,7 +70,7 @@ class GameConfigManagerTest : public ::testing::Test {
     std::ofstream(data.path() + "/app/GameConfig.txt", std::ios::binary) << text;
   }
 
-  platform::TempFolder data{"settings"};
+  test_support::TempFolder data{"settings"};
   platform::ApplicationConfig saved;
   platform::ManualClock clock;
   platform::Player player{&clock};
@@ -69,7 +79,7 @@ class GameConfigManagerTest : public ::testing::Test {
 // The creation step sets the paths and initialises the loader once with the
 // cache folder; its debug lines are suppressed outside demonstration builds.
 TEST_F(GameConfigManagerTest, CreationStepSetsPathsAndInitialisesTheLoader) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   GameConfigManager* settings = GameConfigManager::_instance();
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->gameObject()->name(), "GameConfigManager");
@@ -99,7 +109,8 @@ TEST_F(GameConfigManagerTest, AndroidStreamingPathIsThePackageUrl) {
 TEST_F(GameConfigManagerTest, DemoBuildWritesTheDebugLines) {
   GameConfigManager::SET_VOK_DEMO(true);
   EXPECT_TRUE(GameConfigManager::IS_VOK_DEMO());
-  platform::ScopedLogCapture capture;
+  EXPECT_TRUE(platform::HttpClient::Defaults().debugLog);
+  test_support::ScopedLogCapture capture;
   GameConfigManager::_instance();
   GameConfigManager::SaveLoaderPath();
   for (const char* line : {"GameConfigManager Awake!", "APP_PATH_D----------> ", "STREAM_PATH_D----------> ",
@@ -147,17 +158,17 @@ TEST_F(GameConfigManagerTest, ToolPathsFromTheConfigFile) {
            Case{"", "", ""},
        }) {
     WriteToolConfig(c.text);
-    platform::ScopedLogCapture capture;
+    test_support::ScopedLogCapture capture;
     EXPECT_EQ(GameConfigManager::GetExportJsonPath(), c.exportJson) << c.text;
     // A file without a third line simply has no Excel path.
-    platform::ScopedLogCapture excelLog;
+    test_support::ScopedLogCapture excelLog;
     EXPECT_EQ(GameConfigManager::GetExcelConfigPath(), c.excel) << c.text;
     EXPECT_TRUE(excelLog.Lines().empty()) << c.text;
   }
 }
 
 TEST_F(GameConfigManagerTest, MissingToolConfigGivesEmptyTextAndALogLine) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   EXPECT_EQ(GameConfigManager::GetExportJsonPath(), "");
   EXPECT_TRUE(capture.Contains("GameConfig.txt"));
 }

@@ -1,6 +1,6 @@
 // Shared by the navigation bridge tests: the fixture maps built from the OBJ
-// files by navmesh_build, a temporary folder, and a fixture that starts the
-// real library with its messages routed to the console log.
+// files by navmesh_build, a file writer, and a fixture that starts the real
+// library with its messages routed to the console log.
 //   floor_obstacle: a 20 x 20 m floor in 0.5 m walls, obstacle at x 8..12, z 4..16
 //   islands: floors at x 0..8 and x 12..20 (z 0..8) with a gap between them
 #pragma once
@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,20 +20,6 @@ namespace RecastNavMap {
 inline std::string MapPath(const char* name) {
   return std::string(VARDEL_NAVMESH_MAP_DIR) + "/" + name + ".navmap";
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device seed;
-    path_ = std::filesystem::temp_directory_path() / ("recast_test_" + std::to_string(seed()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc)

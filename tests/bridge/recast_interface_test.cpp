@@ -13,7 +13,8 @@
 
 #include "bridge/recast_fixture.h"
 #include "bridge/stub/scripted_recast.h"
-#include "platform/console_log.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace RecastNavMap {
 namespace {
@@ -167,7 +168,7 @@ TEST_F(RecastInterfaceTest, FreedIdAnswersFailureUntilReused) {
   ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("floor_obstacle")));
   ASSERT_TRUE(RI::FreeMap(kFloor));
   {
-    platform::ScopedLogCapture log;
+    test_support::ScopedLogCapture log;
     EXPECT_FALSE(RI::FreeMap(kFloor));
     EXPECT_FALSE(RI::FindPath(kFloor, {3, 0, 10}, {17, 0, 10}));
     EXPECT_FALSE(RI::getOrigPos(kFloor));
@@ -182,7 +183,7 @@ TEST_F(RecastInterfaceTest, FreedIdAnswersFailureUntilReused) {
 // the library says why through the message callback.
 TEST_F(RecastInterfaceTest, UnknownIdAnswersFailure) {
   constexpr int kUnknown = 99;
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   EXPECT_FALSE(RI::FindPath(kUnknown, {1, 0, 1}, {2, 0, 2}));
   EXPECT_EQ(RI::SPos, (Vector3{1, 0, 1})) << "no correction without a map";
   EXPECT_FALSE(RI::Raycast(kUnknown, {1, 0, 1}, {2, 0, 2}));
@@ -204,7 +205,7 @@ TEST_F(RecastInterfaceTest, UnknownIdAnswersFailure) {
 
 TEST_F(RecastInterfaceTest, NoPathYetGivesEmptyResults) {
   ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("floor_obstacle")));
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   int polyCount = -1;
   int smoothCount = -1;
   EXPECT_EQ(RI::GetPathPoly(kFloor, polyCount), std::vector<std::int32_t>{});
@@ -226,7 +227,7 @@ TEST_F(RecastInterfaceTest, SmoothRefusesBadStepOrSlop) {
 }
 
 TEST_F(RecastInterfaceTest, EmptyPathNeverReachesTheLibrary) {
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   EXPECT_FALSE(RI::LoadMap(3, ""));
   EXPECT_FALSE(log.Contains("recast_loadmap"));
   EXPECT_FALSE(RI::LoadMap(3, "/nonexistent/none.navmap"));
@@ -236,9 +237,9 @@ TEST_F(RecastInterfaceTest, EmptyPathNeverReachesTheLibrary) {
 // Without the library file every call fails with an error naming it; the
 // getters that catch turn it into their error line and null.
 TEST_F(RecastInterfaceTest, MissingLibraryIsALoggedFailure) {
-  TempFolder empty;
-  RI::SetLibraryFolder(empty.path().string());
-  platform::ScopedLogCapture log;
+  test_support::TempFolder empty;
+  RI::SetLibraryFolder(empty.path());
+  test_support::ScopedLogCapture log;
   try {
     RI::RecastHello();
     ADD_FAILURE() << "expected a binding error";
@@ -257,10 +258,10 @@ TEST_F(RecastInterfaceTest, MissingLibraryIsALoggedFailure) {
 
 TEST_F(RecastInterfaceTest, MissingExportIsALoggedFailure) {
   // A real shared library under the expected name that lacks the exports.
-  TempFolder folder;
-  fs::create_symlink("/usr/lib/x86_64-linux-gnu/libz.so.1", folder.path() / "libRecastNavMesh.so");
-  RI::SetLibraryFolder(folder.path().string());
-  platform::ScopedLogCapture log;
+  test_support::TempFolder folder;
+  fs::create_symlink("/usr/lib/x86_64-linux-gnu/libz.so.1", fs::path(folder.path()) / "libRecastNavMesh.so");
+  RI::SetLibraryFolder(folder.path());
+  test_support::ScopedLogCapture log;
   EXPECT_THROW(RI::Init(), NativeBindingError);
   EXPECT_TRUE(log.Contains("Unable to find entry point 'recast_init' in native library 'RecastNavMesh'"));
 }
@@ -305,7 +306,7 @@ TEST_F(ScriptedLibraryTest, StatusWordsGiveTrueOrFalse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     script_->status = static_cast<std::int32_t>(c.status);
-    platform::ScopedLogCapture log;
+    test_support::ScopedLogCapture log;
     EXPECT_EQ(RI::FindPath(kMap, {1, 2, 3}, {4, 5, 6}), c.found);
     EXPECT_EQ(log.Count("错误:"), 0u) << "FindPath logs nothing";
     EXPECT_EQ(RI::SPos, (Vector3{1, 2, 3})) << "no placed point: the point as given";
@@ -316,7 +317,7 @@ TEST_F(ScriptedLibraryTest, StatusWordsGiveTrueOrFalse) {
 }
 
 TEST_F(ScriptedLibraryTest, PathGettersFollowTheLibrarysCountsAndPointers) {
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   int count = -1;
   script_->polyCount = 5;
   script_->polyNull = true;

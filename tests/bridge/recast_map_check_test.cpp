@@ -19,7 +19,8 @@
 #include "navmesh/map_file.h"
 #include "navmesh/nav_map.h"
 #include "navmesh/tile_check.h"
-#include "platform/console_log.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace RecastNavMap {
 namespace {
@@ -84,9 +85,9 @@ class MapCheckTest : public RecastInterfaceTest {
 
   // Writes bytes as the map file, loads it and expects a refusal naming reason.
   void ExpectRefused(const Bytes& bytes, const std::string& reason) {
-    const fs::path file = folder_.path() / "bad.navmap";
+    const fs::path file = fs::path(folder_.path()) / "bad.navmap";
     WriteBytes(file, bytes);
-    platform::ScopedLogCapture log;
+    test_support::ScopedLogCapture log;
     EXPECT_FALSE(RI::LoadMap(kMap, file.string()));
     EXPECT_TRUE(log.Contains(reason)) << "expected \"" << reason << "\"; got: "
                                       << (log.Lines().empty() ? "nothing" : log.Lines().back().message);
@@ -94,7 +95,7 @@ class MapCheckTest : public RecastInterfaceTest {
   }
 
   Bytes Written(const navmesh::MapInfo& info, const std::vector<Bytes>& tiles) {
-    const fs::path file = folder_.path() / "written.navmap";
+    const fs::path file = fs::path(folder_.path()) / "written.navmap";
     std::string error;
     EXPECT_TRUE(navmesh::WriteMapFile(file.string(), info, tiles, &error)) << error;
     Bytes bytes;
@@ -102,7 +103,7 @@ class MapCheckTest : public RecastInterfaceTest {
     return bytes;
   }
 
-  TempFolder folder_;
+  test_support::TempFolder folder_;
   Bytes good_;
   navmesh::MapView view_;
   Bytes tile_;
@@ -262,7 +263,7 @@ TEST_F(MapCheckTest, FirstFormatMapsStillLoad) {
   std::memcpy(bytes.data() + 4, &version, sizeof(version));
   const std::uint32_t sum = navmesh::MapFileChecksum(bytes, 1);
   std::memcpy(bytes.data() + navmesh::kMapChecksumOffset, &sum, sizeof(sum));
-  const fs::path file = folder_.path() / "v1.navmap";
+  const fs::path file = fs::path(folder_.path()) / "v1.navmap";
   WriteBytes(file, bytes);
   ASSERT_TRUE(RI::LoadMap(kMap, file.string()));
   EXPECT_TRUE(RI::FindPath(kMap, {3, 0, 10}, {17, 0, 10}));
@@ -345,10 +346,10 @@ TEST_F(MapCheckTest, RayCastOverLoopingLinksStops) {
   info.tileWidth = info.tileHeight = 10;
   info.maxTiles = 1;
   info.maxPolys = 4;
-  const fs::path file = folder_.path() / "loop.navmap";
+  const fs::path file = fs::path(folder_.path()) / "loop.navmap";
   WriteBytes(file, Written(info, {LoopingTile()}));
   ASSERT_TRUE(RI::LoadMap(kMap, file.string()));
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   EXPECT_FALSE(RI::Raycast(kMap, {2, 0, 2}, {20, 0, 2}));
   EXPECT_TRUE(RI::Raycast(kMap, {2, 0, 2}, {3, 0, 3})) << "a ray that ends inside its polygon";
 }

@@ -4,13 +4,13 @@
 
 #include "platform/console_log.h"
 #include "platform/player.h"
+#include "support/log_capture.h"
 
 namespace VardelEngine {
 namespace {
 
 class EngineTest : public ::testing::Test {
  protected:
-  void SetUp() override { Engine::Instance().ResetForTesting(); }
   platform::ManualClock clock;
   platform::Player player{&clock};
 };
@@ -37,7 +37,7 @@ TEST_F(EngineTest, SecondInitIsAnErrorAndChangesNothing) {
   Engine& engine = Engine::Instance();
   engine.Init();
   platform::GameObject* host = engine.GetHostObject();
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   engine.Init();
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0].message, "!!! Engine already Init");
@@ -46,10 +46,24 @@ TEST_F(EngineTest, SecondInitIsAnErrorAndChangesNothing) {
   EXPECT_EQ(player.scene().objectCount(), 1u);
 }
 
+// Each player has its own engine and host object.
+TEST(EnginePerPlayerTest, ANewPlayerStartsUninitialised) {
+  platform::ManualClock clock;
+  {
+    platform::Player first(&clock);
+    Engine::Instance().Init();
+    ASSERT_TRUE(Engine::Instance().IsInitialed());
+  }
+  platform::Player second(&clock);
+  EXPECT_FALSE(Engine::Instance().IsInitialed());
+  EXPECT_EQ(Engine::Instance().GetHostObject(), nullptr);
+  Engine::Instance().Init();
+  EXPECT_EQ(second.scene().objectCount(), 1u);
+}
+
 TEST(EngineWithoutPlayerTest, InitNeedsARunningPlayer) {
   Engine& engine = Engine::Instance();
-  engine.ResetForTesting();
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   engine.Init();
   EXPECT_FALSE(engine.IsInitialed());
   EXPECT_EQ(engine.GetHostObject(), nullptr);

@@ -2,30 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "core/logger_helper.h"
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
+#include "support/log_capture.h"
 
 namespace {
 
 using VardelEngine::LoggerHelper;
 using VardelEngine::ThreadLogger;
 
-// One player for the whole suite: once the holder object is destroyed, worker
-// lines are dropped for the rest of the process, so that case runs last.
 class ThreadLoggerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    clock_ = new platform::ManualClock();
-    player_ = new platform::Player(clock_);
-  }
-  static void TearDownTestSuite() {
-    delete player_;
-    delete clock_;
-  }
   void SetUp() override {
     LoggerHelper::SetDemoBuild(true);
     LoggerHelper::CurrentLogLevels = 63;
@@ -40,13 +32,13 @@ class ThreadLoggerTest : public ::testing::Test {
     std::thread worker(work);
     worker.join();
   }
-  static std::string Body(const std::string& line) { return line.substr(std::string("[LoggerHelper]yyyy-MM-dd HH:mm:ss,fff").size()); }
+  static std::string Body(const std::string& line) {
+    return line.substr(std::string("[LoggerHelper]yyyy-MM-dd HH:mm:ss,fff").size());
+  }
 
-  static platform::ManualClock* clock_;
-  static platform::Player* player_;
+  platform::ManualClock clock_;
+  std::unique_ptr<platform::Player> player_ = std::make_unique<platform::Player>(&clock_);
 };
-platform::ManualClock* ThreadLoggerTest::clock_ = nullptr;
-platform::Player* ThreadLoggerTest::player_ = nullptr;
 
 TEST_F(ThreadLoggerTest, InstanceIsOnePersistentHolder) {
   ThreadLogger* logger = ThreadLogger::Instance();
@@ -60,7 +52,7 @@ TEST_F(ThreadLoggerTest, InstanceIsOnePersistentHolder) {
 // error, each kind in arrival order.
 TEST_F(ThreadLoggerTest, WorkerLinesArePrintedAtTheNextFrameByKind) {
   ThreadLogger::Instance();
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   OnWorker([] {
     LoggerHelper::Error("e1");
     LoggerHelper::Warning("w1");
@@ -84,7 +76,7 @@ TEST_F(ThreadLoggerTest, WorkerLinesArePrintedAtTheNextFrameByKind) {
 
 TEST_F(ThreadLoggerTest, FlagAndMaskApplyWhenTheLinesArePrinted) {
   ThreadLogger::Instance();
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   LoggerHelper::SetDemoBuild(false);
   OnWorker([] {
     LoggerHelper::Debug("never handed over");
@@ -100,13 +92,21 @@ TEST_F(ThreadLoggerTest, FlagAndMaskApplyWhenTheLinesArePrinted) {
 
 TEST_F(ThreadLoggerTest, LinesAfterTheHolderIsDestroyedAreDropped) {
   ThreadLogger* logger = ThreadLogger::Instance();
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   platform::Destroy(logger->gameObject());
   player_->Tick();
   EXPECT_TRUE(ThreadLogger::isDisposed());
   OnWorker([] { LoggerHelper::Error("lost"); });
   ThreadLogger::CheckLogger();
   EXPECT_FALSE(capture.Contains("lost"));
+  // A new holder (a new player's) takes lines again.
+  player_.reset();
+  player_ = std::make_unique<platform::Player>(&clock_);
+  ThreadLogger::Instance();
+  EXPECT_FALSE(ThreadLogger::isDisposed());
+  OnWorker([] { LoggerHelper::Error("kept"); });
+  player_->Tick();
+  EXPECT_TRUE(capture.Contains("ThreadError:kept"));
 }
 
 }  // namespace

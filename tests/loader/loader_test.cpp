@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "loader/loaded_value.h"
-#include "loader/support/content_server.h"
+#include "support/content_server.h"
 #include "loader/support/fixtures.h"
 #include "loader/support/loader_fixture.h"
 #include "platform/bundle/asset_bundle.h"
@@ -17,12 +18,13 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/texture2d.h"
+#include "support/log_capture.h"
 
 namespace VardelEngine {
 namespace {
 
 using loader_test::Call;
-using loader_test::ContentServer;
+using test_support::ContentServer;
 
 class LoaderTest : public loader_test::LoaderFixture {};
 
@@ -32,7 +34,7 @@ std::string TextOf(const Call& call) {
 }
 
 TEST_F(LoaderTest, InitOnceAndRequestsThatAreDropped) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   EXPECT_FALSE(loader().Init("/elsewhere", false));
   EXPECT_TRUE(capture.Contains("!!! Loader Init can Only be called once"));
   EXPECT_EQ(loader().SavePath(), cache_ + "/");
@@ -49,15 +51,20 @@ TEST_F(LoaderTest, InitOnceAndRequestsThatAreDropped) {
   EXPECT_EQ(server_.TotalHits(), 0);
 }
 
-TEST_F(LoaderTest, LoadBeforeInitIsDropped) {
-  Loader::ResetForTesting();
-  Engine::Instance().ResetForTesting();
-  platform::ScopedLogCapture capture;
-  std::vector<Call> calls;
-  EXPECT_FALSE(Loader::Instance().Load(Request(server_.Url("/a"), WWWEnum::TEXT, calls)).has_value());
+// A new player starts with a loader of its own, not yet initialised.
+TEST(LoaderServiceTest, LoadBeforeInitIsDropped) {
+  platform::ManualClock clock;
+  platform::Player player(&clock);
+  test_support::ScopedLogCapture capture;
+  bool called = false;
+  auto info = std::make_shared<LoadInfo>("http://127.0.0.1:9/a", WWWEnum::TEXT, 7);
+  info->Callback = LoadCallback::Lambda([&called](const std::any&, const std::any&) { called = true; });
+  EXPECT_FALSE(Loader::Instance().Load(info).has_value());
   EXPECT_TRUE(capture.Contains("!!! Loader Init is Not be called"));
   EXPECT_EQ(Loader::Instance().GetQueue(~7), nullptr);
   EXPECT_EQ(Engine::Instance().GetHostObject()->GetComponent<Loader>(), &Loader::Instance());
+  player.Tick();
+  EXPECT_FALSE(called);
 }
 
 TEST_F(LoaderTest, DuplicateRequestsShareOneDownloadAndOneObject) {
@@ -251,7 +258,7 @@ TEST_F(LoaderTest, CallbacksOfDestroyedObjectsAreSkippedAndThrowingOnesLogged) {
   loader().Load(deadParam);
   loader().Load(Request(server_.Url("/x"), WWWEnum::TEXT, calls));
   platform::DestroyImmediate(object);
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   ASSERT_TRUE(RunUntil([&] { return calls.size() == 1; }));
   EXPECT_TRUE(capture.Contains("!!! InvokeCallback boom"));
 }
@@ -377,6 +384,11 @@ TEST_F(LoaderTest, ScrambledBundleStaysOpenWhileItsCallbacksRun) {
     info->DownloadNow = immediate;
     auto second = std::make_shared<LoadInfo>(*info);  // a follower of the queued one, a second immediate load
     loader().Load(info);
+    // Two immediate loads would open two containers of one name at once,
+    // and the engine finds only one of them by name: one after the other.
+    if (immediate) {
+      ASSERT_TRUE(RunUntil([&] { return openDuringCallback.size() == 3u; }));
+    }
     loader().Load(second);
     ASSERT_TRUE(RunUntil([&] { return openDuringCallback.size() == (immediate ? 4u : 2u); }));
   }
@@ -410,7 +422,7 @@ TEST_F(LoaderTest, LocalFilesAndBundlesFromLocalFiles) {
   immediateBytes->BundleFromLocalFile = true;
   immediateBytes->DownloadNow = true;
   loader().Load(immediateBytes);
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   loader().Load(Request(folder + "/none.txt", WWWEnum::TEXT, missing));
   ASSERT_TRUE(RunUntil([&] {
     return path.size() == 1 && url.size() == 1 && fromFile.size() == 2 && missing.size() == 1 && now.size() == 1 &&
