@@ -119,10 +119,15 @@ const char* DetailProblem(const dtPolyDetail& detail, const dtPoly* poly, const 
   }
   if (poly == nullptr) return nullptr;
   const int limit = poly->vertCount + detail.vertCount;
+  bool boundary = false;
   for (int t = 0; t < detail.triCount; ++t) {
     const std::uint8_t* tri = tris + (std::size_t{detail.triBase} + static_cast<std::size_t>(t)) * 4;
     if (tri[0] >= limit || tri[1] >= limit || tri[2] >= limit) return "detail triangle index out of range";
+    for (int edge = 0; edge < 3; ++edge) boundary |= (dtGetDetailTriEdgeFlags(tri[3], edge) & DT_DETAIL_EDGE_BOUNDARY) != 0;
   }
+  // Detour's nearest point on a polygon walks its boundary triangles and
+  // reads through a null pointer when there are none.
+  if (!boundary) return "detail mesh has no boundary edge";
   return nullptr;
 }
 

@@ -170,6 +170,15 @@ TEST_F(MapCheckTest, CraftedTilesAreRefused) {
        "detail mesh range out of range"},
       {"detail triangle vertex past the detail mesh", [](TileEdit& t) { t.DetailTri(0)[1] = 250; },
        "detail triangle index out of range"},
+      {"detail mesh without triangles", [](TileEdit& t) { t.Detail(0, [](dtPolyDetail& d) { d.triCount = 0; }); },
+       "detail mesh has no boundary edge"},
+      {"detail mesh without boundary edges",
+       [](TileEdit& t) {
+         dtPolyDetail d;
+         std::memcpy(&d, t.tile.data() + t.at.detailMeshes, sizeof(d));
+         for (int j = 0; j < d.triCount; ++j) t.DetailTri(static_cast<int>(d.triBase) + j)[3] = 0;
+       },
+       "detail mesh has no boundary edge"},
       {"bounding-volume leaf past the polygons",
        [](TileEdit& t) { t.Bv(t.FirstLeaf(), [n = t.header.polyCount](dtBVNode& b) { b.i = n; }); },
        "bounding-volume leaf out of range"},
