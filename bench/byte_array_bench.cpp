@@ -1,5 +1,7 @@
 // ByteArray against the plain alternatives: zlib called directly on the same
-// 16 MB, and a memcpy loop for 1,000,000 int32 written then read.
+// 16 MB, and a memcpy loop for 1,000,000 int32 written then read with the
+// same 64-byte growth (target: ByteArray <= 1.5x the loop). The ratios are
+// printed at the end of the run.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -7,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "ratio_report.h"
 #include "util/byte_array.h"
 
 namespace {
@@ -115,4 +118,9 @@ BENCHMARK(BM_ZlibUncompress16MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ByteArrayWriteReadInt32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyWriteReadInt32)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunWithRatios(argc, argv,
+                              {{"BM_ByteArrayWriteReadInt32", "BM_MemcpyWriteReadInt32", 1.5},
+                               {"BM_ByteArrayCompress16MB", "BM_ZlibCompress16MB"},
+                               {"BM_ByteArrayUncompress16MB", "BM_ZlibUncompress16MB"}});
+}

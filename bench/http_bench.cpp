@@ -4,6 +4,8 @@
 //     growth is reported as rss_growth_MB (target: <= 16 MB, >= 0.9x curl);
 //   - 2,000 files of 4 KB fetched one after another over one reused
 //     connection, against curl fetching the same URL list in one invocation.
+// Both downloads to a file start from a deleted output file, so neither pays
+// for truncating its previous one. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <sys/resource.h>
@@ -21,6 +23,7 @@
 #include "platform/http_request.h"
 #include "platform/player.h"
 #include "platform/temp_folder.h"
+#include "ratio_report.h"
 
 namespace {
 
@@ -117,8 +120,10 @@ void BM_EngineDownloadToFile(benchmark::State& state) {
 void BM_CurlToolDownloadToFile(benchmark::State& state) {
   Server();
   platform::TempFolder folder("vardel-bench");
-  const std::string command = "curl -s -o " + folder.path() + "/big.bin " + Server().Url("/big");
+  const std::string path = folder.path() + "/big.bin";
+  const std::string command = "curl -s -o " + path + " " + Server().Url("/big");
   for (auto _ : state) {
+    std::remove(path.c_str());
     if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBigSize));
@@ -165,4 +170,8 @@ BENCHMARK(BM_CurlToolSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunWithRatios(argc, argv,
+                              {{"BM_EngineDownloadToFile", "BM_CurlToolDownloadToFile", 1 / 0.9},
+                               {"BM_EngineSmallFiles", "BM_CurlToolSmallFiles"}});
+}

@@ -109,6 +109,70 @@ void BM_MergedRequests(benchmark::State& state) {
 }
 BENCHMARK(BM_MergedRequests)->Arg(1000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Submission cost with `waiting` distinct requests already queued and no
+// frame run (nothing downloads): a merged request names a waiting URL (the
+// last one queued), a new request a URL no queue holds. New requests are
+// timed in batches and taken out again, so the queue keeps its length.
+constexpr int kBatch = 1000;
+
+std::string WaitingUrl(int i) { return "http://127.0.0.1:9/res/and/ab/item_" + std::to_string(i) + ".assetbundle"; }
+
+struct WaitingLoader {
+  explicit WaitingLoader(int waiting) : temp("loader-bench") {
+    VardelEngine::Engine::Instance().ResetForTesting();
+    Loader::ResetForTesting();
+    Loader::Instance().Init(temp.path() + "/cache", false);
+    for (int i = 0; i < waiting; ++i) Loader::Instance().Load(std::make_shared<LoadInfo>(WaitingUrl(i), VardelEngine::WWWEnum::BYTES, 7));
+  }
+  ~WaitingLoader() {
+    Loader::ResetForTesting();
+    VardelEngine::Engine::Instance().ResetForTesting();
+  }
+  platform::TempFolder temp;
+  platform::ManualClock clock;
+  platform::Player player{&clock};
+};
+
+void BM_SubmitWithWaiting(benchmark::State& state) {
+  const int waiting = static_cast<int>(state.range(0));
+  const bool merged = state.range(1) == 1;
+  platform::ScopedLogCapture quiet;
+  WaitingLoader setup(waiting);
+  Loader& loader = Loader::Instance();
+  std::vector<std::shared_ptr<LoadInfo>> batch(kBatch);
+  int next = 0;
+  for (auto _ : state) {
+    for (auto& info : batch) {
+      const std::string url = merged ? WaitingUrl(waiting - 1) : WaitingUrl(waiting + next++);
+      info = std::make_shared<LoadInfo>(url, VardelEngine::WWWEnum::BYTES, 7);
+    }
+    const auto start = Clock::now();
+    for (const auto& info : batch) loader.Load(info);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (!merged) {
+      for (const auto& info : batch) loader.GetQueue(info->Category)->Remove(info);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetLabel(merged ? "merged" : "new");
+}
+BENCHMARK(BM_SubmitWithWaiting)
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Queueing 100,000 distinct requests into a fresh loader.
+void BM_QueueDistinct(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  platform::ScopedLogCapture quiet;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    WaitingLoader setup(count);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_QueueDistinct)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_CachePath(benchmark::State& state) {
   VardelEngine::DownloadCache cache;
   cache.SetSavePath("/data/user/0/com.zad.game/files/cache/");

@@ -60,3 +60,16 @@ foreach(dir IN LISTS test_dirs)
     endif()
   endforeach()
 endforeach()
+
+# Game-module fixtures: shared libraries the module loader tests read as bytes.
+# The test executable exports its symbols, as libvardel.so does for real modules.
+if(TARGET platform_tests)
+  add_library(vardel_test_module MODULE ${PROJECT_SOURCE_DIR}/tests/platform/fixtures/test_module.cpp)
+  target_include_directories(vardel_test_module PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  add_library(vardel_test_no_entry_module MODULE ${PROJECT_SOURCE_DIR}/tests/platform/fixtures/no_entry_module.cpp)
+  set_target_properties(platform_tests PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(platform_tests vardel_test_module vardel_test_no_entry_module)
+  target_compile_definitions(platform_tests PRIVATE
+    VARDEL_TEST_MODULE="$<TARGET_FILE:vardel_test_module>"
+    VARDEL_TEST_NO_ENTRY_MODULE="$<TARGET_FILE:vardel_test_no_entry_module>")
+endif()

@@ -2,21 +2,32 @@
 // flight, and the followers (duplicate requests waiting on a URL that is
 // queued or in flight here). The loader owns its queues for the whole run.
 //
-//   LoadInfoQueue queue;
+//   LoadInfoQueue queue(~7);
 //   queue.Enqueue(info);
 //   std::shared_ptr<LoadInfo> waiting;
 //   if (queue.Contains(url, waiting)) { ... }   // true with null when in flight
 //
+// An index from URL to the waiting requests and the follower list keeps
+// every lookup constant-time. A request is filed under the URL it had when it
+// was queued and is expected to keep it while it waits (the loader rewrites
+// URLs before queueing, never after); a lookup still checks the request's
+// current Url, so a request whose Url was changed while waiting no longer
+// answers for its old URL.
+//
+// State changes (begin/end download, cancel, pause, followers) each go
+// through one method, which writes a debug line.
+//
 // Thread-safety: main thread only.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
-
-#include <tsl/ordered_map.h>
 
 #include "loader/load_info.h"
 
@@ -25,6 +36,9 @@ namespace VardelEngine {
 class LoadInfoQueue {
  public:
   using Request = std::shared_ptr<LoadInfo>;
+
+  // `key` names the queue in its debug lines.
+  explicit LoadInfoQueue(std::int32_t key = 0) : key_(key) {}
 
   void Enqueue(Request info);
   void Insert(Request info);
@@ -35,7 +49,8 @@ class LoadInfoQueue {
   int Count() const { return static_cast<int>(mQueue.size()); }
 
   // True for the URL in flight (info stays null) or a waiting request with
-  // exactly this URL (info = the first one). Case-sensitive, whole string.
+  // exactly this URL (info = the one nearest the head). Case-sensitive, whole
+  // string.
   bool Contains(const std::string& url, Request& info) const;
   bool Contains(const std::string& url) const;
 
@@ -44,18 +59,56 @@ class LoadInfoQueue {
   // followers are left to the loader.
   void Clear();
 
+  // The download of `url` starts: not cancelled, `url` in flight.
+  void BeginDownload(const std::string& url);
+  // The download in flight has finished (or was aborted).
+  void EndDownload();
+  void SetPausing(bool pausing);
+
+  // Followers of `url`: a list is created on first use and kept (possibly
+  // empty) until taken.
+  void AddFollower(const std::string& url, Request follower);
+  // The followers of `url`, in the order they came; the list is removed.
+  std::vector<Request> TakeFollowers(const std::string& url);
+  // Drops the followers without ClearStillCallback; the lists stay.
+  void PruneFollowers();
+
   void set_IsLoadDone(bool done) { isLoadDone_ = done; }
-  bool IsCancelled = false;
-  std::optional<std::string> CurrentWWWUrl;
-  bool IsInMiddleWWW() const { return CurrentWWWUrl.has_value(); }
-  tsl::ordered_map<std::string, std::vector<Request>> RestLoadInfo;
-  bool IsPausing = false;
+  bool IsCancelled() const { return isCancelled_; }
+  const std::optional<std::string>& CurrentWWWUrl() const { return currentWWWUrl_; }
+  bool IsInMiddleWWW() const { return currentWWWUrl_.has_value(); }
+  bool IsPausing() const { return isPausing_; }
+  // The follower list of `url`, or null when there is none.
+  const std::vector<Request>* Followers(const std::string& url) const;
+  // Number of URLs with a follower list.
+  std::size_t FollowerListCount() const { return followerLists_; }
 
   // The waiting requests, head first.
-  const std::list<Request>& Waiting() const { return mQueue; }
+  std::vector<Request> Waiting() const;
 
  private:
-  std::list<Request> mQueue;
+  struct Waiter {
+    Request info;
+    std::string key;  // the URL it is filed under
+  };
+  using Position = std::list<Waiter>::iterator;
+  struct UrlEntry {
+    std::vector<Position> waiting;  // queue order
+    std::optional<std::vector<Request>> followers;
+  };
+
+  void File(Position position, bool atHead);
+  void Unfile(Position position);
+  void DropIfUnused(std::unordered_map<std::string, UrlEntry>::iterator entry);
+  void Trace(std::string_view what, std::string_view url) const;
+
+  std::int32_t key_;
+  std::list<Waiter> mQueue;
+  std::unordered_map<std::string, UrlEntry> index_;
+  std::size_t followerLists_ = 0;
+  std::optional<std::string> currentWWWUrl_;
+  bool isCancelled_ = false;
+  bool isPausing_ = false;
   bool isLoadDone_ = true;
 };
 

@@ -90,26 +90,44 @@ LoadInfoQueue* Loader::GetQueue(std::int32_t key) const {
   return it == mLoadQueues.end() ? nullptr : it->second.get();
 }
 
-bool Loader::IsUrlHandled(const std::string& url, std::int32_t c) const {
+bool Loader::IsUrlHandled(const std::string& url, std::int32_t c, Pending& found) const {
   if (url.empty()) return true;
-  const LoadInfoQueue* queue = GetQueue(c);
-  return queue && queue->Contains(url);
+  LoadInfoQueue* queue = GetQueue(c);
+  if (!queue || !queue->Contains(url, found.waiting)) return false;
+  found.queue = queue;
+  return true;
 }
 
-void Loader::ProcessLocalExist(LoadInfo& info) {
+bool Loader::ProcessLocalExist(LoadInfo& info, Pending& found) {
   const std::int32_t c = info.Category;
-  if (IsUrlHandled(info.Url, c)) return;
-  if (IsUrlHandled(info.Url, ~c)) {
+  if (IsUrlHandled(info.Url, c, found)) return false;
+  if (IsUrlHandled(info.Url, ~c, found)) {
     info.Category = ~c;
-    return;
+    return false;
   }
-  if (!StartsWith(info.Url, "http")) return;
+  if (!StartsWith(info.Url, "http")) return true;
   if (mCache.IsCached(info.Url)) {
     info.Url = FileUrlPrefix() + mCache.UrlToCachePath(info.Url);
     info.IsSaveFile = false;
-  } else if (info.IsChangeCategory) {
-    info.Category = ~c;
+    return false;
   }
+  if (info.IsChangeCategory) info.Category = ~c;
+  return true;
+}
+
+Loader::Pending Loader::FindPending(const std::string& url, std::int32_t k,
+                                    std::optional<std::int32_t> askedCategory) const {
+  const auto asked = [&](std::int32_t key) { return askedCategory && (key == *askedCategory || key == ~*askedCategory); };
+  Pending found;
+  if (!asked(k) && IsUrlHandled(url, k, found) && found.queue) return found;
+  for (const auto& [key, queue] : mLoadQueues) {
+    if (key == k || asked(key)) continue;
+    if (queue->Contains(url, found.waiting)) {
+      found.queue = queue.get();
+      return found;
+    }
+  }
+  return {};
 }
 
 std::any Loader::Load(const Request& info) {
@@ -126,7 +144,10 @@ std::any Loader::Load(const Request& info) {
     return {};
   }
   CollapseSlashes(info->Url);
-  if (!info->ForceLoadOriginURL) ProcessLocalExist(*info);
+  const std::int32_t submitted = info->Category;
+  Pending pending;
+  bool asked = false;
+  if (!info->ForceLoadOriginURL) asked = ProcessLocalExist(*info, pending);
   if (info->DownloadNow) {
     ProcessImmediateWWW(info);
     return {};
@@ -136,20 +157,9 @@ std::any Loader::Load(const Request& info) {
   if (const auto managed = mManageDict.find(info->Url); managed != mManageDict.end()) return managed->second.data;
 
   const std::string& url = info->Url;
-  std::shared_ptr<LoadInfoQueue> holder;
-  Request pending;
-  if (const auto& own = mLoadQueues.at(k); own->Contains(url, pending)) {
-    holder = own;
-  } else {
-    for (const auto& [key, queue] : mLoadQueues) {
-      if (key != k && queue->Contains(url, pending)) {
-        holder = queue;
-        break;
-      }
-    }
-  }
-  if (!holder) {
-    LoadInfoQueue& queue = *mLoadQueues.at(k);
+  if (!pending.queue) pending = FindPending(url, k, asked ? std::optional(submitted) : std::nullopt);
+  if (!pending.queue) {
+    LoadInfoQueue& queue = *GetQueue(k);
     if (info->InsertQueue) {
       queue.Insert(info);
     } else {
@@ -157,24 +167,27 @@ std::any Loader::Load(const Request& info) {
     }
     return {};
   }
-  if (info->InsertQueue && pending) {
-    if (info->DontDestroy) pending->DontDestroy = true;
-    if (info->ManageTag && !info->ManageTag->empty()) pending->ManageTag = info->ManageTag;
-    holder->Remove(pending);
-    holder->Insert(pending);
+  LoadInfoQueue& holder = *pending.queue;
+  if (info->InsertQueue && pending.waiting) {
+    if (info->DontDestroy) pending.waiting->DontDestroy = true;
+    if (info->ManageTag && !info->ManageTag->empty()) pending.waiting->ManageTag = info->ManageTag;
+    holder.Remove(pending.waiting);
+    holder.Insert(pending.waiting);
   }
-  auto& followers = holder->RestLoadInfo[url];
-  for (const Request& follower : followers) {
-    if (info->DontDestroy) follower->DontDestroy = true;
-    if (info->ManageTag && !info->ManageTag->empty()) follower->ManageTag = info->ManageTag;
+  const bool handsTag = info->ManageTag && !info->ManageTag->empty();
+  if (const auto* followers = holder.Followers(url); followers && (info->DontDestroy || handsTag)) {
+    for (const Request& follower : *followers) {
+      if (info->DontDestroy) follower->DontDestroy = true;
+      if (handsTag) follower->ManageTag = info->ManageTag;
+    }
   }
-  followers.push_back(info);
+  holder.AddFollower(url, info);
   return {};
 }
 
 bool Loader::SpawnRoutine(std::int32_t k) {
   try {
-    mLoadQueues.emplace(k, std::make_shared<LoadInfoQueue>());
+    mLoadQueues.emplace(k, std::make_shared<LoadInfoQueue>(k));
     StartRoutine(RoutineUpdate(k));
     return true;
   } catch (const std::exception& e) {
@@ -183,17 +196,13 @@ bool Loader::SpawnRoutine(std::int32_t k) {
   }
 }
 
-void Loader::ClearRestLoadInfo(FollowerMap& dicts) {
-  for (auto it = dicts.begin(); it != dicts.end(); ++it) {
-    std::erase_if(it.value(), [](const Request& follower) { return !follower->ClearStillCallback; });
-  }
-}
+void Loader::ClearRestLoadInfo(LoadInfoQueue& queue) { queue.PruneFollowers(); }
 
 void Loader::ClearQueue(std::int32_t category) {
   for (const std::int32_t key : {category, ~category}) {
     if (LoadInfoQueue* queue = GetQueue(key)) {
       queue->Clear();
-      ClearRestLoadInfo(queue->RestLoadInfo);
+      ClearRestLoadInfo(*queue);
     }
   }
 }
@@ -201,7 +210,7 @@ void Loader::ClearQueue(std::int32_t category) {
 void Loader::ClearAllQueues() {
   for (const auto& [key, queue] : mLoadQueues) {
     queue->Clear();
-    ClearRestLoadInfo(queue->RestLoadInfo);
+    ClearRestLoadInfo(*queue);
   }
 }
 
@@ -227,7 +236,7 @@ void Loader::ClearAllManaged(bool isCleanDontDestroy) {
 
 void Loader::SetQueuePauseState(std::int32_t category, bool isPause) {
   for (const std::int32_t key : {category, ~category}) {
-    if (LoadInfoQueue* queue = GetQueue(key)) queue->IsPausing = isPause;
+    if (LoadInfoQueue* queue = GetQueue(key)) queue->SetPausing(isPause);
   }
 }
 
@@ -266,10 +275,7 @@ void Loader::InvokeAll(LoadInfoQueue& queue, const LoadInfo& info, const std::an
   InvokeCallback(info.Callback, result, info.Param);
   // Taken out before the calls, so a follower that a callback registers for
   // this URL waits for the next download instead of being dropped.
-  auto it = queue.RestLoadInfo.find(info.Url);
-  if (it == queue.RestLoadInfo.end()) return;
-  std::vector<Request> followers = std::move(it.value());
-  queue.RestLoadInfo.erase(it);
+  const std::vector<Request> followers = queue.TakeFollowers(info.Url);
   for (const Request& follower : followers) InvokeCallback(follower->Callback, result, follower->Param);
 }
 
@@ -409,7 +415,7 @@ platform::Routine Loader::RoutineUpdate(std::int32_t category) {
   }
   const std::shared_ptr<LoadInfoQueue> queue = found->second;
   for (;;) {
-    while (queue->Count() > 0 && !queue->IsPausing) {
+    while (queue->Count() > 0 && !queue->IsPausing()) {
       const Request request = queue->Dequeue();
       const std::string url = request->Url;
       if (const auto managed = mManageDict.find(url); managed != mManageDict.end()) {
@@ -418,19 +424,18 @@ platform::Routine Loader::RoutineUpdate(std::int32_t category) {
       }
       auto work = std::make_shared<Work>(request);
       if (!request->BundleFromLocalFile) {
-        queue->IsCancelled = false;
-        queue->CurrentWWWUrl = url;
+        queue->BeginDownload(url);
         auto fetch = LoadFetch::Start(url, request->Form.get());
         while (!fetch->isDone()) {
-          if (queue->IsPausing) {
+          if (queue->IsPausing()) {
             fetch->Abort();
             break;
           }
           co_yield nullptr;
         }
-        queue->CurrentWWWUrl.reset();
-        if (queue->IsPausing) continue;
-        if (queue->IsCancelled && !request->ClearStillCallback) continue;
+        queue->EndDownload();
+        if (queue->IsPausing()) continue;
+        if (queue->IsCancelled() && !request->ClearStillCallback) continue;
         if (fetch->error()) {
           LoggerHelper::Error("!!! Loader load error: " + url + " " + *fetch->error());
           InvokeAll(*queue, *request, {});

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,7 +51,6 @@ namespace VardelEngine {
 class Loader : public platform::Component {
  public:
   using Request = std::shared_ptr<LoadInfo>;
-  using FollowerMap = tsl::ordered_map<std::string, std::vector<Request>>;
 
   struct ManageInfo {
     std::string manageTag;
@@ -85,8 +85,8 @@ class Loader : public platform::Component {
 
   void ClearQueue(std::int32_t category);
   void ClearAllQueues();
-  // Removes the followers without ClearStillCallback; the lists stay.
-  static void ClearRestLoadInfo(FollowerMap& dicts);
+  // Removes the queue's followers without ClearStillCallback; the lists stay.
+  static void ClearRestLoadInfo(LoadInfoQueue& queue);
   void ClearManagedByTag(const std::string& tag, bool isCleanDontDestroy);
   void ClearAllManaged(bool isCleanDontDestroy);
   void SetQueuePauseState(std::int32_t category, bool isPause);
@@ -128,9 +128,21 @@ class Loader : public platform::Component {
 
  private:
   struct Work;
+  // Where a URL already waits or downloads: its queue, and the waiting
+  // request (none while it is in flight).
+  struct Pending {
+    LoadInfoQueue* queue = nullptr;
+    Request waiting;
+  };
 
-  bool IsUrlHandled(const std::string& url, std::int32_t c) const;
-  void ProcessLocalExist(LoadInfo& info);
+  // True for an empty URL or one pending in queue c (then `found` says where).
+  bool IsUrlHandled(const std::string& url, std::int32_t c, Pending& found) const;
+  // Picks the request's queue and may point it at its cache file. Returns
+  // true when queues c and ~c were asked for the URL as it now stands.
+  bool ProcessLocalExist(LoadInfo& info, Pending& found);
+  // Queue k first, then every queue in map order; the two queues of
+  // `askedCategory`, already asked, are skipped.
+  Pending FindPending(const std::string& url, std::int32_t k, std::optional<std::int32_t> askedCategory) const;
   void ProcessImmediateWWW(const Request& info);
   platform::Routine DoProcessImmediateWWW(Request info);
   bool SpawnRoutine(std::int32_t k);

@@ -1,5 +1,5 @@
-// XXTEA (corrected block TEA) decryption of the game-module images, with the
-// conventions the content build pipeline encrypts by:
+// XXTEA (corrected block TEA) with the conventions the content build pipeline
+// and the boot code share:
 //   key   UTF-8 bytes, cut or zero-padded to 16, four little-endian words;
 //   data  little-endian words, a trailing partial word zero-padded; the whole
 //         buffer is one block, delta 0x9E3779B9, 6 + 52 / W passes;
@@ -10,6 +10,10 @@
 //
 //   auto plain = Xxtea::Decrypt(image, BuildSettings::kGameModuleKey);
 //   if (!plain) ...;   // wrong key or damaged image
+//   auto image = Xxtea::Encrypt(module, key);   // what the pipeline ships
+//
+// Both directions work on one output buffer with word loads and stores in
+// little-endian order, so a 20 MB image costs one copy and the rounds.
 //
 // Thread-safety: stateless.
 #pragma once
@@ -29,12 +33,17 @@ class Xxtea {
   using Key = std::array<std::uint32_t, 4>;
 
   static std::optional<std::vector<std::uint8_t>> Decrypt(std::span<const std::uint8_t> data, std::string_view key);
+  // The plaintext's words plus one word holding its length, encrypted as one
+  // block and written out little-endian.
+  static std::vector<std::uint8_t> Encrypt(std::span<const std::uint8_t> plain, std::string_view key);
 
   // The four key words of a text key.
   static Key KeyWords(std::string_view key);
   // Little-endian words of `data`, the last one zero-padded.
   static std::vector<std::uint32_t> ToWords(std::span<const std::uint8_t> data);
-  // Decrypts `words` in place as one block; fewer than two words are left alone.
+  // En- or decrypts `words` in place as one block; fewer than two words are
+  // left alone.
+  static void EncryptWords(std::span<std::uint32_t> words, const Key& key);
   static void DecryptWords(std::span<std::uint32_t> words, const Key& key);
 };
 

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -195,8 +196,9 @@ void ByteArray::readBytes(std::vector<std::uint8_t>& out, int length) {
   std::int64_t n = length;
   if (std::int64_t{rpos} + length > wpos) n = std::max<std::int64_t>(0, std::int64_t{wpos} - rpos);
   // wpos and rpos are public: never let them take the copy outside the storage.
-  if (rpos < 0 || static_cast<std::size_t>(rpos) > bytes.size()) n = 0;
-  n = std::min<std::int64_t>(n, static_cast<std::int64_t>(bytes.size()) - std::max(rpos, 0));
+  // A read position past the capacity has nothing to read and stays put.
+  const std::int64_t room = static_cast<std::int64_t>(bytes.size()) - rpos;
+  n = rpos < 0 ? 0 : std::clamp<std::int64_t>(n, 0, std::max<std::int64_t>(room, 0));
   out.assign(bytes.begin() + (n > 0 ? rpos : 0), bytes.begin() + (n > 0 ? rpos + n : 0));
   rpos += static_cast<std::int32_t>(n);
 }

@@ -28,6 +28,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <memory>
 #include <span>
@@ -118,19 +119,26 @@ class ByteArray {
 
 namespace byte_array_detail {
 
-// Byte by byte so the layout holds on any host; compilers fold this into one
-// load or store on little-endian machines.
+template <class U>
+U ToLittle(U value) {
+  if constexpr (std::endian::native == std::endian::big && sizeof(U) == 2) return __builtin_bswap16(value);
+  if constexpr (std::endian::native == std::endian::big && sizeof(U) == 4) return __builtin_bswap32(value);
+  if constexpr (std::endian::native == std::endian::big && sizeof(U) == 8) return __builtin_bswap64(value);
+  return value;
+}
+
+// One word load or store in little-endian order, whatever the host.
 template <class T>
 T LoadLittle(const std::uint8_t* p) {
-  using U = std::make_unsigned_t<T>;
-  U value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<U>(static_cast<U>(p[i]) << (8 * i));
-  return static_cast<T>(value);
+  std::make_unsigned_t<T> value;
+  std::memcpy(&value, p, sizeof value);
+  return static_cast<T>(ToLittle(value));
 }
 
 template <class T>
 void StoreLittle(std::uint8_t* p, T value) {
-  for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  const auto little = ToLittle(static_cast<std::make_unsigned_t<T>>(value));
+  std::memcpy(p, &little, sizeof little);
 }
 
 }  // namespace byte_array_detail
@@ -143,17 +151,18 @@ inline bool ByteArray::FastRead(T* value) {
   return true;
 }
 
+// The value is stored before wpos moves: the byte store may alias anything,
+// wpos included, so storing wpos last saves reloading it.
 template <class T>
 inline void ByteArray::FastWrite(T value) {
-  std::uint8_t* spot;
-  if (wpos >= 0 && static_cast<std::size_t>(wpos) <= bytes.size() &&
-      bytes.size() - static_cast<std::size_t>(wpos) >= sizeof(T)) {
-    spot = bytes.data() + wpos;
-    wpos += static_cast<std::int32_t>(sizeof(T));
+  const std::int32_t at = wpos;
+  if (at >= 0 && static_cast<std::size_t>(at) <= bytes.size() &&
+      bytes.size() - static_cast<std::size_t>(at) >= sizeof(T)) {
+    byte_array_detail::StoreLittle(bytes.data() + at, value);
+    wpos = at + static_cast<std::int32_t>(sizeof(T));
   } else {
-    spot = WriteSpot(static_cast<int>(sizeof(T)));
+    byte_array_detail::StoreLittle(WriteSpot(static_cast<int>(sizeof(T))), value);
   }
-  byte_array_detail::StoreLittle(spot, value);
 }
 
 inline std::int32_t ByteArray::readByte() {

@@ -45,10 +45,10 @@ TEST(LoadInfoTest, FreshRequestDefaults) {
 TEST(LoadInfoQueueTest, FreshQueue) {
   LoadInfoQueue queue;
   EXPECT_EQ(queue.Count(), 0);
-  EXPECT_FALSE(queue.IsCancelled);
-  EXPECT_FALSE(queue.IsPausing);
+  EXPECT_FALSE(queue.IsCancelled());
+  EXPECT_FALSE(queue.IsPausing());
   EXPECT_FALSE(queue.IsInMiddleWWW());
-  EXPECT_TRUE(queue.RestLoadInfo.empty());
+  EXPECT_EQ(queue.FollowerListCount(), 0u);
   EXPECT_EQ(queue.Dequeue(), nullptr);
 }
 
@@ -69,7 +69,7 @@ TEST(LoadInfoQueueTest, EnqueueInsertDequeueRemove) {
 
 TEST(LoadInfoQueueTest, ContainsComparesWholeUrlsAndSeesTheDownloadInFlight) {
   LoadInfoQueue queue;
-  queue.CurrentWWWUrl = "http://cdn/now";
+  queue.BeginDownload("http://cdn/now");
   EXPECT_TRUE(queue.IsInMiddleWWW());
   std::shared_ptr<LoadInfo> found = Request("placeholder");
   EXPECT_TRUE(queue.Contains("http://cdn/now", found));
@@ -97,16 +97,86 @@ TEST(LoadInfoQueueTest, ClearKeepsSurvivorsInReverseOrder) {
   queue.Enqueue(Request("B", true));
   queue.Enqueue(Request("C"));
   queue.Enqueue(Request("D", true));
-  queue.RestLoadInfo["A"].push_back(Request("A"));
+  queue.AddFollower("A", Request("A"));
   queue.Clear();
   EXPECT_EQ(Urls(queue), (std::vector<std::string>{"D", "B"}));
-  EXPECT_FALSE(queue.IsCancelled) << "idle queue";
-  EXPECT_EQ(queue.RestLoadInfo.size(), 1u) << "followers are the loader's";
+  EXPECT_FALSE(queue.IsCancelled()) << "idle queue";
+  EXPECT_EQ(queue.FollowerListCount(), 1u) << "followers are the loader's";
 
-  queue.CurrentWWWUrl = "E";
+  queue.BeginDownload("E");
   queue.Clear();
-  EXPECT_TRUE(queue.IsCancelled);
+  EXPECT_TRUE(queue.IsCancelled());
   EXPECT_EQ(Urls(queue), (std::vector<std::string>{"B", "D"}));
+}
+
+// The index answers as a walk from the head would: the same-URL request
+// nearest the head, and nothing once a request has left or been cleared.
+TEST(LoadInfoQueueTest, SameUrlRequestsAnswerNearestTheHead) {
+  LoadInfoQueue queue;
+  auto tail = Request("u"), middle = Request("u"), head = Request("u");
+  queue.Enqueue(tail);
+  queue.Enqueue(Request("other"));
+  queue.Insert(middle);
+  queue.Insert(head);
+  std::shared_ptr<LoadInfo> found;
+  for (const auto& expected : {head, middle, tail}) {
+    ASSERT_TRUE(queue.Contains("u", found));
+    EXPECT_EQ(found, expected);
+    queue.Remove(expected);
+  }
+  EXPECT_FALSE(queue.Contains("u"));
+  EXPECT_EQ(Urls(queue), (std::vector<std::string>{"other"}));
+  queue.Clear();
+  EXPECT_FALSE(queue.Contains("other"));
+  EXPECT_EQ(queue.Dequeue(), nullptr);
+}
+
+// A request whose Url is changed while it waits stops answering for its old
+// URL and can still be removed.
+TEST(LoadInfoQueueTest, RequestWhoseUrlChangedWhileWaiting) {
+  LoadInfoQueue queue;
+  auto moved = Request("old");
+  queue.Enqueue(moved);
+  moved->Url = "new";
+  EXPECT_FALSE(queue.Contains("old"));
+  queue.Remove(moved);
+  EXPECT_EQ(queue.Count(), 0);
+}
+
+TEST(LoadInfoQueueTest, FollowersAreTakenOncePrunedListsStay) {
+  LoadInfoQueue queue;
+  auto kept = Request("u", true), dropped = Request("u");
+  queue.AddFollower("u", dropped);
+  queue.AddFollower("u", kept);
+  ASSERT_NE(queue.Followers("u"), nullptr);
+  EXPECT_EQ(*queue.Followers("u"), (std::vector<std::shared_ptr<LoadInfo>>{dropped, kept}));
+  queue.AddFollower("gone", Request("gone"));
+  queue.PruneFollowers();
+  EXPECT_EQ(*queue.Followers("u"), (std::vector<std::shared_ptr<LoadInfo>>{kept}));
+  ASSERT_NE(queue.Followers("gone"), nullptr);
+  EXPECT_TRUE(queue.Followers("gone")->empty());
+  EXPECT_EQ(queue.FollowerListCount(), 2u);
+  EXPECT_EQ(queue.TakeFollowers("u"), (std::vector<std::shared_ptr<LoadInfo>>{kept}));
+  EXPECT_EQ(queue.Followers("u"), nullptr);
+  EXPECT_TRUE(queue.TakeFollowers("u").empty());
+  EXPECT_EQ(queue.FollowerListCount(), 1u);
+}
+
+TEST(LoadInfoQueueTest, DownloadAndPauseTransitions) {
+  LoadInfoQueue queue;
+  queue.BeginDownload("a");
+  queue.Clear();
+  EXPECT_TRUE(queue.IsCancelled());
+  queue.EndDownload();
+  EXPECT_FALSE(queue.IsInMiddleWWW());
+  EXPECT_TRUE(queue.IsCancelled()) << "kept until the next download";
+  queue.BeginDownload("b");
+  EXPECT_FALSE(queue.IsCancelled());
+  EXPECT_EQ(queue.CurrentWWWUrl(), "b");
+  queue.SetPausing(true);
+  EXPECT_TRUE(queue.IsPausing());
+  queue.SetPausing(false);
+  EXPECT_FALSE(queue.IsPausing());
 }
 
 }  // namespace

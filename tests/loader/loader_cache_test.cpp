@@ -80,17 +80,19 @@ TEST_F(LoaderCacheTest, ManagedSavedResultsAreKeyedByTheirCacheFileUrl) {
 }
 
 TEST_F(LoaderCacheTest, UrlsThatWouldLeaveTheCacheFolderAreNotWrittenButStillLoad) {
-  server_.Put("/x", "outside");
-  server_.Put("/and/ab/x", "inside");
+  // Named after this test's own folder: the folder two levels up is shared.
+  const std::string name = fs::path(temp_.path()).filename().string() + "-x";
+  server_.Put("/" + name, "outside");
+  server_.Put("/and/ab/" + name, "inside");
   std::vector<Call> calls;
   platform::ScopedLogCapture capture;
   // The client collapses nothing here: "/and/../../x" reaches the server as /x.
-  loader().Load(Saved("../../x", WWWEnum::TEXT, calls));
+  loader().Load(Saved("../../" + name, WWWEnum::TEXT, calls));
   ASSERT_TRUE(RunUntil([&] { return calls.size() == 1; }));
   EXPECT_EQ(*LoadedValue::Text(calls[0].value), "outside");
   EXPECT_TRUE(capture.Contains("!!! SaveFile refused"));
-  EXPECT_FALSE(fs::exists(fs::path(cache_).parent_path().parent_path() / "x"));
-  EXPECT_FALSE(fs::exists(fs::path(cache_).parent_path() / "x"));
+  EXPECT_FALSE(fs::exists(fs::path(cache_).parent_path().parent_path() / name));
+  EXPECT_FALSE(fs::exists(fs::path(cache_).parent_path() / name));
   EXPECT_FALSE(fs::exists(cache_));
 }
 

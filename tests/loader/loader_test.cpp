@@ -96,7 +96,8 @@ TEST_F(LoaderTest, RequestForAUrlInFlightJoinsItsNetworkQueue) {
   auto same = Request(server_.Url("/slow"), WWWEnum::TEXT, calls);
   loader().Load(same);
   EXPECT_EQ(same->Category, ~7);
-  EXPECT_EQ(loader().GetQueue(~7)->RestLoadInfo[server_.Url("/slow")].size(), 2u);
+  ASSERT_NE(loader().GetQueue(~7)->Followers(server_.Url("/slow")), nullptr);
+  EXPECT_EQ(loader().GetQueue(~7)->Followers(server_.Url("/slow"))->size(), 2u);
   server_.Release("/slow");
   ASSERT_TRUE(RunUntil([&] { return calls.size() == 3; }));
   EXPECT_EQ(server_.Hits("/slow"), 1);
@@ -220,7 +221,7 @@ TEST_F(LoaderTest, ClearingAQueueDropsAllButClearStillCallbackRequests) {
   keptFollower->ClearStillCallback = true;
   loader().Load(keptFollower);
   loader().ClearQueue(7);  // the network queue ~7 is cleared too
-  EXPECT_TRUE(loader().GetQueue(~7)->IsCancelled);
+  EXPECT_TRUE(loader().GetQueue(~7)->IsCancelled());
   EXPECT_EQ(loader().GetQueue(~7)->Count(), 0);
   server_.Release("/keep");
   ASSERT_TRUE(RunUntil([&] { return kept.size() == 2; }));

@@ -138,6 +138,13 @@ TEST(ByteArrayTest, ReadBytesStopsAtWritePosition) {
   b.wpos = 1000;  // nonsense set by a caller: clamp to the storage
   b.readBytes(out, 100);
   EXPECT_EQ(out.size(), 11u);
+  // Read position past the capacity: nothing to read, and rpos stays put.
+  for (const int length : {0, 1, 100}) {
+    b.rpos = 20;
+    b.readBytes(out, length);
+    EXPECT_TRUE(out.empty()) << length;
+    EXPECT_EQ(b.rpos, 20) << length;
+  }
 }
 
 TEST(ByteArrayTest, ReadMultiByteConsumesTheTerminator) {

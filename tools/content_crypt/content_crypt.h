@@ -10,23 +10,28 @@
 // Amounts up to 255 - the largest signature byte keep the shifted signature
 // from wrapping, so carrier-network checks accept it (kMaxPlainAmount).
 //
-// XxteaEncrypt packs the plaintext into little-endian words (the last one
-// zero-padded), appends its length in bytes as one more word and encrypts the
-// words as one block with the key cut or zero-padded to 16 UTF-8 bytes.
+// XxteaEncrypt is the loader's Xxtea::Encrypt: the plaintext's little-endian
+// words (the last one zero-padded) and its length as one more word, encrypted
+// as one block with the key cut or zero-padded to 16 UTF-8 bytes.
 //
 // Thread-safety: stateless.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "loader/payload_checks.h"
+
 namespace content_crypt {
 
-// 255 - 'V' (0x56), the largest byte of "VBNDL".
-inline constexpr std::uint8_t kMaxPlainAmount = 0xFF - 0x56;
+// 255 - the largest signature byte.
+inline constexpr std::uint8_t kMaxPlainAmount =
+    0xFF - *std::max_element(VardelEngine::PayloadChecks::BundleOriginBytes.begin(),
+                             VardelEngine::PayloadChecks::BundleOriginBytes.end());
 
 // Scrambles in place; false with `error` when the payload cannot carry it.
 bool Scramble(std::span<std::uint8_t> payload, std::uint8_t amount, std::string* error,

@@ -1,0 +1,98 @@
+#include "bridge/game_sdk_manager.h"
+
+#include "bridge/channel_agent.h"
+#include "bridge/device_tool.h"
+#include "core/logger_helper.h"
+#include "platform/console_log.h"
+#include "platform/game_object.h"
+#include "platform/player.h"
+
+using VardelEngine::LoggerHelper;
+
+GameSdkManager* GameSdkManager::_instance() {
+  if (!instance && platform::Player::Current()) {
+    LoggerHelper::Debug("GameSdkManager Instance");
+    platform::GameObject* object = platform::GameObject::New("GameSdkManager");
+    instance = object->AddComponent<GameSdkManager>();
+  }
+  return instance.get();
+}
+
+void GameSdkManager::Awake() { AddSdkEvent(); }
+void GameSdkManager::OnDestroy() { RemoveSdkEvent(); }
+
+void GameSdkManager::AddSdkEvent() {
+  Zad::ChannelAgent::InitializedEvent += platform::Delegate<void(bool)>(this, &GameSdkManager::InitializedCallback);
+  Zad::ChannelAgent::LoginEvent += LoginPart(this, &GameSdkManager::LoginCallback);
+  Zad::ChannelAgent::LogoutEvent += ActionPart(this, &GameSdkManager::LogoutCallback);
+  Zad::ChannelAgent::ExitEvent += ActionPart(this, &GameSdkManager::ExitCallback);
+  Zad::ChannelAgent::CommonEvent += CommonPart(this, &GameSdkManager::CommonCallBack);
+}
+
+void GameSdkManager::RemoveSdkEvent() {
+  Zad::ChannelAgent::InitializedEvent -= platform::Delegate<void(bool)>(this, &GameSdkManager::InitializedCallback);
+  Zad::ChannelAgent::LoginEvent -= LoginPart(this, &GameSdkManager::LoginCallback);
+  Zad::ChannelAgent::LogoutEvent -= ActionPart(this, &GameSdkManager::LogoutCallback);
+  Zad::ChannelAgent::ExitEvent -= ActionPart(this, &GameSdkManager::ExitCallback);
+  Zad::ChannelAgent::CommonEvent -= CommonPart(this, &GameSdkManager::CommonCallBack);
+}
+
+void GameSdkManager::Init() {
+  if (isCallInitialize_) return;
+  isCallInitialize_ = true;
+  SDK_Initialize();
+}
+
+void GameSdkManager::SDK_Initialize() { Zad::ChannelAgent::Initialize(); }
+
+void GameSdkManager::InitializedCallback(bool state) {
+  platform::Debug::Log(std::string("SDK InitializedCallback--------------->>>") + (state ? "True" : "False"));
+  InitBugly();
+  if (OpenLoadingPanel) OpenLoadingPanel();
+}
+
+void GameSdkManager::LoginCallback(const std::string& str) {
+  platform::Debug::Log("SDK LoginCallback-------------->>>" + str);
+  if (LoginCallbackPart) LoginCallbackPart(str);
+}
+
+void GameSdkManager::LogoutCallback() {
+  platform::Debug::Log("SDK LogoutCallback--------------->>>");
+  if (LogoutCallbackPart) LogoutCallbackPart();
+}
+
+void GameSdkManager::ExitCallback() {
+  platform::Debug::Log("SDK ExitCallback--------------->>>");
+  if (ExitCallbackPart) ExitCallbackPart();
+}
+
+void GameSdkManager::CommonCallBack(const std::string& key, const std::string& value) {
+  platform::Debug::Log("CommonCallBack Success!!!!key=" + key + "<---->value=" + value);
+  if (CommonCallBackPart) CommonCallBackPart(key, value);
+}
+
+std::string GameSdkManager::GetChannel() {
+  std::string channel = Zad::ChannelAgent::GetChannelID();
+  if (LoggerHelper::IsDemoBuild() && channel.empty()) return "as1";
+  return channel;
+}
+
+std::string GameSdkManager::GetSdkInfoByKey(const std::string& key) { return Zad::ChannelAgent::GetSdkInfo(key); }
+
+std::string GameSdkManager::GetGameReportUrl() {
+  std::string url = GetSdkInfoByKey("gamereporturl");
+  platform::Debug::Log("initlog:gamereporturl:" + url);
+  return url;
+}
+
+bool GameSdkManager::GetIsUseObb() { return Zad::ChannelAgent::CheckUseObb(); }
+std::string GameSdkManager::GetObbDecoPath() { return Zad::ChannelAgent::GetObbDecoPath(); }
+std::string GameSdkManager::LoadFileForPackage(const std::string& filepath) {
+  return Zad::ChannelAgent::LoadFileForPackage(filepath);
+}
+
+std::string GameSdkManager::GetVersion() { return Zad::DeviceTool::GetVersion(); }
+float GameSdkManager::getBatteryPercent() { return 1.0f; }
+
+void GameSdkManager::InitBugly() {}
+void GameSdkManager::SetBuglyUserId(const std::string&) {}

@@ -1,0 +1,35 @@
+// Game-logic modules: shared libraries that arrive as (decrypted) bytes.
+//
+//   std::string error;
+//   if (!platform::ModuleLoader::LoadFromBytes(image, "basegamell", &error)) ...
+//
+// The bytes go to an anonymous memory file and are opened with dlopen, so the
+// module never touches the data folder. A module resolves its calls against the
+// process (libvardel.so); its entry point `VardelModuleMain` runs once after
+// loading and registers the module's component types, which templates then
+// name. Modules stay loaded for the life of the process: their components may
+// be alive anywhere in the scene.
+//
+// Thread-safety: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The entry point every module exports.
+#define VARDEL_MODULE_ENTRY_NAME "VardelModuleMain"
+#define VARDEL_MODULE_ENTRY extern "C" __attribute__((visibility("default"))) void VardelModuleMain()
+
+namespace platform {
+
+class ModuleLoader {
+ public:
+  // Loads the module image and runs its entry point. On failure returns false
+  // and sets `error` (when given) to why: not a shared library, no entry point,
+  // or the dynamic loader's own text.
+  static bool LoadFromBytes(std::span<const std::uint8_t> image, std::string_view name, std::string* error = nullptr);
+};
+
+}  // namespace platform

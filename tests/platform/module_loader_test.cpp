@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/component_registry.h"
+#include "platform/module/metadata_registry.h"
+#include "platform/module/module_loader.h"
+
+namespace platform {
+namespace {
+
+std::vector<std::uint8_t> ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ModuleLoader, LoadsAModuleFromBytesAndRunsItsEntryPoint) {
+  const auto image = ReadFile(VARDEL_TEST_MODULE);
+  ASSERT_FALSE(image.empty());
+  ASSERT_FALSE(ComponentRegistry::Contains("ModuleGreeter"));
+  std::string error;
+  ASSERT_TRUE(ModuleLoader::LoadFromBytes(image, "greeter", &error)) << error;
+  EXPECT_TRUE(ComponentRegistry::Contains("ModuleGreeter"));
+  EXPECT_TRUE(ComponentRegistry::Create("ModuleGreeter"));
+}
+
+TEST(ModuleLoader, RefusesWhatIsNotAModule) {
+  auto truncated = ReadFile(VARDEL_TEST_MODULE);
+  truncated.resize(truncated.size() / 3);
+  // Without section headers only the segments tell that bytes are missing.
+  auto cutSegments = truncated;
+  cutSegments[60] = cutSegments[61] = 0;  // e_shnum
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> image;
+    const char* reason;
+  } cases[] = {
+      {"empty", {}, "not a shared library image"},
+      {"text", {'h', 'e', 'l', 'l', 'o'}, "not a shared library image"},
+      {"truncated", truncated, "section headers outside the image"},
+      {"cut segments", cutSegments, "a segment lies outside the image"},
+      {"no entry", ReadFile(VARDEL_TEST_NO_ENTRY_MODULE), "no entry point VardelModuleMain"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ModuleLoader::LoadFromBytes(c.image, c.name, &error)) << c.name;
+    EXPECT_NE(error.find(c.name), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+TEST(MetadataRegistry, SupplementsEachCoreLibraryOnceAndNamesEveryFailure) {
+  MetadataRegistry registry;
+  registry.NoteModule("basegamell");
+  const std::vector<std::uint8_t> metadata = {1, 2, 3};
+  auto image = [&](std::string_view library) { return EncodeSupplementImage(library, metadata); };
+  auto badVersion = image("System");
+  badVersion[5] = 9;
+  const struct {
+    std::vector<std::uint8_t> image;
+    int mode;
+    SupplementResult expected;
+    const char* name;
+  } cases[] = {
+      {image("mscorlib"), 1, SupplementResult::Ok, "OK"},
+      {image("mscorlib"), 1, SupplementResult::AlreadyLoaded, "ALREADY_LOADED"},
+      {image("System.Core"), 0, SupplementResult::Ok, "OK"},
+      {image("System"), 7, SupplementResult::InvalidMode, "INVALID_MODE"},
+      {{'V', 'M'}, 1, SupplementResult::BadImage, "BAD_IMAGE"},
+      {image(""), 1, SupplementResult::BadImage, "BAD_IMAGE"},
+      {badVersion, 1, SupplementResult::NotImplemented, "NOT_IMPLEMENTED"},
+      {image("Game.Extras"), 1, SupplementResult::LibraryNotFound, "LIBRARY_NOT_FOUND"},
+      {image("basegamell"), 1, SupplementResult::OnlyAotLibraries, "ONLY_AOT_LIBRARIES"},
+  };
+  for (const auto& c : cases) {
+    const auto result = registry.Supplement(c.image, static_cast<SupplementMode>(c.mode));
+    EXPECT_EQ(result, c.expected) << c.name;
+    EXPECT_STREQ(SupplementResultName(result), c.name);
+    EXPECT_EQ(static_cast<int>(result), static_cast<int>(c.expected));
+  }
+  // A header that claims more name bytes than the image holds.
+  auto cut = image("System");
+  cut.resize(9);
+  EXPECT_EQ(registry.Supplement(cut, SupplementMode::SuperSet), SupplementResult::BadImage);
+  EXPECT_TRUE(registry.IsSupplemented("mscorlib"));
+  EXPECT_FALSE(registry.IsSupplemented("System"));
+  EXPECT_STREQ(SupplementModeName(SupplementMode::SuperSet), "SuperSet");
+  EXPECT_STREQ(SupplementModeName(SupplementMode::Consistent), "Consistent");
+}
+
+}  // namespace
+}  // namespace platform
