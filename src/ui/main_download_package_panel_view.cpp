@@ -13,7 +13,7 @@
 #include "platform/http_request.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
-#include "ui/device_calls.h"
+#include "bridge/device_tool.h"
 #include "ui/launcher_hooks.h"
 #include "ui/main_tip_manager.h"
 #include "ui/package_file.h"
@@ -79,7 +79,7 @@ void MainDownloadPackagePanelView::BeginClick() {
     webRequest.reset();
   } else if (isDownloadDone) {
     StopDownload();
-    DeviceCalls::InstallApk(savePath);
+    Zad::DeviceTool::InstallApk(savePath);
   } else if (sizing_) {
     // The size query of a download runs already; a second one would write
     // into the same file.
@@ -145,7 +145,7 @@ void MainDownloadPackagePanelView::OpenFailureDialog() {
       self->SetCaption("Download_Pause");
     }
   };
-  param.RCallBack = [] { DeviceCalls::Quit(); };
+  param.RCallBack = [] { Zad::DeviceTool::Quit(); };
   MainTipManager::GetInstance()->OpenTip(param);
 }
 
@@ -237,7 +237,7 @@ platform::Routine MainDownloadPackagePanelView::LoadPackage() {
   isDownloading = false;
   isDownloadDone = true;
   co_yield MainWaitCache::Wait_3;
-  DeviceCalls::InstallApk(savePath);
+  Zad::DeviceTool::InstallApk(savePath);
   webRequest.reset();
 }
 

@@ -99,11 +99,11 @@ TEST_F(DownloadPanelTest, DownloadsChecksAndInstallsAfterThreeSeconds) {
   EXPECT_FLOAT_EQ(Fill(), 1);
   EXPECT_EQ(Caption(), T("Download_Install"));
   EXPECT_TRUE(log_.Contains("获取大小400000"));
-  EXPECT_FALSE(log_.Contains("DeviceTool.InstallApk"));
+  EXPECT_FALSE(log_.Contains("installApk (desktop)"));
   WaitForInstaller();
-  EXPECT_EQ(log_.Count("DeviceTool.InstallApk " + SavePath()), 1u);
+  EXPECT_EQ(log_.Count("installApk (desktop): " + SavePath()), 1u);
   Press();  // install again
-  EXPECT_EQ(log_.Count("DeviceTool.InstallApk " + SavePath()), 2u);
+  EXPECT_EQ(log_.Count("installApk (desktop): " + SavePath()), 2u);
 }
 
 TEST_F(DownloadPanelTest, PauseAtFortyPercentAndContinueFromTheSavedLength) {
@@ -185,7 +185,7 @@ TEST_F(DownloadPanelTest, AWrongMd5DeletesTheFileAndOffersRetryOrQuit) {
   EXPECT_FALSE(std::ifstream(SavePath()).good());
   ASSERT_TRUE(FailureDialogShown());
   Frames(5, 1.0);
-  EXPECT_FALSE(log_.Contains("DeviceTool.InstallApk"));
+  EXPECT_FALSE(log_.Contains("installApk (desktop)"));
 
   // Left: a new download (which fails the same way again).
   platform::DrawList list = Draw();
@@ -199,7 +199,6 @@ TEST_F(DownloadPanelTest, AWrongMd5DeletesTheFileAndOffersRetryOrQuit) {
   list = Draw();
   EXPECT_EQ(list.buttons[2]->Caption()->text(), T("Download_Failed_Right"));
   list.Press(3);
-  EXPECT_TRUE(log_.Contains("DeviceTool.Quit"));
   EXPECT_TRUE(player_.quitRequested());
 }
 
@@ -218,7 +217,7 @@ TEST_F(DownloadPanelTest, ACompleteFileIsInstalledWithoutATransfer) {
   ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
   EXPECT_TRUE(server_.Ranges().empty());
   WaitForInstaller();
-  EXPECT_EQ(log_.Count("DeviceTool.InstallApk"), 1u);
+  EXPECT_EQ(log_.Count("installApk (desktop)"), 1u);
 }
 
 TEST_F(DownloadPanelTest, ASizeQueryWithoutAUsableLengthFailsLikeAFailedQuery) {

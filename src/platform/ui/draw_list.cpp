@@ -44,13 +44,13 @@ struct Walk {
         item.border = image->border;
         item.texture = image->sprite.get();
         Add(item, rect, owner);
-        if (image->modal) Block();
+        if (image->modal) Block(object);
       } else if (auto* raw = dynamic_cast<const RawImage*>(component.get())) {
         item.kind = DrawItem::Kind::Picture;
         item.color = raw->color;
         item.texture = raw->texture.get();
         Add(item, rect, owner);
-        if (raw->modal) Block();
+        if (raw->modal) Block(object);
       } else if (auto* text = dynamic_cast<const Text*>(component.get())) {
         item.kind = DrawItem::Kind::Label;
         item.color = text->color;
@@ -62,7 +62,10 @@ struct Walk {
   }
 
   // Marks where a modal element was drawn: buttons before it take no input.
-  void Block() { modalAt = list.items.size(); }
+  void Block(const GameObject* object) {
+    modalAt = list.items.size();
+    list.dialogId = object->GetInstanceID();
+  }
   std::size_t modalAt = 0;
 };
 
@@ -89,6 +92,7 @@ DrawList BuildDrawList(const Scene& scene) {
     for (const Transform* child : canvas->transform()->children()) walk.Visit(child->gameObject(), rect, nullptr);
     modalAt = walk.modalAt;
   }
+  list.dialogStart = modalAt;
   // Buttons after the last modal element take input, in drawing order.
   for (std::size_t i = modalAt; i < list.items.size(); ++i) {
     const Button* owner = list.items[i].owner;

@@ -11,6 +11,8 @@
 // valid until the scene changes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/math.h"
@@ -42,6 +44,11 @@ struct DrawList {
   Color clearColor{0, 0, 0, 1};
   std::vector<DrawItem> items;
   std::vector<Button*> buttons;  // buttons[n - 1] is button n
+  // The newest modal element (a dialog's backdrop): the instance id of its
+  // object (0 when there is none) and the index of the first item drawn on
+  // top of it.
+  std::uint64_t dialogId = 0;
+  std::size_t dialogStart = 0;
 
   // Presses button `number`; false when there is no such button or it did not run.
   bool Press(int number) const;
