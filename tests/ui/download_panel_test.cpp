@@ -189,16 +189,16 @@ TEST_F(DownloadPanelTest, AWrongMd5DeletesTheFileAndOffersRetryOrQuit) {
 
   // Left: a new download (which fails the same way again).
   platform::DrawList list = Draw();
-  ASSERT_EQ(list.buttons.size(), 3u);  // close, left, right of the dialog only
-  EXPECT_EQ(list.buttons[1]->Caption()->text(), T("Download_Failed_Left"));
-  list.Press(2);
+  ASSERT_EQ(list.buttons.size(), 3u);  // left, right and close of the dialog only
+  EXPECT_EQ(list.buttons[0]->Caption()->text(), T("Download_Failed_Left"));
+  list.Press(1);
   Frame();
   ASSERT_TRUE(RunUntil([&] { return server_.Ranges().size() == 2 && !panel_->isDownloading && !panel_->isSizing(); }));
   ASSERT_TRUE(FailureDialogShown());
   // Right: quit.
   list = Draw();
-  EXPECT_EQ(list.buttons[2]->Caption()->text(), T("Download_Failed_Right"));
-  list.Press(3);
+  EXPECT_EQ(list.buttons[1]->Caption()->text(), T("Download_Failed_Right"));
+  list.Press(2);
   EXPECT_TRUE(player_.quitRequested());
 }
 

@@ -2,7 +2,8 @@
 // trying the download panel by hand.
 //
 //   package_server FILE [MODE]     MODE: ranges (default), ignore-range, stall,
-//                                  early-close, no-length, zero-length, not-found
+//                                  early-close, no-length, zero-length, not-found,
+//                                  trickle
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   else if (mode == "no-length") server.SetMode(Mode::NoLength);
   else if (mode == "zero-length") server.SetMode(Mode::ZeroLength);
   else if (mode == "not-found") server.SetMode(Mode::NotFound);
+  else if (mode == "trickle") server.SetMode(Mode::Trickle, 65536);
   std::printf("%s\n", server.Url().c_str());
   std::fflush(stdout);
   sigset_t set;

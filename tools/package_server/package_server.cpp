@@ -186,6 +186,15 @@ void PackageServer::Serve(int fd) {
     }
     return;
   }
+  if (mode == Mode::Trickle && faultAfter > 0) {
+    for (std::uint64_t sent = 0; sent < count && !stopping_;) {
+      const std::uint64_t chunk = count - sent < faultAfter ? count - sent : faultAfter;
+      if (!SendBody(fd, from + sent, chunk)) return;
+      sent += chunk;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return;
+  }
   SendBody(fd, from, count);
 }
 

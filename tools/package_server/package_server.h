@@ -16,6 +16,7 @@
 //   NoLength     HEAD answers without Content-Length
 //   ZeroLength   HEAD answers "Content-Length: 0"
 //   NotFound     404 for everything
+//   Trickle      sends `faultAfter` bytes of the body every 100 ms
 //
 // Thread-safety: all members may be called from any thread.
 #pragma once
@@ -30,7 +31,7 @@
 
 namespace package_server {
 
-enum class Mode { Ranges, IgnoreRange, Stall, EarlyClose, NoLength, ZeroLength, NotFound };
+enum class Mode { Ranges, IgnoreRange, Stall, EarlyClose, NoLength, ZeroLength, NotFound, Trickle };
 
 class PackageServer {
  public:
