@@ -43,7 +43,7 @@ TerminalFrontEnd* TerminalFrontEnd::Install(Player& player, const Options& optio
 }
 
 TerminalFrontEnd::TerminalFrontEnd(Player& player, Options options, AnswerRules rules)
-    : player_(player), options_(std::move(options)), rules_(std::move(rules)) {
+    : player_(player), options_(std::move(options)) {
   const int in = options_.inputFd;
   if (in >= 0 && ::fcntl(in, F_GETFL) != -1) input_ = ::isatty(in) ? Input::Keyboard : Input::Stream;
   if (input_ == Input::Keyboard && ::tcgetattr(in, &savedTermios_) == 0) {
@@ -60,12 +60,8 @@ TerminalFrontEnd::TerminalFrontEnd(Player& player, Options options, AnswerRules 
     }
   }
   fullScreen_ = ::isatty(options_.outputFd);
-  if (options_.answers) rulesActive_ = true;
-  if (input_ == Input::None && !rulesActive_) {
-    std::string ignored;
-    AnswerRules::Parse(AnswerRules::kUnattended, &rules_, &ignored);
-    rulesActive_ = true;
-  }
+  if (options_.answers) answerer_.Activate(std::move(rules));
+  if (input_ == Input::None) Unattended();
   Resize();
 }
 
@@ -94,6 +90,14 @@ void TerminalFrontEnd::Resize() {
   }
 }
 
+void TerminalFrontEnd::Unattended() {
+  if (answerer_.active()) return;
+  AnswerRules rules;
+  std::string ignored;
+  AnswerRules::Parse(AnswerRules::kUnattended, &rules, &ignored);
+  answerer_.Activate(std::move(rules));
+}
+
 void TerminalFrontEnd::ReadKeys(const DrawList& list) {
   if (input_ == Input::None) return;
   pollfd p{options_.inputFd, POLLIN, 0};
@@ -103,11 +107,7 @@ void TerminalFrontEnd::ReadKeys(const DrawList& list) {
   if (n <= 0) {
     // The input has ended: from now on nobody answers but the rules.
     input_ = Input::None;
-    if (!rulesActive_) {
-      std::string ignored;
-      AnswerRules::Parse(AnswerRules::kUnattended, &rules_, &ignored);
-      rulesActive_ = true;
-    }
+    Unattended();
     return;
   }
   for (ssize_t i = 0; i < n; ++i) {
@@ -116,33 +116,6 @@ void TerminalFrontEnd::ReadKeys(const DrawList& list) {
       if (list.Press(keys[i] - '0')) break;
     }
   }
-}
-
-void TerminalFrontEnd::AnswerDialog(const DrawList& list) {
-  if (!rulesActive_ || list.dialogId == 0 || list.dialogId == answeredDialog_ || list.buttons.empty()) return;
-  answeredDialog_ = list.dialogId;
-  std::string text;
-  for (std::size_t i = list.dialogStart; i < list.items.size(); ++i) {
-    const DrawItem& item = list.items[i];
-    if (item.text && item.button == 0) text += item.text->PlainText() + "\n";
-  }
-  const auto answer = rules_.Take(text);
-  if (!answer || answer->quit) {
-    Debug::LogWarning(std::string("terminal: ") + (answer ? "quit" : "no answer rule left") + " at the dialog: " + text);
-    Application::Quit(kNoAnswerExitCode);
-    return;
-  }
-  int number = answer->button;
-  for (std::size_t i = 0; number == 0 && i < list.buttons.size(); ++i) {
-    const Text* caption = list.buttons[i]->Caption();
-    if (caption && caption->PlainText() == answer->caption) number = static_cast<int>(i) + 1;
-  }
-  if (!list.Press(number)) {
-    Debug::LogWarning("terminal: the answer names no button of the dialog: " + text);
-    Application::Quit(kNoAnswerExitCode);
-    return;
-  }
-  Debug::Log("terminal: answered button " + std::to_string(number));
 }
 
 const TextGrid& TerminalFrontEnd::RenderOnly() {
@@ -189,7 +162,7 @@ void TerminalFrontEnd::Step() {
   Resize();
   const DrawList list = BuildDrawList(player_.scene());
   ReadKeys(list);
-  AnswerDialog(list);
+  answerer_.Step(list);
   grid_.Render(list, Screen::width(), Screen::height());
   Draw();
 }

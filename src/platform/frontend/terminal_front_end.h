@@ -25,6 +25,7 @@
 
 #include "platform/frame_system.h"
 #include "platform/frontend/answer_rules.h"
+#include "platform/frontend/dialog_answerer.h"
 #include "platform/frontend/text_grid.h"
 
 namespace platform {
@@ -34,7 +35,7 @@ struct DrawList;
 
 class TerminalFrontEnd final : public FrameSystem {
  public:
-  static constexpr int kNoAnswerExitCode = 3;
+  static constexpr int kNoAnswerExitCode = DialogAnswerer::kNoAnswerExitCode;
 
   struct Options {
     int inputFd = 0;
@@ -57,21 +58,21 @@ class TerminalFrontEnd final : public FrameSystem {
 
   // Renders one frame into the grid without writing it (benchmarks).
   const TextGrid& RenderOnly();
-  bool rulesActive() const { return rulesActive_; }
+  bool rulesActive() const { return answerer_.active(); }
 
  private:
   enum class Input { Keyboard, Stream, None };
   void ReadKeys(const DrawList& list);
-  void AnswerDialog(const DrawList& list);
+  // Hands the dialogs to the unattended rules unless rules were given.
+  void Unattended();
   void Draw();
   void WriteOut(const std::string& text);
   void Resize();
 
   Player& player_;
   Options options_;
-  AnswerRules rules_;
+  DialogAnswerer answerer_;
   Input input_ = Input::None;
-  bool rulesActive_ = false;
   bool fullScreen_ = false;
   bool screenEntered_ = false;
   bool rawMode_ = false;
@@ -79,7 +80,6 @@ class TerminalFrontEnd final : public FrameSystem {
   TextGrid grid_{80, 24};
   std::string shown_;                  // full screen: the text last drawn
   std::vector<std::string> shownRows_;  // line mode: the rows last seen
-  std::uint64_t answeredDialog_ = 0;
 };
 
 }  // namespace platform
