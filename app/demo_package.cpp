@@ -1,6 +1,9 @@
 #include "demo_package.h"
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -33,16 +36,26 @@ std::vector<std::uint8_t> Picture(int width, int height) {
 }  // namespace
 
 DemoPackage::DemoPackage() {
-  const std::string package = folder_.path() + "/package.apk";
+  std::string pattern = (std::filesystem::temp_directory_path() / "vardel-demo-XXXXXX").string();
+  folder_ = ::mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
+  const std::string package = folder_ + "/package.apk";
   {
     std::ofstream file(package, std::ios::binary);
     std::vector<char> block(1 << 16);
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31);
     for (std::size_t written = 0; written < kPackageBytes; written += block.size()) file.write(block.data(), static_cast<std::streamsize>(block.size()));
   }
-  platform::ImageWriter::WriteJpeg(folder_.path() + "/update.jpg", 1280, 720, Picture(1280, 720));
+  platform::ImageWriter::WriteJpeg(folder_ + "/update.jpg", 1280, 720, Picture(1280, 720));
   server_ = std::make_unique<package_server::PackageServer>(package);
   server_->SetMode(package_server::Mode::Trickle, kTrickleBytes);
+}
+
+DemoPackage::~DemoPackage() {
+  server_.reset();
+  std::error_code ignored;
+  std::filesystem::remove(folder_ + "/package.apk", ignored);
+  std::filesystem::remove(folder_ + "/update.jpg", ignored);
+  std::filesystem::remove(folder_, ignored);
 }
 
 }  // namespace vardel::demo

@@ -7,18 +7,20 @@
 #include <string>
 
 #include "package_server/package_server.h"
-#include "platform/temp_folder.h"
 
 namespace vardel::demo {
 
 class DemoPackage {
  public:
   DemoPackage();
+  ~DemoPackage();
+  DemoPackage(const DemoPackage&) = delete;
+  DemoPackage& operator=(const DemoPackage&) = delete;
   std::string packageUrl() const { return server_->Url(); }
-  std::string pictureUrl() const { return "file://" + folder_.path() + "/update.jpg"; }
+  std::string pictureUrl() const { return "file://" + folder_ + "/update.jpg"; }
 
  private:
-  platform::TempFolder folder_{"vardel-demo"};
+  std::string folder_;
   std::unique_ptr<package_server::PackageServer> server_;
 };
 

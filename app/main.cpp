@@ -1,82 +1,86 @@
 // The player: reads the application facts and its own options from the
-// command line, runs a scene through a front end and returns its exit code.
-//
-//   vardel-player [application options] [--scene demo|launcher]
-//                 [--frontend terminal|window|none] [--answer RULES]
-//                 [--screenshot FILE [--screenshot-at SECONDS]] [--log FILE]
+// command line (player_options.h), runs a scene through a front end and
+// returns its exit code.
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/thread_logger.h"
 #include "demo_package.h"
 #include "demo_scene.h"
-#include "front_end_options.h"
 #include "launcher_demo.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
 #include "platform/frontend/terminal_front_end.h"
 #include "platform/player.h"
+#include "player_options.h"
 #if VARDEL_WITH_WINDOW
 #include "platform/frontend/window_front_end.h"
 #endif
 
 namespace {
 
+using vardel::player::FrontEnd;
+
 int Fail(const std::string& message) {
   platform::Debug::LogError("vardel-player: " + message);
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  platform::ApplicationConfig config = platform::ApplicationConfig::Defaults();
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  std::vector<std::string> rest;
-  std::string error;
-  if (!config.ApplyArguments(arguments, &rest, &error)) return Fail(error);
-  vardel::FrontEndOptions options;
-  if (!options.Parse(rest, &error)) return Fail(error);
-  std::error_code created;
-  std::filesystem::create_directories(config.persistentDataPath, created);
-  if (created) return Fail("cannot create the data folder " + config.persistentDataPath + ": " + created.message());
-  const bool fullScreenTerminal = options.frontEnd == vardel::FrontEnd::Terminal && ::isatty(STDOUT_FILENO);
-  std::string logFile = options.logFile;
-  // On a terminal the screen belongs to the picture; the console goes to a file.
-  if (logFile.empty() && fullScreenTerminal) logFile = config.persistentDataPath + "/console.log";
-  if (!logFile.empty() && !platform::Debug::SetLogFile(logFile)) return Fail("cannot open log file " + logFile);
-  platform::Application::Configure(config);
-
-  platform::Player player;
-  // Worker-thread log lines reach the console only once the flusher exists.
-  VardelEngine::ThreadLogger::Instance();
+// Adds the chosen front end to the player; false with `error` set.
+bool InstallFrontEnd(platform::Player& player, const vardel::player::PlayerOptions& options, std::string* error) {
   switch (options.frontEnd) {
-    case vardel::FrontEnd::Terminal: {
+    case FrontEnd::Terminal: {
       platform::TerminalFrontEnd::Options terminal;
       terminal.answers = options.answers;
-      if (!platform::TerminalFrontEnd::Install(player, terminal, &error)) return Fail(error);
-      break;
+      return platform::TerminalFrontEnd::Install(player, terminal, error) != nullptr;
     }
-    case vardel::FrontEnd::Window: {
+    case FrontEnd::Window: {
 #if VARDEL_WITH_WINDOW
       platform::WindowFrontEnd::Options window;
       window.answers = options.answers;
       window.screenshot = options.screenshot;
       window.screenshotAt = options.screenshotAt;
-      if (!platform::WindowFrontEnd::Install(player, window, &error)) return Fail(error);
+      return platform::WindowFrontEnd::Install(player, window, error) != nullptr;
 #else
-      return Fail("this player was built without the window front end (SDL2)");
+      *error = "this player was built without the window front end (SDL2)";
+      return false;
 #endif
-      break;
     }
-    case vardel::FrontEnd::None:
-      break;
+    case FrontEnd::None: return true;
   }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vardel::player::PlayerOptions options;
+  std::string error;
+  if (!vardel::player::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    return Fail(error);
+  }
+  if (!options.screenshot.empty() && options.frontEnd != FrontEnd::Window) return Fail("--screenshot needs --frontend window");
+  const std::string& data = options.application.persistentDataPath;
+  std::error_code created;
+  std::filesystem::create_directories(data, created);
+  if (created) return Fail("cannot create the data folder " + data + ": " + created.message());
+  // On a terminal the screen belongs to the picture; the console goes to a file.
+  if (options.logFile.empty() && options.frontEnd == FrontEnd::Terminal && ::isatty(STDOUT_FILENO)) {
+    options.logFile = data + "/console.log";
+  }
+  if (!options.logFile.empty() && !platform::Debug::SetLogFile(options.logFile)) {
+    return Fail("cannot open log file " + options.logFile);
+  }
+  platform::Application::Configure(options.application);
+
+  platform::Player player;
+  // Worker-thread log lines reach the console only once the flusher exists.
+  VardelEngine::ThreadLogger::Instance();
+  if (!InstallFrontEnd(player, options, &error)) return Fail(error);
   std::unique_ptr<vardel::demo::DemoPackage> package;
   if (options.scene == "launcher") {
     package = std::make_unique<vardel::demo::DemoPackage>();

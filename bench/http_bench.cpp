@@ -22,8 +22,8 @@
 #include "platform/http/http_client.h"
 #include "platform/http_request.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
 #include "ratio_report.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void Drive(platform::Player& player, const std::shared_ptr<platform::HttpRequest
 
 void BM_EngineDownloadToFile(benchmark::State& state) {
   Server();
-  platform::TempFolder folder("vardel-bench");
+  test_support::TempFolder folder("vardel-bench");
   const std::string path = folder.path() + "/big.bin";
   platform::Player player;
   const long before = CurrentRssKb();
@@ -119,7 +119,7 @@ void BM_EngineDownloadToFile(benchmark::State& state) {
 
 void BM_CurlToolDownloadToFile(benchmark::State& state) {
   Server();
-  platform::TempFolder folder("vardel-bench");
+  test_support::TempFolder folder("vardel-bench");
   const std::string path = folder.path() + "/big.bin";
   const std::string command = "curl -s -o " + path + " " + Server().Url("/big");
   for (auto _ : state) {
@@ -148,7 +148,7 @@ void BM_EngineSmallFiles(benchmark::State& state) {
 
 void BM_CurlToolSmallFiles(benchmark::State& state) {
   Server();
-  platform::TempFolder folder("vardel-bench");
+  test_support::TempFolder folder("vardel-bench");
   const std::string list = folder.path() + "/urls.txt";
   {
     std::ofstream out(list);

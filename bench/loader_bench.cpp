@@ -10,15 +10,16 @@
 #include <thread>
 #include <vector>
 
-#include "boot/build_settings.h"
 #include "content_crypt/content_crypt.h"
 #include "core/engine.h"
+#include "loader/build_settings.h"
 #include "loader/loader.h"
 #include "loader/xxtea.h"
 #include "platform/console_log.h"
 #include "platform/http/http_client.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ struct Run {
 
 Run LoadMany(int requests, int urls) {
   Server server;
-  platform::TempFolder temp("loader-bench");
+  test_support::TempFolder temp("loader-bench");
   Run run;
   {
     platform::Player player;
@@ -128,7 +129,7 @@ struct WaitingLoader {
     Loader::ResetForTesting();
     VardelEngine::Engine::Instance().ResetForTesting();
   }
-  platform::TempFolder temp;
+  test_support::TempFolder temp;
   platform::ManualClock clock;
   platform::Player player{&clock};
 };
@@ -136,7 +137,7 @@ struct WaitingLoader {
 void BM_SubmitWithWaiting(benchmark::State& state) {
   const int waiting = static_cast<int>(state.range(0));
   const bool merged = state.range(1) == 1;
-  platform::ScopedLogCapture quiet;
+  test_support::ScopedLogCapture quiet;
   WaitingLoader setup(waiting);
   Loader& loader = Loader::Instance();
   std::vector<std::shared_ptr<LoadInfo>> batch(kBatch);
@@ -164,7 +165,7 @@ BENCHMARK(BM_SubmitWithWaiting)
 // Queueing 100,000 distinct requests into a fresh loader.
 void BM_QueueDistinct(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  platform::ScopedLogCapture quiet;
+  test_support::ScopedLogCapture quiet;
   for (auto _ : state) {
     const auto start = Clock::now();
     WaitingLoader setup(count);

@@ -5,16 +5,18 @@ find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(fmt REQUIRED)
 find_package(tsl-ordered-map REQUIRED)
-find_package(GTest REQUIRED)
-find_package(benchmark REQUIRED)
+if(VARDEL_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(VARDEL_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
 
-add_library(vardel_deps_platform INTERFACE)
-target_include_directories(vardel_deps_platform SYSTEM INTERFACE /usr/include/stb /usr/include/rapidjson/..)
-target_link_libraries(vardel_deps_platform INTERFACE
+# What the libraries of src/ use.
+add_library(vardel_deps INTERFACE)
+target_include_directories(vardel_deps SYSTEM INTERFACE /usr/include/stb /usr/include/rapidjson/..)
+target_link_libraries(vardel_deps INTERFACE
   Threads::Threads CURL::libcurl ZLIB::ZLIB OpenSSL::Crypto fmt::fmt tsl::ordered_map ${CMAKE_DL_LIBS})
-
-add_library(vardel_deps_base INTERFACE)
-target_link_libraries(vardel_deps_base INTERFACE vardel_deps_platform)
 
 # cpp-httplib: loopback servers for tests, tools and the demo. Debian ships it
 # as a compiled library built with TLS, zlib and brotli support; its users must
@@ -35,8 +37,8 @@ find_package(SDL2 CONFIG QUIET)
 find_package(SDL2_ttf CONFIG QUIET)
 if(TARGET SDL2::SDL2 AND TARGET SDL2_ttf::SDL2_ttf)
   set(VARDEL_WITH_WINDOW ON)
-  target_link_libraries(vardel_deps_platform INTERFACE SDL2::SDL2 SDL2_ttf::SDL2_ttf)
-  target_compile_definitions(vardel_deps_platform INTERFACE VARDEL_WITH_WINDOW=1)
+  target_link_libraries(vardel_deps INTERFACE SDL2::SDL2 SDL2_ttf::SDL2_ttf)
+  target_compile_definitions(vardel_deps INTERFACE VARDEL_WITH_WINDOW=1)
 else()
   set(VARDEL_WITH_WINDOW OFF)
   message(STATUS "SDL2/SDL2_ttf not found: the player builds without its window front end")

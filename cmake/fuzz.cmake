@@ -1,14 +1,26 @@
-# libFuzzer targets: tests/<folder>/fuzz/*_fuzz.cpp, built with clang.
-file(GLOB fuzzers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*/fuzz/*_fuzz.cpp)
+# libFuzzer targets: tests/<folder>/fuzz/*_fuzz.cpp, built with clang. Every
+# library is compiled with -fsanitize=fuzzer-no-link (top-level CMakeLists), so
+# the fuzzer sees coverage in the code under test; only the harness itself
+# gets -fsanitize=fuzzer, which adds libFuzzer's main.
+#
+# A harness links its folder's library and the extra libraries named here.
+set(VARDEL_FUZZ_LIBS_bridge vardel_navmesh_core vardel_navmesh_build)
+
 add_custom_target(fuzzers)
-foreach(src IN LISTS fuzzers)
-  get_filename_component(name ${src} NAME_WE)
-  add_executable(${name} ${src})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
-  target_link_libraries(${name} PRIVATE vardel_boot)
-  get_property(tool_libs GLOBAL PROPERTY VARDEL_TOOL_LIBS)
-  target_link_libraries(${name} PRIVATE ${tool_libs})
-  add_dependencies(fuzzers ${name})
+foreach(folder IN LISTS VARDEL_LAYERS)
+  file(GLOB harnesses CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/fuzz/*_fuzz.cpp)
+  foreach(src IN LISTS harnesses)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
+    target_link_libraries(${name} PRIVATE vardel_${folder})
+    foreach(lib IN LISTS VARDEL_FUZZ_LIBS_${folder})
+      if(TARGET ${lib})
+        target_link_libraries(${name} PRIVATE ${lib})
+      endif()
+    endforeach()
+    add_dependencies(fuzzers ${name})
+  endforeach()
 endforeach()

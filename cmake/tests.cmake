@@ -1,33 +1,48 @@
-# One test executable per folder of tests/ (files *_test.cpp), linked against
-# the library of the matching src/ folder. Files named *_threads_test.cpp form a
-# second executable, labelled "threads", which the tsan preset runs.
+# One test executable per folder of tests/ named after a layer (files
+# *_test.cpp), linked against that layer's library (or, for a folder that
+# tests across layers, the layer named below), the shared test support
+# (tests/support) and the libraries the folder names below. Files named
+# *_threads_test.cpp form a second executable, labelled "threads", which the
+# tsan preset runs.
 include(GoogleTest)
-set(VARDEL_TEST_LIB_platform vardel_platform)
-set(VARDEL_TEST_LIB_core vardel_base)
-set(VARDEL_TEST_LIB_util vardel_base)
-set(VARDEL_TEST_LIB_loader vardel_loader)
-set(VARDEL_TEST_LIB_update vardel_update)
-set(VARDEL_TEST_LIB_bridge vardel_bridge)
-set(VARDEL_TEST_LIB_ui vardel_ui)
-set(VARDEL_TEST_LIB_boot vardel_boot)
+
+# Libraries beyond its layer that a test folder uses: the tools it builds
+# fixtures with, the player's own code.
+set(VARDEL_TEST_USES_platform vardel_bundle_writer)
+set(VARDEL_TEST_USES_loader vardel_bundle_writer vardel_content_crypt)
+set(VARDEL_TEST_USES_bridge vardel_navmesh_build)
+set(VARDEL_TEST_USES_ui vardel_package_server)
+set(VARDEL_TEST_USES_app vardel_app)
+set(VARDEL_TEST_USES_tools vardel_dev_server)
+
+# Test folders that are not a layer, and the layer whose library they link.
+set(VARDEL_TEST_LAYER_reliability ${VARDEL_TOP_LAYER})
+set(VARDEL_TEST_LAYER_app ${VARDEL_TOP_LAYER})
+set(VARDEL_TEST_LAYER_tools ${VARDEL_TOP_LAYER})
 
 add_custom_target(threads_tests)
-file(GLOB test_dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/*)
-foreach(dir IN LISTS test_dirs)
-  if(NOT IS_DIRECTORY ${dir})
-    continue()
+foreach(folder IN LISTS VARDEL_LAYERS ITEMS app reliability tools)
+  set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
+  set(layer ${folder})
+  if(DEFINED VARDEL_TEST_LAYER_${folder})
+    set(layer ${VARDEL_TEST_LAYER_${folder}})
   endif()
-  get_filename_component(folder ${dir} NAME)
-  if(NOT DEFINED VARDEL_TEST_LIB_${folder})
+  if(NOT IS_DIRECTORY ${dir})
     continue()
   endif()
   file(GLOB all CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   file(GLOB threads CONFIGURE_DEPENDS ${dir}/*_threads_test.cpp)
-  file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
   set(plain ${all})
   if(threads)
     list(REMOVE_ITEM plain ${threads})
   endif()
+  set(uses "")
+  foreach(lib IN LISTS VARDEL_TEST_USES_${folder})
+    if(TARGET ${lib})
+      list(APPEND uses ${lib})
+    endif()
+  endforeach()
   foreach(kind plain threads)
     if(NOT ${kind})
       continue()
@@ -42,9 +57,7 @@ foreach(dir IN LISTS test_dirs)
     endif()
     add_executable(${exe} ${${kind}} ${support})
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
-    target_link_libraries(${exe} PRIVATE ${VARDEL_TEST_LIB_${folder}} vardel_httplib GTest::gtest_main GTest::gmock)
-    get_property(tool_libs GLOBAL PROPERTY VARDEL_TOOL_LIBS)
-    target_link_libraries(${exe} PRIVATE ${tool_libs})
+    target_link_libraries(${exe} PRIVATE vardel_${layer} vardel_test_support ${uses} GTest::gtest_main GTest::gmock)
     # Build steps and definitions a tool asks for on behalf of one test folder.
     get_property(extra_deps GLOBAL PROPERTY VARDEL_TEST_DEPS_${folder})
     get_property(extra_defs GLOBAL PROPERTY VARDEL_TEST_DEFS_${folder})

@@ -1,6 +1,6 @@
 #include "bridge/network_helper.h"
 
-#include "boot/config.h"
+#include "loader/config.h"
 #include "platform/player_prefs.h"
 
 namespace Zad {

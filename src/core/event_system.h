@@ -36,7 +36,7 @@
 
 #include "core/failure_text.h"
 #include "platform/delegate.h"
-#include "util/to_text.h"
+#include "core/to_text.h"
 
 namespace VardelEngine {
 

@@ -13,7 +13,6 @@
 #include "core/thread_logger.h"
 #include "platform/application.h"
 #include "platform/time.h"
-#include "util/main_string_helper.h"
 
 namespace VardelEngine {
 namespace {
@@ -188,13 +187,13 @@ void LoggerHelper::DebugText(std::string text, const platform::Object* context, 
   if (!Allows(DEBUG)) return;
   ++index;
   const std::string location = isShowStack ? GetStackInfo(where) : std::string();
-  Log(MainStringHelper::BuildString(" [DEBUG]: ", location, text, " Index = ", index), DEBUG, context);
+  Log(ConcatText(" [DEBUG]: ", location, text, " Index = ", index), DEBUG, context);
 }
 
 void LoggerHelper::InfoText(std::string text, const platform::Object* context, bool isShowStack, Where where) {
   if (!IsDemoBuild() || !Allows(INFO)) return;
   const std::string location = isShowStack ? GetStackInfo(where) : std::string();
-  Log(MainStringHelper::BuildString(" [INFO]: ", location, text), INFO, context);
+  Log(ConcatText(" [INFO]: ", location, text), INFO, context);
 }
 
 void LoggerHelper::WarningText(std::string text, const platform::Object* context, bool isShowStack, Where where) {
@@ -204,7 +203,7 @@ void LoggerHelper::WarningText(std::string text, const platform::Object* context
   }
   if (!Allows(WARNING)) return;
   const std::string location = isShowStack ? GetStackInfo(where) : std::string();
-  Log(MainStringHelper::BuildString(" [WARNING]: ", location, text), WARNING, context);
+  Log(ConcatText(" [WARNING]: ", location, text), WARNING, context);
 }
 
 void LoggerHelper::ErrorText(std::string text, const platform::Object* context, bool isShowStack) {
@@ -214,13 +213,13 @@ void LoggerHelper::ErrorText(std::string text, const platform::Object* context, 
   }
   if (!Allows(ERROR)) return;
   const std::string stack = isShowStack ? GetStacksInfo() : std::string();
-  Log(MainStringHelper::BuildString(" [ERROR]: ", text, "\n", stack), ERROR, context);
+  Log(ConcatText(" [ERROR]: ", text, "\n", stack), ERROR, context);
 }
 
 void LoggerHelper::CriticalText(std::string text, const platform::Object* context, bool isShowStack) {
   if (!IsDemoBuild() || !Allows(CRITICAL)) return;
   const std::string stack = isShowStack ? GetStacksInfo() : std::string();
-  Log(MainStringHelper::BuildString(" [CRITICAL]: ", text, "\n", stack), CRITICAL, context);
+  Log(ConcatText(" [CRITICAL]: ", text, "\n", stack), CRITICAL, context);
 }
 
 void LoggerHelper::Except(const std::exception& ex, std::string_view message, const platform::Object* context) {
@@ -228,13 +227,13 @@ void LoggerHelper::Except(const std::exception& ex, std::string_view message, co
   const std::exception* inner = Innermost(ex);
   const auto* traced = dynamic_cast<const TracedError*>(inner);
   const std::string head = message.empty() ? std::string() : std::string(message) + "\n";
-  Log(MainStringHelper::BuildString(" [EXCEPT]: ", head, ex.what(), traced ? traced->StackTrace() : std::string()),
+  Log(ConcatText(" [EXCEPT]: ", head, ex.what(), traced ? traced->StackTrace() : std::string()),
       CRITICAL, context);
 }
 
 void LoggerHelper::Log(std::string_view message, ELogLevel level, const platform::Object*, bool) {
   ReportPendingOutLogFailure();
-  const std::string line = MainStringHelper::BuildString("[LoggerHelper]", TimeStamp(), message);
+  const std::string line = ConcatText("[LoggerHelper]", TimeStamp(), message);
   switch (level) {
     case WARNING: platform::Debug::LogWarning(line); break;
     case ERROR: platform::Debug::LogError(line); break;
@@ -279,7 +278,7 @@ void LoggerHelper::OnLogMessageReceived(const std::string& message, const std::s
   const auto kind = static_cast<std::size_t>(type);
   const ELogLevel level = kind < std::size(kByKind) ? kByKind[kind] : DEBUG;
   if (!Allows(level)) return;
-  const std::string text = MainStringHelper::BuildString(" [SYS_", LevelName(level), "]: ", message, "\n", stackTrace, "\n");
+  const std::string text = ConcatText(" [SYS_", LevelName(level), "]: ", message, "\n", stackTrace, "\n");
 
   OutLog& out = TheOutLog();
   std::lock_guard lock(out.mutex);

@@ -32,7 +32,7 @@
 
 #include "platform/console_log.h"
 #include "platform/object.h"
-#include "util/to_text.h"
+#include "core/to_text.h"
 
 namespace VardelEngine {
 

@@ -2,6 +2,12 @@
 // the address to load. The update service implements it (it owns the
 // manifests) and registers its instance; the loader only calls it.
 //
+// This is the hook pattern by which a lower layer reaches an upper one: the
+// lower layer declares an interface or a std::function, and the upper layer
+// registers its implementation at start-up. The loader never includes the
+// update service; the carrier-network probe (Loader::IsCarrierDataNetwork,
+// set by the bridge) is the same pattern as a std::function.
+//
 //   AssetPathResolver::Register(std::make_shared<MyResolver>());
 //   auto r = AssetPathResolver::Current()->CheckAssetUrl("ab/hero.assetbundle");
 //

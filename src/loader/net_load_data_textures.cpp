@@ -1,10 +1,10 @@
 // NetLoadData: textures, icons and audio.
 #include <utility>
 
-#include "boot/config.h"
-#include "boot/game_config_manager.h"
 #include "core/logger_helper.h"
 #include "loader/asset_path_resolver.h"
+#include "loader/config.h"
+#include "loader/game_settings.h"
 #include "loader/loaded_value.h"
 #include "loader/loader.h"
 #include "loader/net_load_data.h"
@@ -32,7 +32,7 @@ std::int32_t TextureCategory(const std::string& url) {
 
 // Demonstration builds name textures after their record.
 void NameForDemo(const std::any& retValue, const std::shared_ptr<NetloadParam>& np) {
-  if (!GameConfigManager::VOK_DEMO || !np || !np->unpackAssetsData) return;
+  if (!GameSettings::VOK_DEMO || !np || !np->unpackAssetsData) return;
   if (auto object = VardelEngine::LoadedValue::As<platform::Object>(retValue)) {
     object->set_name("[TEX] " + np->unpackAssetsData->n);
   }
@@ -67,7 +67,7 @@ std::shared_ptr<NetloadParam> ParamFor(const VardelEngine::AssetPathResolver::Re
 }  // namespace
 
 void NetLoadData::ParseTextureFormat(LoadInfo& loadInfo) {
-  if (!GameConfigManager::UsePlatformTextureFormat) return;
+  if (!GameSettings::UsePlatformTextureFormat) return;
   switch (platform::Application::platform()) {
     case platform::RuntimePlatform::WindowsPlayer:
       loadInfo.TextureFormat = platform::TextureFormat::DXT5;
@@ -93,7 +93,7 @@ bool NetLoadData::FilterNullTex(const std::string& url) {
 }
 
 void NetLoadData::CheckAudioUseUnloadFalse(LoadInfo& loadInfo) {
-  if (!GameConfigManager::AudioBundleUseUnloadFalse) loadInfo.BundleUnloadFalse = false;
+  if (!GameSettings::AudioBundleUseUnloadFalse) loadInfo.BundleUnloadFalse = false;
 }
 
 // A texture at an already resolved path, in the big-texture queue.
@@ -135,7 +135,7 @@ void NetLoadData::LoadIconTexture(const std::string& url, LoadCallback loadCompl
   if (!FilterNullTex(url)) {
     VardelEngine::AssetPathResolver::Resolution resolution;
     if (dynamicTest) {
-      resolution.finalPath = config::assetsURL + GameConfigManager::PLATFORM_SERVER_PATH + url + ".bytes";
+      resolution.finalPath = config::assetsURL + GameSettings::PLATFORM_SERVER_PATH + url + ".bytes";
       resolution.record = std::make_shared<VardelEngine::UnpackAssetsData>();
       resolution.record->n = url;
     } else {

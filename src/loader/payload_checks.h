@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <span>
 
-#include "boot/build_settings.h"
+#include "loader/build_settings.h"
 #include "platform/bundle/bundle_format.h"
 
 namespace VardelEngine {

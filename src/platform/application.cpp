@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -28,13 +27,6 @@ std::string ExecutableFolder() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::current_path().string() : exe.parent_path().string();
-}
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -87,89 +79,6 @@ ApplicationConfig ApplicationConfig::Defaults() {
   config.streamingAssetsPath = config.dataPath + "/StreamingAssets";
   config.temporaryCachePath = std::filesystem::temp_directory_path().string() + "/vardel-player";
   return config;
-}
-
-bool ApplicationConfig::Set(const std::string& key, const std::string& value, std::string* error) {
-  if (key == "platform") {
-    if (!ParseRuntimePlatform(value, &platform)) {
-      *error = "unknown platform: " + value;
-      return false;
-    }
-  } else if (key == "data") {
-    persistentDataPath = value;
-  } else if (key == "streaming") {
-    streamingAssetsPath = value;
-  } else if (key == "app-data") {
-    dataPath = value;
-  } else if (key == "cache") {
-    temporaryCachePath = value;
-  } else if (key == "version") {
-    version = value;
-  } else if (key == "identifier") {
-    identifier = value;
-  } else if (key == "config") {
-    return ApplyConfigFile(value, error);
-  } else {
-    *error = "unknown setting: " + key;
-    return false;
-  }
-  return true;
-}
-
-bool ApplicationConfig::ApplyConfigFile(const std::string& path, std::string* error) {
-  std::ifstream in(path);
-  if (!in) {
-    *error = "cannot read config file: " + path;
-    return false;
-  }
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    line = Trim(line.substr(0, line.find('#')));
-    if (line.empty()) continue;
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) {
-      *error = path + ":" + std::to_string(number) + ": expected key=value";
-      return false;
-    }
-    const std::string key = Trim(line.substr(0, eq));
-    if (key == "config") {
-      *error = path + ":" + std::to_string(number) + ": nested config files are not supported";
-      return false;
-    }
-    if (!Set(key, Trim(line.substr(eq + 1)), error)) return false;
-  }
-  return true;
-}
-
-bool ApplicationConfig::ApplyArguments(const std::vector<std::string>& arguments, std::vector<std::string>* rest,
-                                       std::string* error) {
-  static const char* kKeys[] = {"platform", "data", "streaming", "app-data", "cache", "version", "identifier", "config"};
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    bool known = false;
-    for (const char* key : kKeys) {
-      const std::string flag = std::string("--") + key;
-      std::string value;
-      if (argument == flag) {
-        if (i + 1 >= arguments.size()) {
-          *error = flag + " needs a value";
-          return false;
-        }
-        value = arguments[++i];
-      } else if (argument.rfind(flag + "=", 0) == 0) {
-        value = argument.substr(flag.size() + 1);
-      } else {
-        continue;
-      }
-      if (!Set(key, value, error)) return false;
-      known = true;
-      break;
-    }
-    if (!known && rest) rest->push_back(argument);
-  }
-  return true;
 }
 
 void Application::Configure(const ApplicationConfig& config) {

@@ -1,15 +1,14 @@
 // Facts about the running application: platform, folders, version, quit
 // request and the main thread.
 //
-// On a device the engine supplies them; on the desktop they come from the
-// player's command line or a small config file (see ApplicationConfig), with
-// defaults under the user's data folder.
+// On a device the engine supplies them; on the desktop the player fills them
+// from its command line or config file (app/player_options.h), with defaults
+// under the user's data folder.
 //
 // Thread-safety: Configure() before other threads start; reads from any thread.
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -31,14 +30,6 @@ struct ApplicationConfig {
   // Defaults: data under $XDG_DATA_HOME (or ~/.local/share, or the temporary
   // folder) + "/vardel-player", streaming assets beside the executable.
   static ApplicationConfig Defaults();
-  // Applies "--key=value" / "--key value" options (--platform, --data,
-  // --streaming, --app-data, --cache, --version, --identifier, --config FILE).
-  // A config file holds "key=value" lines with the same keys; '#' starts a
-  // comment. Unknown keys are left in `rest`. Returns false with `error` set
-  // for a malformed option or an unreadable config file.
-  bool ApplyArguments(const std::vector<std::string>& arguments, std::vector<std::string>* rest, std::string* error);
-  bool ApplyConfigFile(const std::string& path, std::string* error);
-  bool Set(const std::string& key, const std::string& value, std::string* error);
 };
 
 class Application {

@@ -1,6 +1,8 @@
 #include "platform/console_log.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -12,7 +14,6 @@ std::recursive_mutex& LogMutex() {
 
 struct Sink {
   std::FILE* file = nullptr;  // null: stderr
-  bool quiet = false;
   int quietDepth = 0;
 };
 
@@ -49,7 +50,7 @@ void Debug::LogException(std::string_view what, std::string_view where) {
 void Debug::Write(LogType type, std::string_view message, std::string_view stackTrace) {
   std::lock_guard lock(LogMutex());
   Sink& sink = TheSink();
-  if (!sink.quiet && sink.quietDepth == 0) {
+  if (sink.quietDepth == 0) {
     std::FILE* out = sink.file ? sink.file : stderr;
     const char* prefix = "";
     if (type == LogType::Warning) prefix = "[warning] ";
@@ -88,7 +89,8 @@ void Debug::SetStderrSink() {
 
 void Debug::SetQuiet(bool quiet) {
   std::lock_guard lock(LogMutex());
-  TheSink().quiet = quiet;
+  int& depth = TheSink().quietDepth;
+  depth = quiet ? depth + 1 : std::max(depth - 1, 0);
 }
 
 Debug::Notification::Token Debug::Notification::Add(Listener listener) {
@@ -101,41 +103,6 @@ Debug::Notification::Token Debug::Notification::Add(Listener listener) {
 void Debug::Notification::Remove(Token token) {
   std::lock_guard lock(LogMutex());
   std::erase_if(listeners_, [token](const auto& entry) { return entry.first == token; });
-}
-
-ScopedLogCapture::ScopedLogCapture(bool quiet) : quiet_(quiet) {
-  token_ = Debug::logMessageReceived.Add([this](const std::string& message, const std::string&, LogType type) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back({type, message});
-  });
-  if (quiet_) {
-    std::lock_guard lock(LogMutex());
-    ++TheSink().quietDepth;
-  }
-}
-
-ScopedLogCapture::~ScopedLogCapture() {
-  Debug::logMessageReceived.Remove(token_);
-  if (quiet_) {
-    std::lock_guard lock(LogMutex());
-    --TheSink().quietDepth;
-  }
-}
-
-std::vector<ScopedLogCapture::Line> ScopedLogCapture::Lines() const {
-  std::lock_guard lock(mutex_);
-  return lines_;
-}
-
-bool ScopedLogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
-
-std::size_t ScopedLogCapture::Count(std::string_view fragment) const {
-  std::lock_guard lock(mutex_);
-  std::size_t n = 0;
-  for (const auto& line : lines_) {
-    if (line.message.find(fragment) != std::string::npos) ++n;
-  }
-  return n;
 }
 
 }  // namespace platform

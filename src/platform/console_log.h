@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +37,9 @@ class Debug {
   // file cannot be opened; the sink then stays on stderr.
   static bool SetLogFile(const std::string& path);
   static void SetStderrSink();
-  // Silences the sink (listeners still run); tests that expect error lines use it.
+  // Silences the sink (listeners still run); tests that expect error lines use
+  // it. Calls nest: the sink speaks again once every SetQuiet(true) has had
+  // its SetQuiet(false).
   static void SetQuiet(bool quiet);
 
   // The log-message notification.
@@ -54,29 +55,6 @@ class Debug {
     Token next_ = 1;
   };
   static Notification logMessageReceived;
-};
-
-// Records every console line while alive; for tests.
-class ScopedLogCapture {
- public:
-  struct Line {
-    LogType type;
-    std::string message;
-  };
-  explicit ScopedLogCapture(bool quiet = true);
-  ~ScopedLogCapture();
-  ScopedLogCapture(const ScopedLogCapture&) = delete;
-  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
-
-  std::vector<Line> Lines() const;
-  bool Contains(std::string_view fragment) const;
-  std::size_t Count(std::string_view fragment) const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Line> lines_;
-  Debug::Notification::Token token_;
-  bool quiet_;
 };
 
 }  // namespace platform

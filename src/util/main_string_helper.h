@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/to_text.h"
+#include "core/to_text.h"
 
 namespace VardelEngine {
 
@@ -32,9 +32,7 @@ class MainStringHelper {
   }
   template <class... Args>
   static std::string BuildString(const Args&... args) {
-    std::string builder;
-    (AddString(args, builder), ...);
-    return builder;
+    return ConcatText(args...);
   }
   // Appends to `builder`, which keeps what it held, and returns its whole text.
   template <class... Args>

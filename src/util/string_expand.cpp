@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "util/number_text.h"
+#include "core/number_text.h"
 
 namespace VardelEngine::VokUtil {
 

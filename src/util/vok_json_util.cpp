@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/logger_helper.h"
-#include "util/number_text.h"
+#include "core/number_text.h"
 #include "util/string_expand.h"
 
 namespace VardelEngine {

@@ -13,7 +13,8 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class GameConfigManagerTest : public ::testing::Test {
     std::ofstream(data.path() + "/app/GameConfig.txt", std::ios::binary) << text;
   }
 
-  platform::TempFolder data{"settings"};
+  test_support::TempFolder data{"settings"};
   platform::ApplicationConfig saved;
   platform::ManualClock clock;
   platform::Player player{&clock};
@@ -69,7 +70,7 @@ class GameConfigManagerTest : public ::testing::Test {
 // The creation step sets the paths and initialises the loader once with the
 // cache folder; its debug lines are suppressed outside demonstration builds.
 TEST_F(GameConfigManagerTest, CreationStepSetsPathsAndInitialisesTheLoader) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   GameConfigManager* settings = GameConfigManager::_instance();
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->gameObject()->name(), "GameConfigManager");
@@ -99,7 +100,7 @@ TEST_F(GameConfigManagerTest, AndroidStreamingPathIsThePackageUrl) {
 TEST_F(GameConfigManagerTest, DemoBuildWritesTheDebugLines) {
   GameConfigManager::SET_VOK_DEMO(true);
   EXPECT_TRUE(GameConfigManager::IS_VOK_DEMO());
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   GameConfigManager::_instance();
   GameConfigManager::SaveLoaderPath();
   for (const char* line : {"GameConfigManager Awake!", "APP_PATH_D----------> ", "STREAM_PATH_D----------> ",
@@ -147,17 +148,17 @@ TEST_F(GameConfigManagerTest, ToolPathsFromTheConfigFile) {
            Case{"", "", ""},
        }) {
     WriteToolConfig(c.text);
-    platform::ScopedLogCapture capture;
+    test_support::ScopedLogCapture capture;
     EXPECT_EQ(GameConfigManager::GetExportJsonPath(), c.exportJson) << c.text;
     // A file without a third line simply has no Excel path.
-    platform::ScopedLogCapture excelLog;
+    test_support::ScopedLogCapture excelLog;
     EXPECT_EQ(GameConfigManager::GetExcelConfigPath(), c.excel) << c.text;
     EXPECT_TRUE(excelLog.Lines().empty()) << c.text;
   }
 }
 
 TEST_F(GameConfigManagerTest, MissingToolConfigGivesEmptyTextAndALogLine) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   EXPECT_EQ(GameConfigManager::GetExportJsonPath(), "");
   EXPECT_TRUE(capture.Contains("GameConfig.txt"));
 }

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,8 @@
 #include "bridge/stub/scripted_recast.h"
 #include "navmesh/map_file.h"
 #include "platform/console_log.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace RecastNavMap {
 namespace {
@@ -37,20 +38,6 @@ constexpr int kIslands = 2;
 constexpr float kWallSlack = 0.4f + 2 * 0.2f;
 
 std::string MapPath(const char* name) { return std::string(VARDEL_NAVMESH_MAP_DIR) + "/" + name + ".navmap"; }
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device seed;
-    path_ = fs::temp_directory_path() / ("recast_test_" + std::to_string(seed()));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 bool InsideObstacle(float x, float z) { return x > 8 && x < 12 && z > 4 && z < 16; }
 
@@ -205,7 +192,7 @@ TEST_F(RecastInterfaceTest, FreedIdAnswersFailureUntilReused) {
   ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("floor_obstacle")));
   ASSERT_TRUE(RI::FreeMap(kFloor));
   {
-    platform::ScopedLogCapture log;
+    test_support::ScopedLogCapture log;
     EXPECT_FALSE(RI::FreeMap(kFloor));
     EXPECT_FALSE(RI::FindPath(kFloor, {3, 0, 10}, {17, 0, 10}));
     EXPECT_FALSE(RI::getOrigPos(kFloor));
@@ -220,7 +207,7 @@ TEST_F(RecastInterfaceTest, FreedIdAnswersFailureUntilReused) {
 // the library says why through the message callback.
 TEST_F(RecastInterfaceTest, UnknownIdAnswersFailure) {
   constexpr int kUnknown = 99;
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   EXPECT_FALSE(RI::FindPath(kUnknown, {1, 0, 1}, {2, 0, 2}));
   EXPECT_EQ(RI::SPos, (Vector3{1, 0, 1})) << "no correction without a map";
   EXPECT_FALSE(RI::Raycast(kUnknown, {1, 0, 1}, {2, 0, 2}));
@@ -242,7 +229,7 @@ TEST_F(RecastInterfaceTest, UnknownIdAnswersFailure) {
 
 TEST_F(RecastInterfaceTest, NoPathYetGivesEmptyResults) {
   ASSERT_TRUE(RI::LoadMap(kFloor, MapPath("floor_obstacle")));
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   int polyCount = -1;
   int smoothCount = -1;
   EXPECT_EQ(RI::GetPathPoly(kFloor, polyCount), std::vector<std::int32_t>{});
@@ -264,7 +251,7 @@ TEST_F(RecastInterfaceTest, SmoothRefusesBadStepOrSlop) {
 }
 
 TEST_F(RecastInterfaceTest, EmptyPathNeverReachesTheLibrary) {
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   EXPECT_FALSE(RI::LoadMap(3, ""));
   EXPECT_FALSE(log.Contains("recast_loadmap"));
   EXPECT_FALSE(RI::LoadMap(3, "/nonexistent/none.navmap"));
@@ -324,14 +311,14 @@ TEST_F(RecastInterfaceTest, CorruptMapFilesAreRefused) {
       {"tile with a negative count", rewritten([](dtMeshHeader& h) { h.vertCount = -1; }),
        "tile has a negative count"},
   };
-  TempFolder folder;
+  test_support::TempFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path file = folder.path() / "bad.navmap";
+    const fs::path file = fs::path(folder.path()) / "bad.navmap";
     const Bytes bytes = c.make(file);
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    platform::ScopedLogCapture log;
+    test_support::ScopedLogCapture log;
     EXPECT_FALSE(RI::LoadMap(4, file.string()));
     EXPECT_TRUE(log.Contains(c.reason));
     EXPECT_FALSE(RI::getOrigPos(4));
@@ -341,9 +328,9 @@ TEST_F(RecastInterfaceTest, CorruptMapFilesAreRefused) {
 // Without the library file every call fails with an error naming it; the
 // getters that catch turn it into their error line and null.
 TEST_F(RecastInterfaceTest, MissingLibraryIsALoggedFailure) {
-  TempFolder empty;
-  RI::SetLibraryFolder(empty.path().string());
-  platform::ScopedLogCapture log;
+  test_support::TempFolder empty;
+  RI::SetLibraryFolder(empty.path());
+  test_support::ScopedLogCapture log;
   try {
     RI::RecastHello();
     ADD_FAILURE() << "expected a binding error";
@@ -362,10 +349,10 @@ TEST_F(RecastInterfaceTest, MissingLibraryIsALoggedFailure) {
 
 TEST_F(RecastInterfaceTest, MissingExportIsALoggedFailure) {
   // A real shared library under the expected name that lacks the exports.
-  TempFolder folder;
-  fs::create_symlink("/usr/lib/x86_64-linux-gnu/libz.so.1", folder.path() / "libRecastNavMesh.so");
-  RI::SetLibraryFolder(folder.path().string());
-  platform::ScopedLogCapture log;
+  test_support::TempFolder folder;
+  fs::create_symlink("/usr/lib/x86_64-linux-gnu/libz.so.1", fs::path(folder.path()) / "libRecastNavMesh.so");
+  RI::SetLibraryFolder(folder.path());
+  test_support::ScopedLogCapture log;
   EXPECT_THROW(RI::Init(), NativeBindingError);
   EXPECT_TRUE(log.Contains("Unable to find entry point 'recast_init' in native library 'RecastNavMesh'"));
 }
@@ -410,7 +397,7 @@ TEST_F(ScriptedLibraryTest, StatusWordsGiveTrueOrFalse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     script_->status = static_cast<std::int32_t>(c.status);
-    platform::ScopedLogCapture log;
+    test_support::ScopedLogCapture log;
     EXPECT_EQ(RI::FindPath(kMap, {1, 2, 3}, {4, 5, 6}), c.found);
     EXPECT_EQ(log.Count("错误:"), 0u) << "FindPath logs nothing";
     EXPECT_EQ(RI::SPos, (Vector3{1, 2, 3})) << "no placed point: the point as given";
@@ -421,7 +408,7 @@ TEST_F(ScriptedLibraryTest, StatusWordsGiveTrueOrFalse) {
 }
 
 TEST_F(ScriptedLibraryTest, PathGettersFollowTheLibrarysCountsAndPointers) {
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   int count = -1;
   script_->polyCount = 5;
   script_->polyNull = true;

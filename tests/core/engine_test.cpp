@@ -4,6 +4,7 @@
 
 #include "platform/console_log.h"
 #include "platform/player.h"
+#include "support/log_capture.h"
 
 namespace VardelEngine {
 namespace {
@@ -37,7 +38,7 @@ TEST_F(EngineTest, SecondInitIsAnErrorAndChangesNothing) {
   Engine& engine = Engine::Instance();
   engine.Init();
   platform::GameObject* host = engine.GetHostObject();
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   engine.Init();
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0].message, "!!! Engine already Init");
@@ -49,7 +50,7 @@ TEST_F(EngineTest, SecondInitIsAnErrorAndChangesNothing) {
 TEST(EngineWithoutPlayerTest, InitNeedsARunningPlayer) {
   Engine& engine = Engine::Instance();
   engine.ResetForTesting();
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   engine.Init();
   EXPECT_FALSE(engine.IsInitialed());
   EXPECT_EQ(engine.GetHostObject(), nullptr);

@@ -12,6 +12,7 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
+#include "support/log_capture.h"
 
 namespace VardelEngine {
 namespace {
@@ -124,7 +125,7 @@ TEST_F(EventSystemTest, ReentrantTriggerKeepsTheOuterWalkInBounds) {
 
 // With a logger set, the report goes to it and not to the engine log.
 TEST_F(EventSystemTest, ThrowingListenerIsReportedAndTheRestRun) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   events.AddListener<int>("hp", IntAction::Lambda([](int) { throw TracedError("boom"); }));
   events.AddListener<int>("hp", Record("after"));
   events.Trigger<int>("hp", 3);
@@ -137,7 +138,7 @@ TEST_F(EventSystemTest, ThrowingListenerIsReportedAndTheRestRun) {
 
 TEST_F(EventSystemTest, WithoutLoggerReportsGoToTheEngineLog) {
   EventSystem<std::string>::logger = nullptr;
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   events.AddListener<int>("hp", IntAction::Lambda([](int) { throw std::runtime_error("plain failure"); }));
   events.Trigger<int>("hp", 3);
   EXPECT_TRUE(capture.Contains("plain failure"));

@@ -10,7 +10,8 @@
 #include "core/game_time_watch_log.h"
 #include "platform/console_log.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 #include "platform/time.h"
 
 namespace {
@@ -38,7 +39,7 @@ class LoggerHelperTest : public ::testing::Test {
 
   platform::ManualClock clock_;
   platform::Player player_{&clock_};
-  platform::ScopedLogCapture capture_;
+  test_support::ScopedLogCapture capture_;
 };
 
 struct Caller {
@@ -94,7 +95,7 @@ TEST_F(LoggerHelperTest, DemoFlagAndMaskGateEachLevel) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     for (bool demo : {true, false}) {
       for (bool masked : {false, true}) {
-        platform::ScopedLogCapture capture;
+        test_support::ScopedLogCapture capture;
         LoggerHelper::index = 0;
         LoggerHelper::SetDemoBuild(demo);
         LoggerHelper::CurrentLogLevels = masked ? 63 & ~bits[i] : 63;
@@ -171,7 +172,7 @@ TEST_F(LoggerHelperTest, ExceptPrintsOuterMessageAndInnermostStack) {
 }
 
 TEST_F(LoggerHelperTest, EngineLinesAreCopiedToTheOutLogWithLevelNames) {
-  platform::TempFolder folder;
+  test_support::TempFolder folder;
   {
     std::ofstream stale(folder.path() + "/outLog.txt");
     stale << "old run";
@@ -191,7 +192,7 @@ TEST_F(LoggerHelperTest, EngineLinesAreCopiedToTheOutLogWithLevelNames) {
 }
 
 TEST_F(LoggerHelperTest, OutLogNeedsDemoBuildAndTheSetting) {
-  platform::TempFolder folder;
+  test_support::TempFolder folder;
   LoggerHelper::InitOutLog(false, folder.path());
   LoggerHelper::SetDemoBuild(false);
   LoggerHelper::InitOutLog(true, folder.path());
@@ -200,7 +201,7 @@ TEST_F(LoggerHelperTest, OutLogNeedsDemoBuildAndTheSetting) {
 }
 
 TEST_F(LoggerHelperTest, UnwritableOutLogIsReportedOnceAndLoggingGoesOn) {
-  platform::TempFolder folder;
+  test_support::TempFolder folder;
   LoggerHelper::InitOutLog(true, folder.path() + "/missing/folder");
   LoggerHelper::Warning("one");
   LoggerHelper::Warning("two");

@@ -10,6 +10,7 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
+#include "support/log_capture.h"
 
 namespace Zad {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(SchedulerTest, TimedTaskRunsInTheFirstStepAfterItsDelay) {
 }
 
 TEST_F(SchedulerTest, FailingTaskIsReportedAndTheNextRuns) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   Scheduler::PostTask([] { throw std::runtime_error("task broke"); });
   Scheduler::PostTask(Record("after"));
   player.Tick();
@@ -82,7 +83,7 @@ TEST_F(SchedulerTest, FailingTaskIsReportedAndTheNextRuns) {
 }
 
 TEST_F(SchedulerTest, FailingFrameListenerIsDroppedAfterOneFailure) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   int calls = 0;
   Scheduler::AddFrameListener([&] {
     ++calls;

@@ -8,6 +8,7 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_F(ThreadLoggerTest, InstanceIsOnePersistentHolder) {
 // error, each kind in arrival order.
 TEST_F(ThreadLoggerTest, WorkerLinesArePrintedAtTheNextFrameByKind) {
   ThreadLogger::Instance();
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   OnWorker([] {
     LoggerHelper::Error("e1");
     LoggerHelper::Warning("w1");
@@ -84,7 +85,7 @@ TEST_F(ThreadLoggerTest, WorkerLinesArePrintedAtTheNextFrameByKind) {
 
 TEST_F(ThreadLoggerTest, FlagAndMaskApplyWhenTheLinesArePrinted) {
   ThreadLogger::Instance();
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   LoggerHelper::SetDemoBuild(false);
   OnWorker([] {
     LoggerHelper::Debug("never handed over");
@@ -100,7 +101,7 @@ TEST_F(ThreadLoggerTest, FlagAndMaskApplyWhenTheLinesArePrinted) {
 
 TEST_F(ThreadLoggerTest, LinesAfterTheHolderIsDestroyedAreDropped) {
   ThreadLogger* logger = ThreadLogger::Instance();
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   platform::Destroy(logger->gameObject());
   player_->Tick();
   EXPECT_TRUE(ThreadLogger::isDisposed());

@@ -10,6 +10,7 @@
 #include "core/thread_logger.h"
 #include "platform/console_log.h"
 #include "platform/player.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(ThreadLoggerThreadsTest, EveryWorkerLineArrivesOnceInOrder) {
   platform::Player player(&clock);
   ASSERT_NE(VardelEngine::ThreadLogger::Instance(), nullptr);
   VardelEngine::ThreadLogger::CheckLogger();  // lines other tests left behind
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
 
   std::atomic<int> done{0};
   std::vector<std::thread> workers;

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "boot/build_settings.h"
+#include "loader/build_settings.h"
 #include "loader/payload_checks.h"
 #include "loader/support/fixtures.h"
 #include "loader/xxtea.h"
 #include "platform/bundle/asset_bundle.h"
 #include "platform/bundle/text_asset.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace VardelEngine {
 namespace {
@@ -28,7 +28,7 @@ int RunTool(const std::string& arguments) {
 }
 
 TEST(ContentCryptTool, ScrambledBundleDescramblesAndOpensThroughTheLoader) {
-  platform::TempFolder folder;
+  test_support::TempFolder folder;
   const auto bundle = loader_test::TextBundle("tool", {{"greeting", "hello"}});
   WriteFile(folder.path() + "/plain", bundle);
   ASSERT_EQ(RunTool("scramble " + folder.path() + "/plain " + folder.path() + "/scrambled 41"), 0);
@@ -44,7 +44,7 @@ TEST(ContentCryptTool, ScrambledBundleDescramblesAndOpensThroughTheLoader) {
 }
 
 TEST(ContentCryptTool, EncryptedImageDecryptsWithTheBuildKey) {
-  platform::TempFolder folder;
+  test_support::TempFolder folder;
   for (const std::size_t size : {0u, 1u, 6u, 4099u}) {
     std::vector<std::uint8_t> module(size);
     for (std::size_t i = 0; i < size; ++i) module[i] = static_cast<std::uint8_t>(i * 13 + 7);
@@ -57,7 +57,7 @@ TEST(ContentCryptTool, EncryptedImageDecryptsWithTheBuildKey) {
 }
 
 TEST(ContentCryptTool, RefusesWhatTheLoaderCouldNotUndo) {
-  platform::TempFolder folder;
+  test_support::TempFolder folder;
   WriteFile(folder.path() + "/notbundle", {1, 2, 3, 4, 5, 6});
   EXPECT_NE(RunTool("scramble " + folder.path() + "/notbundle " + folder.path() + "/out"), 0);
   EXPECT_NE(RunTool("scramble " + folder.path() + "/absent " + folder.path() + "/out"), 0);

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/console_log.h"
-#include "platform/temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace VardelEngine {
 namespace {
@@ -41,12 +42,12 @@ TEST(DownloadCacheTest, MapsContentUrlsBelowTheFolderAndOthersToTheirHash) {
 }
 
 TEST(DownloadCacheTest, NamesThatLeaveTheFolderHaveNoCachePath) {
-  platform::TempFolder temp("cache-test");
+  test_support::TempFolder temp("cache-test");
   DownloadCache cache;
   cache.SetSavePath(temp.path() + "/cache/");
   const std::string s = "http://cdn/and/";
   cache.SetServerPath(s, "");
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   for (const std::string& url : std::vector<std::string>{s + "../../x", s + "ab/../../x", "http://other.host/ab/x", s + "/etc/x", s}) {
     EXPECT_EQ(cache.UrlToCachePath(url), "") << url;
     EXPECT_FALSE(cache.IsCached(url));
@@ -59,7 +60,7 @@ TEST(DownloadCacheTest, NamesThatLeaveTheFolderHaveNoCachePath) {
 }
 
 TEST(DownloadCacheTest, SaveFileCreatesFoldersReplacesAndReportsFailures) {
-  platform::TempFolder temp("cache-test");
+  test_support::TempFolder temp("cache-test");
   DownloadCache cache;
   cache.SetSavePath(temp.path() + "/cache/");
   const std::string s = "http://cdn/and/";
@@ -74,7 +75,7 @@ TEST(DownloadCacheTest, SaveFileCreatesFoldersReplacesAndReportsFailures) {
 
   // A file where a folder must go: the write fails, is logged, and says so.
   std::ofstream(temp.path() + "/cache/blocker") << "x";
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   EXPECT_FALSE(cache.SaveFile(s + "blocker/y.bin", std::vector<std::uint8_t>{1}));
   EXPECT_TRUE(capture.Contains("!!! SaveFile failed"));
   cache.RemoveFile(s + "ab/deep/x.bin?8");

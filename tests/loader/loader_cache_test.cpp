@@ -16,6 +16,7 @@
 #include "loader/support/loader_fixture.h"
 #include "platform/bundle/text_asset.h"
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 
 namespace VardelEngine {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(LoaderCacheTest, UrlsThatWouldLeaveTheCacheFolderAreNotWrittenButStillLoa
   server_.Put("/" + name, "outside");
   server_.Put("/and/ab/" + name, "inside");
   std::vector<Call> calls;
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   // The client collapses nothing here: "/and/../../x" reaches the server as /x.
   loader().Load(Saved("../../" + name, WWWEnum::TEXT, calls));
   ASSERT_TRUE(RunUntil([&] { return calls.size() == 1; }));
@@ -106,7 +107,7 @@ TEST_F(LoaderCacheTest, AnUnwritableCacheFolderStillLoadsFromTheNetwork) {
   }
   server_.Put("/and/d/f.bin", "payload");
   std::vector<Call> calls;
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   loader().Load(Saved("d/f.bin", WWWEnum::BYTES, calls));
   ASSERT_TRUE(RunUntil([&] { return calls.size() == 1; }));
   ASSERT_TRUE(LoadedValue::Bytes(calls[0].value));
@@ -153,7 +154,7 @@ TEST_F(LoaderCacheTest, BadAnswersAreFailedLoadsWithNothingCached) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Call> calls;
-    platform::ScopedLogCapture capture;
+    test_support::ScopedLogCapture capture;
     auto primary = Saved(c.name, c.type, calls);
     primary->NeedDecode = c.needDecode;
     loader().Load(primary);
@@ -173,7 +174,7 @@ TEST_F(LoaderCacheTest, OnACarrierNetworkABundleMustStartLikeOne) {
   server_.Put("/and/junk", "junk payload of some length");
   server_.Put("/and/ok", loader_test::Scrambled(loader_test::TextBundle("ok", {{"first", "y"}})));
   std::vector<Call> junk, ok;
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   loader().Load(Saved("junk", WWWEnum::MAIN_ASSET, junk));
   loader().Load(Saved("ok", WWWEnum::MAIN_ASSET, ok));
   const bool done = RunUntil([&] { return junk.size() == 1 && ok.size() == 1; });

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "loader/loaded_value.h"
-#include "loader/support/content_server.h"
+#include "support/content_server.h"
 #include "loader/support/fixtures.h"
 #include "loader/support/loader_fixture.h"
 #include "platform/bundle/asset_bundle.h"
@@ -17,12 +17,13 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/texture2d.h"
+#include "support/log_capture.h"
 
 namespace VardelEngine {
 namespace {
 
 using loader_test::Call;
-using loader_test::ContentServer;
+using test_support::ContentServer;
 
 class LoaderTest : public loader_test::LoaderFixture {};
 
@@ -32,7 +33,7 @@ std::string TextOf(const Call& call) {
 }
 
 TEST_F(LoaderTest, InitOnceAndRequestsThatAreDropped) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   EXPECT_FALSE(loader().Init("/elsewhere", false));
   EXPECT_TRUE(capture.Contains("!!! Loader Init can Only be called once"));
   EXPECT_EQ(loader().SavePath(), cache_ + "/");
@@ -52,7 +53,7 @@ TEST_F(LoaderTest, InitOnceAndRequestsThatAreDropped) {
 TEST_F(LoaderTest, LoadBeforeInitIsDropped) {
   Loader::ResetForTesting();
   Engine::Instance().ResetForTesting();
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   std::vector<Call> calls;
   EXPECT_FALSE(Loader::Instance().Load(Request(server_.Url("/a"), WWWEnum::TEXT, calls)).has_value());
   EXPECT_TRUE(capture.Contains("!!! Loader Init is Not be called"));
@@ -251,7 +252,7 @@ TEST_F(LoaderTest, CallbacksOfDestroyedObjectsAreSkippedAndThrowingOnesLogged) {
   loader().Load(deadParam);
   loader().Load(Request(server_.Url("/x"), WWWEnum::TEXT, calls));
   platform::DestroyImmediate(object);
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   ASSERT_TRUE(RunUntil([&] { return calls.size() == 1; }));
   EXPECT_TRUE(capture.Contains("!!! InvokeCallback boom"));
 }
@@ -410,7 +411,7 @@ TEST_F(LoaderTest, LocalFilesAndBundlesFromLocalFiles) {
   immediateBytes->BundleFromLocalFile = true;
   immediateBytes->DownloadNow = true;
   loader().Load(immediateBytes);
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   loader().Load(Request(folder + "/none.txt", WWWEnum::TEXT, missing));
   ASSERT_TRUE(RunUntil([&] {
     return path.size() == 1 && url.size() == 1 && fromFile.size() == 2 && missing.size() == 1 && now.size() == 1 &&

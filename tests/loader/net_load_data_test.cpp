@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "boot/game_config_manager.h"
 #include "loader/asset_path_resolver.h"
+#include "loader/game_settings.h"
 #include "loader/loaded_value.h"
 #include "loader/support/fixtures.h"
 #include "loader/support/loader_fixture.h"
@@ -18,6 +18,7 @@
 #include "platform/bundle/text_asset.h"
 #include "platform/console_log.h"
 #include "platform/texture2d.h"
+#include "support/log_capture.h"
 
 namespace InterSource {
 namespace {
@@ -126,7 +127,7 @@ TEST_F(NetLoadDataTest, IconsAlwaysAnswerAndTexturesPickTheirCategory) {
   EXPECT_FALSE(folder[0].value.has_value());
   net().LoadIconTexture("data/i/none.png", Recorder(missing), {}, std::nullopt);
   EXPECT_EQ(missing.size(), 1u);
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   net().LoadTexture("data/big/bg.png", Recorder(texture), {}, std::nullopt);
   EXPECT_NE(loader().GetQueue(~8), nullptr);
   ASSERT_TRUE(RunUntil([&] { return icon.size() == 1 && failed.size() == 1 && capture.Contains("retValue is null！data/big/bg.png.bytes"); }));
@@ -156,12 +157,12 @@ TEST(NetLoadDataFormatTest, TextureFormatFollowsThePlatformOnlyWhenAsked) {
     platform::ApplicationConfig config = saved;
     config.platform = c.platform;
     platform::Application::Configure(config);
-    GameConfigManager::UsePlatformTextureFormat = c.usePlatformFormat;
+    GameSettings::UsePlatformTextureFormat = c.usePlatformFormat;
     VardelEngine::LoadInfo info("x.png.bytes", VardelEngine::WWWEnum::TEXTURE, 8);
     NetLoadData::ParseTextureFormat(info);
     EXPECT_EQ(info.TextureFormat, c.expected) << platform::RuntimePlatformName(c.platform) << " " << c.usePlatformFormat;
   }
-  GameConfigManager::UsePlatformTextureFormat = true;
+  GameSettings::UsePlatformTextureFormat = true;
   platform::Application::Configure(saved);
 }
 
@@ -171,10 +172,10 @@ TEST_F(NetLoadDataTest, AudioBundlesStayOpenUnlessTheSwitchSaysOtherwise) {
     const std::string name = releaseContainer ? "released" : "kept";
     server_.Put("/and/ab/" + name + ".assetbundle", loader_test::TextBundle(name, {{"clip", "a"}}));
     resolver_->urls["ab/" + name + ".assetbundle"] = server_.Url("/and/ab/" + name + ".assetbundle");
-    GameConfigManager::AudioBundleUseUnloadFalse = releaseContainer;
+    GameSettings::AudioBundleUseUnloadFalse = releaseContainer;
     std::vector<Call> clip;
     net().LoadGameAudioAsset(name, Recorder(clip), {}, std::nullopt, false, false, 14);
-    GameConfigManager::AudioBundleUseUnloadFalse = false;
+    GameSettings::AudioBundleUseUnloadFalse = false;
     ASSERT_TRUE(RunUntil([&] { return clip.size() == 1; }));
     EXPECT_TRUE(LoadedValue::As<platform::TextAsset>(clip[0].value));
     const auto open = platform::AssetBundle::FindLoaded(name);

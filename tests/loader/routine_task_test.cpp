@@ -10,7 +10,8 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace VardelEngine {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(RoutineTaskTest, NoTYieldedLeavesTheDefault) {
 }
 
 TEST_F(RoutineTaskTest, ThrowOnThirdStepEndsTheTaskWithThatException) {
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   int steps = 0;
   auto task = ComponentExt::StartRoutine<int>(host, [](int* counter) -> platform::Routine {
     ++*counter;
@@ -127,7 +128,7 @@ TEST(MainWaitCache, DurationsMatchTheirNames) {
 }
 
 TEST(WWWExt, HasNoErrorOnlyWithoutErrorText) {
-  platform::TempFolder folder;
+  test_support::TempFolder folder;
   platform::ManualClock clock;
   platform::Player player(&clock);
   // Unsent: no error text yet.

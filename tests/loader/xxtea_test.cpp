@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "boot/build_settings.h"
+#include "loader/build_settings.h"
 #include "content_crypt/content_crypt.h"
 
 namespace VardelEngine {

@@ -1,42 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "platform/application.h"
-#include "platform/temp_folder.h"
 
 namespace platform {
 namespace {
-
-TEST(ApplicationConfig, ArgumentsAndConfigFile) {
-  TempFolder folder;
-  const std::string file = folder.path() + "/player.conf";
-  std::ofstream(file) << "# desktop settings\nplatform = Android\nversion=2.3.4\n\nstreaming=/opt/assets\n";
-  ApplicationConfig config = ApplicationConfig::Defaults();
-  std::vector<std::string> rest;
-  std::string error;
-  ASSERT_TRUE(config.ApplyArguments({"--config", file, "--data=" + folder.path(), "--log", "x"}, &rest, &error))
-      << error;
-  EXPECT_EQ(config.platform, RuntimePlatform::Android);
-  EXPECT_EQ(config.version, "2.3.4");
-  EXPECT_EQ(config.streamingAssetsPath, "/opt/assets");
-  EXPECT_EQ(config.persistentDataPath, folder.path());
-  EXPECT_EQ(rest, (std::vector<std::string>{"--log", "x"}));
-}
-
-TEST(ApplicationConfig, BadInputIsAnError) {
-  TempFolder folder;
-  const std::string bad = folder.path() + "/bad.conf";
-  std::ofstream(bad) << "platform Android\n";
-  const std::vector<std::vector<std::string>> cases = {
-      {"--platform", "Amiga"}, {"--data"}, {"--config", folder.path() + "/missing.conf"}, {"--config", bad}};
-  for (const auto& arguments : cases) {
-    ApplicationConfig config;
-    std::string error;
-    EXPECT_FALSE(config.ApplyArguments(arguments, nullptr, &error)) << arguments[0];
-    EXPECT_FALSE(error.empty());
-  }
-}
 
 TEST(Application, StreamingAssetsUrlPerPlatform) {
   const ApplicationConfig saved = Application::config();

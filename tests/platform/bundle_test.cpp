@@ -15,7 +15,8 @@
 #include "platform/bundle/text_asset.h"
 #include "platform/console_log.h"
 #include "platform/template.h"
-#include "platform/temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 #include "platform/texture2d.h"
 
 namespace platform {
@@ -93,7 +94,7 @@ TEST(AssetBundle, UnloadKeepsLoadedAssets) {
 }
 
 TEST(AssetBundle, OpensFromFileAndAsynchronously) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   bundle::BundleWriter writer("ui");
   writer.AddAsset(AssetKind::Text, "notes", std::string_view("hi"));
   std::string error;
@@ -111,13 +112,13 @@ TEST(AssetBundle, OpensFromFileAndAsynchronously) {
   ASSERT_EQ(load->allAssets().size(), 1u);
   EXPECT_EQ(std::dynamic_pointer_cast<TextAsset>(load->asset())->text(), "hi");
 
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   EXPECT_FALSE(AssetBundle::LoadFromFile(folder.path() + "/none.vbundle", &error));
   EXPECT_NE(error.find("cannot open"), std::string::npos);
 }
 
 TEST(AssetBundle, TruncatedOrCorruptBundlesAreRejected) {
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   const auto good = SampleBundle();
   std::vector<std::vector<std::uint8_t>> cases;
   for (std::size_t length : {std::size_t{0}, std::size_t{4}, std::size_t{5}, std::size_t{15}, std::size_t{40},
@@ -159,7 +160,7 @@ TEST(AssetBundle, AssetsThatDoNotDecodeGiveNull) {
   auto bundle = AssetBundle::LoadFromMemory(writer.Build());
   ASSERT_TRUE(bundle);
   for (const auto& c : cases) {
-    ScopedLogCapture log;
+    test_support::ScopedLogCapture log;
     EXPECT_FALSE(bundle->LoadAsset(c.name)) << c.name;
     EXPECT_TRUE(log.Contains(c.name)) << c.name;
   }
@@ -167,7 +168,7 @@ TEST(AssetBundle, AssetsThatDoNotDecodeGiveNull) {
 }
 
 TEST(AssetBundle, DependenciesAreFoundByNameAndOpenedFromAFolder) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   bundle::BundleWriter common("common");
   common.AddAsset(AssetKind::Texture, "shared_bg", kPng);
   std::string error;
@@ -187,7 +188,7 @@ TEST(AssetBundle, DependenciesAreFoundByNameAndOpenedFromAFolder) {
 
   bundle::BundleWriter escaping("escaping");
   escaping.AddDependency("../common");
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   auto bad = AssetBundle::LoadFromMemory(escaping.Build());
   EXPECT_FALSE(bad->LoadDependencies(folder.path() + "/sub")[0]) << "a dependency name may not leave the folder";
 }
@@ -201,7 +202,7 @@ TEST(AssetBundle, WriterRefusesNamesItCouldNotReadBack) {
 }
 
 TEST(BundleManifest, BuildsFromAFolderAndRefusesPathsOutsideIt) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   std::ofstream(folder.path() + "/notes.txt") << "hello";
   std::ofstream(folder.path() + "/click.ogg") << "OggS";
   std::ofstream(folder.path() + "/bundle.manifest") << "name sounds  # the bundle\n"
@@ -225,7 +226,7 @@ TEST(BundleManifest, BuildsFromAFolderAndRefusesPathsOutsideIt) {
 }
 
 TEST(Resources, LoadsBuiltinAssetsFromTheApplicationBundle) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   const ApplicationConfig saved = Application::config();
   ApplicationConfig config = saved;
   config.dataPath = folder.path();
@@ -238,7 +239,7 @@ TEST(Resources, LoadsBuiltinAssetsFromTheApplicationBundle) {
 
   EXPECT_TRUE(Resources::Load<Template>("tippanel"));
   EXPECT_TRUE(Resources::Load<Template>("DownloadPackagePanel"));
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   EXPECT_FALSE(Resources::Load("nothing"));
   EXPECT_TRUE(log.Contains("nothing"));
   Resources::UnloadAll();

@@ -8,6 +8,7 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
+#include "support/log_capture.h"
 
 namespace platform {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(PlayerTest, ComponentAddedDuringUpdateStartsNextFrame) {
 }
 
 TEST_F(PlayerTest, ExceptionInStepIsLoggedAndFrameGoesOn) {
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   auto* go = GameObject::New("A");
   go->AddComponent<Thrower>();
   Add(go, "after");

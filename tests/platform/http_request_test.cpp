@@ -1,5 +1,5 @@
-// HttpRequest against real loopback servers: a cpp-httplib server on an
-// ephemeral port of 127.0.0.1, and a raw socket server for a connection reset.
+// HttpRequest against the loopback content server of tests/support, with
+// its misbehaving answers.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -10,11 +10,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "platform/console_log.h"
 #include "platform/game_object.h"
@@ -22,7 +20,8 @@
 #include "platform/http/http_form.h"
 #include "platform/http_request.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/content_server.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -68,66 +67,35 @@ std::shared_ptr<HttpRequest> Sent(std::shared_ptr<HttpRequest> request) {
 class HttpRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello world", "text/plain"); });
-    server_.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+    using test_support::Answer;
+    using test_support::Fault;
+    server_.Handle("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello world", "text/plain"); });
+    server_.Handle("/port", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(std::to_string(req.remote_port), "text/plain");
     });
-    server_.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
+    server_.Handle("/form", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
     });
-    server_.Get("/file", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kFile, "application/octet-stream");
-    });
-    server_.Get("/whole", [](const httplib::Request&, httplib::Response& res) {
-      // Ignores Range: always the whole resource with 200.
-      res.set_content_provider(kFile.size(), "application/octet-stream",
-                               [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(kFile.data() + offset, std::min<std::size_t>(length, 8192));
-                               });
-    });
-    server_.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
+    server_.Put("/file", kFile);
+    server_.Put("/whole", Answer{.body = kFile, .fault = Fault::IgnoreRange});
+    server_.Handle("/gzip", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("Content-Encoding", "gzip");
       res.set_content(Gzip(kFile), "text/plain");
     });
-    server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
-    server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
-    server_.Get("/to-file-url", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
-    server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 404;
-      res.set_content("no such page", "text/plain");
-    });
-    server_.Get("/fail", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
-    server_.Get("/short", [](const httplib::Request&, httplib::Response& res) {
-      // Promises 1000 bytes, sends 100 and closes.
-      res.set_content_provider(1000, "application/octet-stream",
-                               [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset >= 100) return false;
-                                 return sink.write(kFile.data(), 100);
-                               });
-    });
-    server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(1000, "application/octet-stream",
-                               [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset == 0) return sink.write(kFile.data(), 10);
-                                 for (int i = 0; i < 500 && !stopping_; ++i) std::this_thread::sleep_for(10ms);
-                                 return false;
-                               });
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+    server_.Handle("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+    server_.Handle("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    server_.Handle("/to-file-url", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
+    server_.Put("/missing", "no such page", 404);
+    server_.Put("/fail", "", 500);
+    server_.Put("/short", Answer{.body = kFile.substr(0, 100), .fault = Fault::Short, .declared = 1000});
+    server_.Put("/stall", Answer{.body = kFile.substr(0, 10), .fault = Fault::Stall, .declared = 1000});
+    server_.Put("/reset", Answer{.body = kFile.substr(0, 5000), .fault = Fault::Reset, .declared = 10000});
   }
-  void TearDown() override {
-    // The client's kept-alive connections would hold the server's stop; the
-    // player takes its client with it.
-    player_.reset();
-    stopping_ = true;
-    server_.stop();
-    thread_.join();
-  }
+  // The client's kept-alive connections would hold the server's stop; the
+  // player takes its client with it.
+  void TearDown() override { player_.reset(); }
 
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const { return server_.Url(path); }
 
   // Ticks the player until the request is done, for at most a few seconds of
   // real time; `advance` moves the player's clock each frame.
@@ -143,10 +111,7 @@ class HttpRequestTest : public ::testing::Test {
 
   ManualClock clock_;
   std::optional<Player> player_{std::in_place, &clock_};
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
+  test_support::ContentServer server_;
 };
 
 TEST_F(HttpRequestTest, GetReturnsBodyTextAndHeaders) {
@@ -292,7 +257,7 @@ TEST_F(HttpRequestTest, RoutineWaitsForTheRequest) {
 }
 
 TEST_F(HttpRequestTest, FileUrlsAreRead) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   WriteFile(folder.path() + "/local file.txt", "local bytes");
   auto request = Sent(HttpRequest::Get("file://" + folder.path() + "/local file.txt"));
   auto missing = Sent(HttpRequest::Get("file://" + folder.path() + "/none.txt"));
@@ -305,7 +270,7 @@ TEST_F(HttpRequestTest, FileUrlsAreRead) {
 
 class HttpFileDownloadTest : public HttpRequestTest {
  protected:
-  TempFolder folder_;
+  test_support::TempFolder folder_;
   std::string path_ = folder_.path() + "/package.apk";
 };
 
@@ -327,6 +292,7 @@ TEST_F(HttpFileDownloadTest, WholeResponseToARangeRewritesTheFile) {
   request->SetRequestHeader("Range", "bytes=40000-");
   ASSERT_TRUE(Finish(Sent(request)));
   ASSERT_FALSE(request->error());
+  EXPECT_EQ(request->responseCode(), 200);
   EXPECT_EQ(ReadFile(path_), kFile);
 }
 
@@ -362,47 +328,8 @@ TEST_F(HttpFileDownloadTest, UnwritableFileFailsBeforeSending) {
   EXPECT_FALSE(HttpClient::Current() && HttpClient::Current()->runningCount() > 0);
 }
 
-// A server that sends half a body and then resets the connection (RST).
-class ResettingServer {
- public:
-  ResettingServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 1);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    thread_ = std::thread([this] {
-      const int connection = ::accept(listener_, nullptr, nullptr);
-      if (connection < 0) return;
-      char buffer[4096];
-      [[maybe_unused]] auto got = ::recv(connection, buffer, sizeof buffer, 0);
-      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + kFile.substr(0, 5000);
-      [[maybe_unused]] auto sent = ::send(connection, reply.data(), reply.size(), 0);
-      std::this_thread::sleep_for(50ms);
-      linger hard{1, 0};
-      ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-      ::close(connection);
-    });
-  }
-  ~ResettingServer() {
-    ::shutdown(listener_, SHUT_RDWR);
-    ::close(listener_);
-    thread_.join();
-  }
-  int port = 0;
-
- private:
-  int listener_ = -1;
-  std::thread thread_;
-};
-
 TEST_F(HttpRequestTest, ConnectionResetMidBodyIsAnError) {
-  ResettingServer reset;
-  auto request = Sent(HttpRequest::Get("http://127.0.0.1:" + std::to_string(reset.port) + "/"));
+  auto request = Sent(HttpRequest::Get(Url("/reset")));
   ASSERT_TRUE(Finish(request));
   ASSERT_TRUE(request->error());
   EXPECT_LE(request->downloadedBytes(), 5000u);

@@ -5,13 +5,14 @@
 
 #include "platform/console_log.h"
 #include "platform/player_prefs.h"
-#include "platform/temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
 
 TEST(KeyValueStore, RoundTripThroughTheFile) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   const std::string path = folder.path() + "/prefs.json";
   {
     KeyValueStore store(path);
@@ -38,10 +39,10 @@ TEST(KeyValueStore, CorruptFileIsReportedSetAsideAndReplaced) {
   const char* corrupt[] = {"{not json", "[1,2]", "{\"i\":{\"a\":\"text\"}}", "{\"s\":7}", ""};
   for (const char* text : corrupt) {
     SCOPED_TRACE(text);
-    TempFolder folder;
+    test_support::TempFolder folder;
     const std::string path = folder.path() + "/prefs.json";
     std::ofstream(path) << text;
-    ScopedLogCapture log;
+    test_support::ScopedLogCapture log;
     KeyValueStore store(path);
     EXPECT_FALSE(store.Load());
     EXPECT_TRUE(log.Contains("corrupt"));
@@ -55,10 +56,10 @@ TEST(KeyValueStore, CorruptFileIsReportedSetAsideAndReplaced) {
 }
 
 TEST(KeyValueStore, UnwritableFolderIsALoggedFailure) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   const std::string blocker = folder.path() + "/file";
   std::ofstream(blocker) << "x";
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   KeyValueStore store(blocker + "/prefs.json");
   store.SetInt("a", 1);
   EXPECT_FALSE(store.Save());

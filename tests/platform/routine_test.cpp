@@ -7,6 +7,7 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
+#include "support/log_capture.h"
 
 namespace platform {
 namespace {
@@ -165,7 +166,7 @@ TEST_F(RoutineTest, AsyncOperationIsAwaited) {
 }
 
 TEST_F(RoutineTest, ExceptionEndsRoutineAndIsLogged) {
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   host->StartRoutine([]() -> Routine {
     co_yield nullptr;
     throw std::runtime_error("routine broke");

@@ -14,6 +14,7 @@
 #include "platform/template.h"
 #include "platform/template_fields.h"
 #include "platform/texture2d.h"
+#include "support/log_capture.h"
 
 namespace platform {
 namespace {
@@ -99,7 +100,7 @@ TEST_F(TemplateTest, InstanceGetsFieldsAndReferencesBeforeAwake) {
   ASSERT_TRUE(dialogTemplate);
   bundle->Unload(false);  // the template stays usable
   GameObject* canvas = GameObject::New("Canvas");
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   GameObject* instance = dialogTemplate->Instantiate(canvas->transform());
   ASSERT_TRUE(instance);
   EXPECT_EQ(instance->name(), "tippanel(Clone)");
@@ -128,7 +129,7 @@ TEST_F(TemplateTest, InstanceGetsFieldsAndReferencesBeforeAwake) {
 
 TEST_F(TemplateTest, EachInstanceIsItsOwnTree) {
   auto dialogTemplate = bundle->LoadAsset<Template>("tippanel");
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   GameObject* first = Instantiate(dialogTemplate);
   GameObject* second = Instantiate(dialogTemplate);
   EXPECT_NE(first, second);
@@ -173,7 +174,7 @@ TEST(TemplateParse, UnknownComponentTypeIsLeftOutAndReported) {
   auto parsed = Template::Parse("t", R"({"name": "Root", "components": [{"type": "NoSuchType"}, {"type": "TplLabel"}]})",
                                 nullptr, nullptr);
   ASSERT_TRUE(parsed);
-  ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   GameObject* instance = parsed->Instantiate();
   EXPECT_TRUE(log.Contains("NoSuchType"));
   EXPECT_TRUE(instance->GetComponent<TplLabel>());

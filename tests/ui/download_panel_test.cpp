@@ -7,6 +7,7 @@
 #include "package_server/package_server.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 #include "platform/game_object.h"
 #include "platform/http/http_client.h"
 #include "platform/http_request.h"
@@ -85,7 +86,7 @@ class DownloadPanelTest : public LauncherFixture {
   package_server::PackageServer server_;
   platform::GameObject* root_ = nullptr;
   MainDownloadPackagePanelView* panel_ = nullptr;
-  platform::ScopedLogCapture log_;
+  test_support::ScopedLogCapture log_;
 };
 
 TEST_F(DownloadPanelTest, DownloadsChecksAndInstallsAfterThreeSeconds) {

@@ -5,6 +5,7 @@
 
 #include "core/msg_dispatch.h"
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 #include "platform/game_object.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/image.h"
@@ -171,7 +172,7 @@ TEST_F(LoadingScreenTest, BackgroundPictureLoadsOpaque) {
 }
 
 TEST_F(LoadingScreenTest, AMissingBackgroundPictureIsLoggedAndLeavesTheTemplateColour) {
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   platform::RawImage* bg = Show()->bg;
   const platform::Color before = bg->color;
   EXPECT_TRUE(RunUntil([&] { return log.Contains("LoadTextureDone"); }));

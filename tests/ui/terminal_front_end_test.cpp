@@ -195,7 +195,7 @@ class TmuxPlayerTest : public ::testing::Test {
   }
   std::string socket_;
   std::string last_;
-  platform::TempFolder data_{"ui-tmux"};
+  test_support::TempFolder data_{"ui-tmux"};
 };
 
 TEST_F(TmuxPlayerTest, ShowsTheLoadingScreenAndADialogAnsweredByAKey) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 #include "platform/game_object.h"
 #include "platform/template.h"
 #include "platform/ui/text.h"
@@ -132,7 +133,7 @@ TEST_F(TipDialogTest, PressBeforeInitRunsNothingAndStillCloses) {
 }
 
 TEST_F(TipDialogTest, ABrokenTemplateIsReportedAndNoCallbackRuns) {
-  platform::ScopedLogCapture log;
+  test_support::ScopedLogCapture log;
   std::string error;
   MainTipManager::GetInstance()->tippanelTemplate =
       platform::Template::Parse("tippanel", R"({"name": "tippanel"})", nullptr, &error);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -13,7 +11,8 @@
 #include "core/logger_helper.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
-#include "platform/temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -32,8 +31,8 @@ class FileHelperTest : public ::testing::Test {
     out << bytes;
   }
 
-  platform::TempFolder folder_;
-  platform::ScopedLogCapture capture_;
+  test_support::TempFolder folder_;
+  test_support::ScopedLogCapture capture_;
 };
 
 TEST_F(FileHelperTest, WriteBytesCreatesTheFolderChainAndReplacesTheFile) {
@@ -46,35 +45,38 @@ TEST_F(FileHelperTest, WriteBytesCreatesTheFolderChainAndReplacesTheFile) {
   EXPECT_FALSE(capture_.Contains("WriteBytes--->>"));
 }
 
+// A failed write is logged, keeps the old file and leaves nothing beside it.
+// Resource limits stand in for a folder that takes no new file and for a
+// disk that fills part-way; unlike folder permissions they bind root too.
 TEST_F(FileHelperTest, FailedWriteIsLoggedAndKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  const std::string target = Path("locked/manifest.json");
-  FileHelper::WriteBytes(target, std::string_view("old"));
-  ::chmod(Path("locked").c_str(), 0555);
-  FileHelper::WriteBytes(target, std::string_view("new"));
-  ::chmod(Path("locked").c_str(), 0755);
-  EXPECT_EQ(Slurp(target), "old");
-  EXPECT_EQ(capture_.Count("WriteBytes--->>"), 1u);
-}
-
-// A file-size limit stands in for a full disk (it binds root too): the write
-// fails part-way and the file under the real name keeps its old bytes.
-TEST_F(FileHelperTest, WriteThatRunsOutOfSpaceKeepsTheOldFile) {
-  const std::string target = Path("state/manifest.json");
-  FileHelper::WriteBytes(target, std::string_view("old"));
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct Case {
+    const char* name;
+    const char* folder;
+    int resource;
+    rlim_t limit;
+  };
+  const Case cases[] = {
+      {"no new file can be opened", "refused", RLIMIT_NOFILE, 0},
+      {"the disk fills part-way", "full", RLIMIT_FSIZE, 1024},
+  };
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  FileHelper::WriteBytes(target, std::string(64 * 1024, 'n'));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = Path(std::string(c.folder) + "/manifest.json");
+    FileHelper::WriteBytes(target, std::string_view("old"));
+    test_support::ScopedLogCapture capture;
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(c.resource, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = c.limit;
+    ASSERT_EQ(::setrlimit(c.resource, &limited), 0);
+    FileHelper::WriteBytes(target, std::string(64 * 1024, 'n'));
+    ::setrlimit(c.resource, &saved);
+    EXPECT_EQ(Slurp(target), "old");
+    EXPECT_EQ(capture.Count("WriteBytes--->>"), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path(c.folder)), fs::directory_iterator()), 1);
+  }
   std::signal(SIGXFSZ, previousHandler);
-  EXPECT_EQ(Slurp(target), "old");
-  EXPECT_EQ(capture_.Count("WriteBytes--->>"), 1u);
-  // No temporary file is left beside it.
-  EXPECT_EQ(std::distance(fs::directory_iterator(Path("state")), fs::directory_iterator()), 1);
 }
 
 TEST_F(FileHelperTest, WriteBytesWithoutAFolderWritesNothing) {

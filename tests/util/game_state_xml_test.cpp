@@ -7,7 +7,8 @@
 
 #include "platform/application.h"
 #include "platform/console_log.h"
-#include "platform/temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ class GameStateXMLTest : public ::testing::Test {
   }
   ~GameStateXMLTest() override { platform::Application::Configure(saved_); }
 
-  platform::TempFolder folder_;
+  test_support::TempFolder folder_;
   platform::ApplicationConfig saved_;
-  platform::ScopedLogCapture capture_;
+  test_support::ScopedLogCapture capture_;
 };
 
 TEST_F(GameStateXMLTest, CreateReplacesAndLoadReadsTheDataFolderFile) {

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 
 namespace {
 
 TEST(SafeJoinPathTest, RefusesPathsThatLeaveTheFolder) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   const struct {
     std::string relative;
     bool safe;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console_log.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class VokJsonUtilTest : public ::testing::Test {
   }
   std::optional<rapidjson::Document> doc_;
   const rapidjson::Value* root_ = nullptr;
-  platform::ScopedLogCapture capture_;
+  test_support::ScopedLogCapture capture_;
 };
 
 TEST_F(VokJsonUtilTest, NodeGettersGiveTextFormsAndDefaults) {
@@ -77,7 +78,7 @@ TEST_F(VokJsonUtilTest, CastHelperTypedGettersLogWrongKinds) {
 }
 
 TEST(VokJsonUtilParseTest, MalformedTextIsNulloptWithALogLine) {
-  platform::ScopedLogCapture capture;
+  test_support::ScopedLogCapture capture;
   const std::string deep(100000, '[');
   for (const std::string& text : {std::string(""), std::string("{"), std::string("{\"a\":}"), std::string("[1,]"),
                                   std::string("nul"), std::string("{\"a\":1}x"), deep}) {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "loader/support/content_server.h"
+#include "support/content_server.h"
 #include "loader/load_info.h"
 #include "loader/loader.h"
 #include "platform/http/http_client.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace loader_test {
 
@@ -69,10 +69,10 @@ class LoaderFixture : public ::testing::Test {
   }
 
   // Before the player, so the player's connections close before the server stops.
-  ContentServer server_;
+  test_support::ContentServer server_;
   platform::ManualClock clock_;
   platform::Player player_;
-  platform::TempFolder temp_{"loader-test"};
+  test_support::TempFolder temp_{"loader-test"};
   std::string cache_;
 };
 

@@ -12,7 +12,7 @@
 
 #include "platform/application.h"
 #include "platform/player.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 #include "platform/ui/draw_list.h"
 
 namespace platform {
@@ -43,7 +43,7 @@ class LauncherFixture : public ::testing::Test {
   // The label at `path` below `root`.
   static platform::Text* Label(platform::GameObject* root, const std::string& path);
 
-  platform::TempFolder temp_{"ui-test"};
+  test_support::TempFolder temp_{"ui-test"};
   platform::ManualClock clock_;
   platform::Player player_{&clock_};
   platform::ApplicationConfig saved_ = platform::Application::config();

@@ -2,6 +2,8 @@
 // it. Strings stay as they are, a null pointer or nullptr is empty, booleans
 // are "True"/"False", integers are decimal, floats use NumberText::Format
 // (always a point), and any other type that fmt can format uses fmt.
+// ConcatText joins the texts of its arguments. The logger builds its lines
+// with these, so they sit in core below the string helpers of util.
 //
 // Thread-safety: reentrant.
 #pragma once
@@ -14,7 +16,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "util/number_text.h"
+#include "core/number_text.h"
 
 namespace VardelEngine {
 
@@ -38,6 +40,13 @@ template <class T>
            !std::is_null_pointer_v<T> && fmt::is_formattable<T>::value)
 std::string ToText(const T& value) {
   return fmt::format("{}", value);
+}
+
+template <class... Args>
+std::string ConcatText(const Args&... args) {
+  std::string text;
+  ((text += ToText(args)), ...);
+  return text;
 }
 
 }  // namespace VardelEngine

@@ -2,15 +2,15 @@
 // addresses, the manifests the content version; the rest are build defaults.
 // Every field is public and may be rewritten by the game-logic modules.
 //
-// Header-only (inline statics), so the update service, the bridge and the
-// logger read it without linking boot.
+// It lives in the loader, the lowest layer that reads it; the update service,
+// the bridge, the ui and boot read it from here.
 //
 // Thread-safety: main thread only.
 #pragma once
 
 #include <string>
 
-#include "boot/build_settings.h"
+#include "loader/build_settings.h"
 
 class config {
  public:

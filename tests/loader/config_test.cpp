@@ -1,11 +1,11 @@
-#include "boot/config.h"
+#include "loader/config.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 
-#include "boot/build_settings.h"
+#include "loader/build_settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <stdlib.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace platform {
+namespace test_support {
 
 TempFolder::TempFolder(const std::string& prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
@@ -21,4 +21,4 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ec);
 }
 
-}  // namespace platform
+}  // namespace test_support

@@ -1,10 +1,10 @@
 // A fresh folder under the system's temporary folder, removed with its
-// contents when the object goes. For tests, tools and the demo.
+// contents when the object goes.
 #pragma once
 
 #include <string>
 
-namespace platform {
+namespace test_support {
 
 class TempFolder {
  public:
@@ -18,4 +18,4 @@ class TempFolder {
   std::string path_;
 };
 
-}  // namespace platform
+}  // namespace test_support

@@ -3,7 +3,8 @@
 // the macro of the same name (e.g. -DVARDEL_GAME_MODULE_KEY=\"...\"); nothing
 // else in the code spells these values.
 //
-// Header-only constants, so every layer can read them without linking boot.
+// Header-only constants in the loader, the lowest layer that reads them (the
+// descramble constant); boot and the tools read them from here.
 #pragma once
 
 #include <cstdint>

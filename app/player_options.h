@@ -1,0 +1,43 @@
+// The player's command line and config file.
+//
+//   vardel-player [--platform P] [--data DIR] [--streaming DIR] [--app-data DIR]
+//                 [--cache DIR] [--version X.Y.Z] [--identifier ID] [--log FILE]
+//                 [--config FILE] [--scene demo|launcher]
+//                 [--frontend terminal|window|none] [--answer RULES]
+//                 [--screenshot FILE] [--screenshot-at SECONDS]
+//
+// Options take "--key value" or "--key=value". A config file holds
+// "key=value" lines with the same keys ('#' starts a comment, blank lines are
+// skipped), except that it cannot name another config file. Later settings
+// win, so options after --config override the file.
+//
+// Each option is one row of the table in player_options.cpp.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+
+namespace vardel::player {
+
+enum class FrontEnd { Terminal, Window, None };
+
+struct PlayerOptions {
+  platform::ApplicationConfig application = platform::ApplicationConfig::Defaults();
+  std::string logFile;  // empty: stderr
+  std::string scene = "demo";  // "demo" or "launcher"
+  FrontEnd frontEnd = FrontEnd::Terminal;
+  std::optional<std::string> answers;  // answer rules (platform/frontend/answer_rules.h)
+  std::string screenshot;              // window front end: a PNG of one frame
+  double screenshotAt = 1;             // seconds after start
+};
+
+// Applies `arguments` (without the program name) to `options`. False, with
+// `error` naming the option or the file and line, for an unknown option, a
+// missing or bad value, or a config file that cannot be read or parsed.
+bool ParseArguments(const std::vector<std::string>& arguments, PlayerOptions& options, std::string& error);
+bool ApplyConfigFile(const std::string& path, PlayerOptions& options, std::string& error);
+
+}  // namespace vardel::player

@@ -1,0 +1,76 @@
+#include "player_options.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace vardel::player {
+namespace {
+
+using platform::RuntimePlatform;
+
+TEST(PlayerOptions, ConfigFileTakesEveryKeyAndLaterOptionsWin) {
+  test_support::TempFolder folder;
+  const std::string file = folder.path() + "/player.conf";
+  std::ofstream(file) << "# desktop settings\n"
+                         "platform = Android\n"
+                         "data=/var/game/data\n"
+                         "streaming=/opt/assets   # package contents\n"
+                         "\n"
+                         "app-data=/opt/game\n"
+                         "cache=/tmp/game-cache\n"
+                         "version=2.3.4\n"
+                         "identifier=com.zad.test\n"
+                         "log=/var/log/game.log\n";
+  PlayerOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseArguments({"--version", "1.0.0", "--config", file, "--data=" + folder.path()}, options, error))
+      << error;
+  const auto& app = options.application;
+  EXPECT_EQ(app.platform, RuntimePlatform::Android);
+  EXPECT_EQ(app.persistentDataPath, folder.path());
+  EXPECT_EQ(app.streamingAssetsPath, "/opt/assets");
+  EXPECT_EQ(app.dataPath, "/opt/game");
+  EXPECT_EQ(app.temporaryCachePath, "/tmp/game-cache");
+  EXPECT_EQ(app.version, "2.3.4");
+  EXPECT_EQ(app.identifier, "com.zad.test");
+  EXPECT_EQ(options.logFile, "/var/log/game.log");
+}
+
+TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
+  test_support::TempFolder folder;
+  const auto write = [&](const std::string& name, const std::string& text) {
+    const std::string path = folder.path() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  };
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string fragment;  // expected in the error
+  };
+  const Case cases[] = {
+      {{"--platform", "Amiga"}, "unknown platform: Amiga"},
+      {{"--data"}, "--data needs a value"},
+      {{"--speed", "2"}, "unknown option --speed"},
+      {{"game.conf"}, "unknown option game.conf"},
+      {{"--config", folder.path() + "/missing.conf"}, "cannot read config file"},
+      {{"--config", write("no_equals.conf", "platform Android\n")}, "no_equals.conf:1: expected key=value"},
+      {{"--config", write("unknown.conf", "# one\nspeed=2\n")}, "unknown.conf:2: unknown setting: speed"},
+      {{"--config", write("nested.conf", "config=other.conf\n")}, "nested.conf:1: unknown setting: config"},
+      {{"--config", write("platform.conf", "platform=Amiga\n")}, "platform.conf:1: unknown platform: Amiga"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+    PlayerOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseArguments(c.arguments, options, error));
+    EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace vardel::player

@@ -1,0 +1,344 @@
+#include "dev_server/content_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "util/safe_path.h"
+
+namespace dev_server {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kHoldBound = 10s;
+
+bool ByRawSocket(Fault fault) { return fault == Fault::IgnoreRange || fault == Fault::Reset; }
+
+std::string HeadFor(const Answer& answer) {
+  const std::size_t length = answer.fault == Fault::Reset ? answer.declared : answer.body.size();
+  return "HTTP/1.1 " + std::to_string(answer.status) + " Answer\r\nContent-Length: " + std::to_string(length) +
+         "\r\nConnection: close\r\n\r\n";
+}
+
+}  // namespace
+
+const char* FaultName(Fault fault) {
+  switch (fault) {
+    case Fault::None:
+      return "none";
+    case Fault::IgnoreRange:
+      return "ignore-range";
+    case Fault::Short:
+      return "short";
+    case Fault::Reset:
+      return "reset";
+    case Fault::Stall:
+      return "stall";
+    case Fault::Trickle:
+      return "trickle";
+  }
+  return "?";
+}
+
+// cpp-httplib cuts every body to the requested range and does not hand out
+// its sockets (SO_LINGER 0 makes close send RST): answers that ignore a range
+// or reset the connection come from this accept loop on its own port, one
+// request per connection.
+class ContentServer::RawListener {
+ public:
+  explicit RawListener(ContentServer& owner) : owner_(owner) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      if (listener_ >= 0) ::close(listener_);
+      throw std::runtime_error("ContentServer: cannot listen for raw answers");
+    }
+    port = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~RawListener() {
+    ::shutdown(listener_, SHUT_RDWR);  // wakes accept()
+    thread_.join();
+    ::close(listener_);
+  }
+  int port = 0;
+
+ private:
+  void Loop() {
+    for (;;) {
+      const int connection = ::accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;
+      char buffer[8192];
+      const auto got = ::recv(connection, buffer, sizeof buffer, 0);
+      // "GET /path?query HTTP/1.1"
+      const std::string request(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+      const auto start = request.find(' ');
+      const auto end = request.find_first_of(" ?", start + 1);
+      const std::string path = start == std::string::npos ? "" : request.substr(start + 1, end - start - 1);
+      owner_.Count(path);
+      Answer answer;
+      {
+        std::lock_guard lock(owner_.mutex_);
+        if (auto resolved = owner_.Resolve(path)) answer = std::move(*resolved);
+      }
+      const std::string reply = HeadFor(answer) + answer.body;
+      [[maybe_unused]] const auto sent = ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+      if (answer.fault == Fault::Reset) {
+        std::this_thread::sleep_for(50ms);  // let the client read what was sent
+        linger hard{1, 0};
+        ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+      }
+      ::close(connection);
+    }
+  }
+
+  ContentServer& owner_;
+  int listener_ = -1;
+  std::thread thread_;
+};
+
+ContentServer::ContentServer(int port) {
+  const auto handler = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
+  server_.Get(".*", handler);
+  server_.Post(".*", handler);
+  server_.set_tcp_nodelay(true);  // no Nagle wait between header and body segments
+  if (port == 0) {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+  } else if (server_.bind_to_port("127.0.0.1", port)) {
+    port_ = port;
+  }
+  if (port_ <= 0) throw std::runtime_error("ContentServer: cannot bind 127.0.0.1:" + std::to_string(port));
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() before the loop runs is lost and the join would hang.
+  while (!server_.is_running()) std::this_thread::yield();
+}
+
+ContentServer::~ContentServer() {
+  {
+    std::lock_guard lock(mutex_);
+    held_.clear();
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  server_.stop();
+  thread_.join();
+  raw_.reset();
+}
+
+std::string ContentServer::Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::string ContentServer::Url(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = answers_.find(path.substr(0, path.find('?')));
+  if (it != answers_.end() && ByRawSocket(it->second.fault)) {
+    return "http://127.0.0.1:" + std::to_string(raw_->port) + path;
+  }
+  return Base() + path;
+}
+
+void ContentServer::Put(const std::string& path, Answer answer) {
+  std::lock_guard lock(mutex_);
+  if (ByRawSocket(answer.fault) && !raw_) raw_ = std::make_unique<RawListener>(*this);
+  answers_[path] = std::move(answer);
+}
+
+void ContentServer::Put(const std::string& path, std::string body, int status) {
+  Put(path, Answer{.body = std::move(body), .status = status});
+}
+
+void ContentServer::Put(const std::string& path, const std::vector<std::uint8_t>& body, int status) {
+  Put(path, std::string(body.begin(), body.end()), status);
+}
+
+void ContentServer::PutTruncated(const std::string& path, std::string body, std::size_t declared) {
+  Put(path, Answer{.body = std::move(body), .fault = Fault::Short, .declared = declared});
+}
+
+void ContentServer::Handle(const std::string& path, httplib::Server::Handler handler) {
+  std::lock_guard lock(mutex_);
+  handlers_[path] = std::move(handler);
+}
+
+void ContentServer::Hold(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  held_[path] = true;
+}
+
+void ContentServer::Release(const std::string& path) {
+  {
+    std::lock_guard lock(mutex_);
+    held_.erase(path);
+  }
+  changed_.notify_all();
+}
+
+int ContentServer::Hits(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = hits_.find(path);
+  return it == hits_.end() ? 0 : it->second;
+}
+
+int ContentServer::TotalHits() const {
+  std::lock_guard lock(mutex_);
+  return total_;
+}
+
+std::vector<std::string> ContentServer::Order() const {
+  std::lock_guard lock(mutex_);
+  return order_;
+}
+
+std::string ContentServer::LastPostBody(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = posts_.find(path);
+  return it == posts_.end() || it->second.empty() ? std::string() : it->second.back();
+}
+
+std::vector<std::string> ContentServer::Posts(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = posts_.find(path);
+  return it == posts_.end() ? std::vector<std::string>() : it->second;
+}
+
+void ContentServer::ServeFolder(std::string folder) {
+  std::lock_guard lock(mutex_);
+  folder_ = std::move(folder);
+}
+
+void ContentServer::Fail(const std::string& path, Answer answer, int times) {
+  std::lock_guard lock(mutex_);
+  rules_[path] = Rule{std::move(answer), times};
+}
+
+void ContentServer::ClearFaults() {
+  std::lock_guard lock(mutex_);
+  rules_.clear();
+}
+
+void ContentServer::HandleOther(httplib::Server::Handler handler) {
+  std::lock_guard lock(mutex_);
+  other_ = std::move(handler);
+}
+
+std::optional<std::string> ContentServer::ReadFile(const std::string& path) const {
+  if (folder_.empty() || path.size() < 2 || path[0] != '/') return std::nullopt;
+  const auto file = VardelEngine::SafeJoinPath(folder_, path.substr(1));
+  if (!file) return std::nullopt;
+  std::ifstream in(*file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<Answer> ContentServer::Resolve(const std::string& path) {
+  std::optional<Answer> answer;
+  if (const auto it = answers_.find(path); it != answers_.end()) {
+    answer = it->second;
+  } else if (auto file = ReadFile(path)) {
+    answer = Answer{.body = std::move(*file)};
+  }
+  auto rule = rules_.find(path);
+  if (rule == rules_.end()) rule = rules_.find("*");
+  if (rule == rules_.end() || rule->second.times == 0) return answer;
+  if (rule->second.times > 0) --rule->second.times;
+  Answer fault = rule->second.answer;
+  if (fault.body.empty() && answer) {
+    const std::string& whole = answer->body;
+    if (fault.fault == Fault::Short || fault.fault == Fault::Reset || fault.fault == Fault::Stall) {
+      // Half of it arrives, all of it is announced.
+      fault.body = whole.substr(0, whole.size() / 2);
+      if (fault.declared == 0) fault.declared = whole.size() + 1;
+    } else {
+      fault.body = fault.status == 200 ? whole : "error " + std::to_string(fault.status);
+    }
+  }
+  if (fault.declared == 0) fault.declared = fault.body.size() + 1;
+  return fault;
+}
+
+void ContentServer::Count(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  ++hits_[path];
+  ++total_;
+  order_.push_back(path);
+}
+
+// True when the server began to stop before `time` passed.
+bool ContentServer::WaitUnlessStopping(std::chrono::milliseconds time) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, time, [&] { return stopping_.load(); });
+}
+
+void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
+  Count(req.path);
+  Answer answer;
+  {
+    std::unique_lock lock(mutex_);
+    if (req.method == "POST") posts_[req.path].push_back(req.body);
+    changed_.wait_for(lock, kHoldBound, [&] { return !held_.count(req.path); });
+    if (const auto it = handlers_.find(req.path); it != handlers_.end()) {
+      const auto handler = it->second;
+      lock.unlock();
+      handler(req, res);
+      return;
+    }
+    auto resolved = Resolve(req.path);
+    if (!resolved) {
+      if (other_) {
+        const auto handler = other_;
+        lock.unlock();
+        handler(req, res);
+        return;
+      }
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+      return;
+    }
+    answer = std::move(*resolved);
+  }
+  // Left unset, the status becomes 200, or 206 for a Range request, which
+  // cpp-httplib then answers with the range.
+  if (answer.status != 200 || answer.fault != Fault::None) res.status = answer.status;
+  auto body = std::make_shared<std::string>(std::move(answer.body));
+  const char* type = "application/octet-stream";
+  switch (answer.fault) {
+    case Fault::None:
+    case Fault::IgnoreRange:  // served by the raw listener; here only when asked through Base()
+      res.set_content(*body, type);
+      return;
+    case Fault::Reset:
+    case Fault::Short:
+      res.set_content_provider(answer.declared, type, [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        return offset < body->size() && sink.write(body->data() + offset, body->size() - offset);
+      });
+      return;
+    case Fault::Stall:
+      res.set_content_provider(answer.declared, type,
+                               [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset < body->size()) return sink.write(body->data() + offset, body->size() - offset);
+                                 WaitUnlessStopping(kHoldBound);
+                                 return false;
+                               });
+      return;
+    case Fault::Trickle:
+      res.set_content_provider(body->size(), type,
+                               [this, body, interval = answer.interval](std::size_t offset, std::size_t,
+                                                                        httplib::DataSink& sink) {
+                                 if (offset > 0 && WaitUnlessStopping(interval)) return false;
+                                 return sink.write(body->data() + offset, 1);
+                               });
+      return;
+  }
+}
+
+}  // namespace dev_server

@@ -1,0 +1,132 @@
+// A loopback content server for tests and the development server: cpp-httplib
+// on an ephemeral port of 127.0.0.1, serving answers put by path or files of a
+// folder, counting requests per path, able to hold a path's answers until
+// released (to keep a download in flight), and misbehaving on request the way
+// real servers and networks do. Stopped when the object goes.
+//
+//   dev_server::ContentServer server;
+//   server.Put("/a.txt", "text");                                   // 200, Range honoured
+//   server.Put("/b", {.body = part, .fault = Fault::Short, .declared = 1000});
+//   fetch(server.Url("/b"));
+//   server.ServeFolder(contentTree);                                // everything else
+//   server.Fail("/and/ab/x", {.status = 500}, 2);                   // the next two requests
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dev_server {
+
+// How an answer misbehaves once its status line is sent.
+enum class Fault {
+  None,         // the whole body; a Range request gets 206 and the range
+  IgnoreRange,  // the whole body with 200, Range or not
+  Short,        // announces `declared` bytes, sends the body, closes
+  Reset,        // announces `declared` bytes, sends the body, resets the connection
+  Stall,        // announces `declared` bytes, sends the body, then nothing (until stopped, at most 10 s)
+  Trickle,      // sends the body one byte per `interval`
+};
+
+const char* FaultName(Fault fault);
+
+struct Answer {
+  std::string body;
+  int status = 200;
+  Fault fault = Fault::None;
+  std::size_t declared = 0;  // Short, Reset, Stall: the Content-Length announced
+  std::chrono::milliseconds interval{100};  // Trickle
+};
+
+class ContentServer {
+ public:
+  // `port` 0 picks a free one.
+  explicit ContentServer(int port = 0);
+  ~ContentServer();
+  ContentServer(const ContentServer&) = delete;
+  ContentServer& operator=(const ContentServer&) = delete;
+
+  std::string Base() const;  // "http://127.0.0.1:port"
+  // The address of `path`. Answers cpp-httplib would not send as asked
+  // (Fault::IgnoreRange, Fault::Reset) come from a raw socket on a second
+  // port, which this address then names.
+  std::string Url(const std::string& path) const;
+
+  void Put(const std::string& path, Answer answer);
+  void Put(const std::string& path, std::string body, int status = 200);
+  void Put(const std::string& path, const std::vector<std::uint8_t>& body, int status = 200);
+  // Announces `declared` bytes but sends only `body` and drops the connection.
+  void PutTruncated(const std::string& path, std::string body, std::size_t declared);
+  // Any other answer (redirects, headers, echoes), written by the test.
+  void Handle(const std::string& path, httplib::Server::Handler handler);
+  // Paths nobody Put are answered from the files below `folder` (GET and
+  // HEAD, Range honoured); a name that would leave the folder gets 404.
+  void ServeFolder(std::string folder);
+  // The next `times` requests of `path` (all of them when negative; "*"
+  // stands for every path) get `answer` instead, on whichever port they come;
+  // an empty body is the one the path would have had. Raw faults (IgnoreRange,
+  // Reset) need the raw port, which only Url() names: on the main port a Reset
+  // is a close after the announced part, IgnoreRange a plain answer.
+  void Fail(const std::string& path, Answer answer, int times = -1);
+  void ClearFaults();
+  // Answers what neither a Put answer, a handler nor a file answers.
+  void HandleOther(httplib::Server::Handler handler);
+  // Answers for `path` wait until Release (or a 10 s bound).
+  void Hold(const std::string& path);
+  void Release(const std::string& path);
+
+  // Requests seen for `path` (query ignored), and in total.
+  int Hits(const std::string& path) const;
+  int TotalHits() const;
+  // Paths in the order they were asked for.
+  std::vector<std::string> Order() const;
+  // Body of the last POST to `path`, and of every POST, oldest first.
+  std::string LastPostBody(const std::string& path) const;
+  std::vector<std::string> Posts(const std::string& path) const;
+
+ private:
+  class RawListener;
+
+  struct Rule {
+    Answer answer;
+    int times;
+  };
+
+  void Count(const std::string& path);
+  // What `path` is answered with now, counting down a fault rule; nullopt
+  // when nothing answers it. Called with mutex_ held.
+  std::optional<Answer> Resolve(const std::string& path);
+  std::optional<std::string> ReadFile(const std::string& path) const;
+  void Serve(const httplib::Request& req, httplib::Response& res);
+  bool WaitUnlessStopping(std::chrono::milliseconds time);
+
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::unique_ptr<RawListener> raw_;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, Answer> answers_;
+  std::map<std::string, httplib::Server::Handler> handlers_;
+  std::map<std::string, bool> held_;
+  std::map<std::string, int> hits_;
+  std::map<std::string, std::vector<std::string>> posts_;
+  std::map<std::string, Rule> rules_;
+  httplib::Server::Handler other_;
+  std::string folder_;
+  std::vector<std::string> order_;
+  int total_ = 0;
+};
+
+}  // namespace dev_server
