@@ -80,14 +80,19 @@ int TextGrid::DisplayWidth(std::string_view text) {
   return width;
 }
 
+void TextGrid::Cell::Set(std::string_view glyph) {
+  size = static_cast<unsigned char>(std::min<std::size_t>(glyph.size(), sizeof bytes));
+  for (unsigned char i = 0; i < size; ++i) bytes[i] = glyph[i];
+}
+
 void TextGrid::Put(int column, int row, std::string_view glyph, int width) {
   if (row < 0 || row >= rows_ || column < 0 || column + width > columns_) return;
-  Cell* cell = &cells_[static_cast<std::size_t>(row * columns_ + column)];
+  const std::size_t at = static_cast<std::size_t>(row * columns_ + column);
   // Overwriting half of a wide glyph blanks its other half.
-  if (cell->glyph.empty() && column > 0) cell[-1].glyph = " ";
-  if (column + width < columns_ && cell[width].glyph.empty()) cell[width].glyph = " ";
-  cell->glyph.assign(glyph);
-  if (width == 2) cell[1].glyph.clear();
+  if (cells_[at].size == 0 && column > 0) cells_[at - 1].Blank();
+  if (column + width < columns_ && cells_[at + width].size == 0) cells_[at + width].Blank();
+  cells_[at].Set(glyph);
+  if (width == 2) cells_[at + 1].size = 0;
 }
 
 void TextGrid::Write(int column, int row, int limit, std::string_view text) {
@@ -113,7 +118,7 @@ void TextGrid::Box(int left, int top, int right, int bottom) {
 }
 
 void TextGrid::Render(const DrawList& list, int screenWidth, int screenHeight) {
-  for (Cell& cell : cells_) cell.glyph = " ";
+  for (Cell& cell : cells_) cell.Blank();
   if (screenWidth <= 0 || screenHeight <= 0) return;
   const double cellW = static_cast<double>(screenWidth) / columns_;
   const double cellH = static_cast<double>(screenHeight) / rows_;
@@ -133,7 +138,13 @@ void TextGrid::Render(const DrawList& list, int screenWidth, int screenHeight) {
     } else if (item.kind == DrawItem::Kind::Label && item.text) {
       std::string text = item.text->PlainText();
       if (text.empty()) continue;
-      if (item.button > 0) text = "[" + std::to_string(item.button) + "] " + text;
+      if (item.button > 0) {
+        std::string numbered = "[";
+        numbered += std::to_string(item.button);
+        numbered += "] ";
+        numbered += text;
+        text = std::move(numbered);
+      }
       const int height = std::max(bottom - top + 1, 1);
       int width = right - left + 1;
       // A label lower than two rows (a caption) stays on one line and
@@ -159,7 +170,10 @@ void TextGrid::Render(const DrawList& list, int screenWidth, int screenHeight) {
 
 std::string TextGrid::Row(int row) const {
   std::string out;
-  for (int c = 0; c < columns_; ++c) out += cells_[static_cast<std::size_t>(row * columns_ + c)].glyph;
+  for (int c = 0; c < columns_; ++c) {
+    const Cell& cell = cells_[static_cast<std::size_t>(row * columns_ + c)];
+    out.append(cell.bytes, cell.size);
+  }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }

@@ -37,8 +37,12 @@ class TextGrid {
   static int DisplayWidth(std::string_view text);
 
  private:
+  // One UTF-8 glyph; size 0 marks the right half of a wide glyph.
   struct Cell {
-    std::string glyph = " ";  // empty: the right half of a wide glyph
+    char bytes[4] = {' ', 0, 0, 0};
+    unsigned char size = 1;
+    void Set(std::string_view glyph);
+    void Blank() { Set(" "); }
   };
   void Put(int column, int row, std::string_view glyph, int width);
   void Write(int column, int row, int limit, std::string_view text);

@@ -54,6 +54,13 @@ std::uint32_t Pack(const Color& c) {
   return (std::uint32_t(s.r) << 24) | (std::uint32_t(s.g) << 16) | (std::uint32_t(s.b) << 8) | s.a;
 }
 
+// Opaque fills skip blending, which a software renderer pays per pixel.
+void FillRect(SDL_Renderer* renderer, const SDL_Rect& r, const SDL_Color& c) {
+  SDL_SetRenderDrawBlendMode(renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+  SDL_RenderFillRect(renderer, &r);
+}
+
 SDL_Rect ToRect(const Rect& r) {
   return {static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
           static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height))};
@@ -158,11 +165,27 @@ SDL_Texture* WindowFrontEnd::TextureOf(const Texture2D* texture) {
                                           texture->width(), texture->height());
     if (!made) return nullptr;
     SDL_UpdateTexture(made, nullptr, texture->pixels().data(), texture->width() * 4);
-    SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-    it = pictures_.emplace(key, Cached{made, texture->width(), texture->height()}).first;
+    Cached cached{made, texture->width(), texture->height()};
+    const auto& pixels = texture->pixels();
+    cached.opaque = true;
+    for (std::size_t i = 3; i < pixels.size() && cached.opaque; i += 4) cached.opaque = pixels[i] == 255;
+    it = pictures_.emplace(key, cached).first;
   }
   it->second.used = true;
   return it->second.texture;
+}
+
+bool WindowFrontEnd::Opaque(const Texture2D* texture) {
+  if (!TextureOf(texture)) return false;
+  return pictures_.find(std::make_pair(texture, static_cast<const void*>(texture->pixels().data())))->second.opaque;
+}
+
+// Opaque pictures skip blending, which a software renderer pays per pixel.
+void WindowFrontEnd::Blit(const Texture2D* texture, SDL_Texture* picture, const SDL_Rect& r, const SDL_Color& c) {
+  SDL_SetTextureBlendMode(picture, c.a == 255 && Opaque(texture) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(picture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(picture, c.a);
+  SDL_RenderCopy(renderer_, picture, nullptr, &r);
 }
 
 void WindowFrontEnd::DrawBox(const DrawItem& item) {
@@ -170,14 +193,12 @@ void WindowFrontEnd::DrawBox(const DrawItem& item) {
   if (item.filled) r.w = static_cast<int>(std::lround(item.rect.width * item.fill));
   const SDL_Color c = ToSdl(item.color);
   if (SDL_Texture* sprite = TextureOf(item.texture)) {
-    SDL_SetTextureColorMod(sprite, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(sprite, c.a);
-    SDL_RenderCopy(renderer_, sprite, nullptr, &r);
+    Blit(item.texture, sprite, r, c);
   } else if (r.w > 0) {
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRect(renderer_, &r);
+    FillRect(renderer_, r, c);
   }
   if (item.border) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, c.r / 2, c.g / 2, c.b / 2, 255);
     for (int i = 0; i < 3; ++i) {
       SDL_Rect edge{r.x + i, r.y + i, r.w - 2 * i, r.h - 2 * i};
@@ -190,13 +211,10 @@ void WindowFrontEnd::DrawPicture(const DrawItem& item) {
   const SDL_Rect r = ToRect(item.rect);
   const SDL_Color c = ToSdl(item.color);
   if (SDL_Texture* picture = TextureOf(item.texture)) {
-    SDL_SetTextureColorMod(picture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(picture, c.a);
-    SDL_RenderCopy(renderer_, picture, nullptr, &r);
+    Blit(item.texture, picture, r, c);
     return;
   }
-  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-  SDL_RenderFillRect(renderer_, &r);
+  FillRect(renderer_, r, c);
 }
 
 void WindowFrontEnd::DrawLabel(const DrawItem& item) {
@@ -263,10 +281,22 @@ void WindowFrontEnd::EndFrameCaches() {
   sweep(texts_);
 }
 
+bool WindowFrontEnd::CoversScreen(const DrawItem& item, int w, int h) {
+  if (item.kind == DrawItem::Kind::Label || item.filled || item.color.a < 1) return false;
+  if (item.texture && !Opaque(item.texture)) return false;
+  return item.rect.x <= 0 && item.rect.y <= 0 && item.rect.x + item.rect.width >= static_cast<float>(w) &&
+         item.rect.y + item.rect.height >= static_cast<float>(h);
+}
+
 void WindowFrontEnd::Render(const DrawList& list) {
-  const SDL_Color clear = list.clear ? ToSdl(list.clearColor) : SDL_Color{0, 0, 0, 255};
-  SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-  SDL_RenderClear(renderer_);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  // A full-screen opaque background makes clearing the screen a wasted pass.
+  if (list.items.empty() || !CoversScreen(list.items.front(), w, h)) {
+    const SDL_Color clear = list.clear ? ToSdl(list.clearColor) : SDL_Color{0, 0, 0, 255};
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+    SDL_RenderClear(renderer_);
+  }
   for (const DrawItem& item : list.items) {
     switch (item.kind) {
       case DrawItem::Kind::Box: DrawBox(item); break;

@@ -25,6 +25,8 @@
 #include "platform/frame_system.h"
 #include "platform/frontend/dialog_answerer.h"
 
+struct SDL_Color;
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
@@ -74,6 +76,9 @@ class WindowFrontEnd final : public FrameSystem {
   void DrawPicture(const DrawItem& item);
   void DrawLabel(const DrawItem& item);
   SDL_Texture* TextureOf(const Texture2D* texture);
+  bool Opaque(const Texture2D* texture);
+  void Blit(const Texture2D* texture, SDL_Texture* picture, const SDL_Rect& r, const SDL_Color& c);
+  bool CoversScreen(const DrawItem& item, int w, int h);
   TTF_Font* Font(int pixels);
   void EndFrameCaches();
   void Present();
@@ -90,6 +95,7 @@ class WindowFrontEnd final : public FrameSystem {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     bool used = true;
+    bool opaque = false;  // pictures: every pixel's alpha is 255
   };
   std::map<std::pair<const Texture2D*, const void*>, Cached> pictures_;
   // Rendered texts by (text, pixel size, colour, wrap width).
