@@ -71,8 +71,7 @@ void MainDownloadPackagePanelView::Init(const std::map<std::string, std::string>
 
 void MainDownloadPackagePanelView::BeginClick() {
   if (isDownloading) {
-    LoggerHelper::Debug("DownloadPackagePanel: downloading -> paused");
-    isDownloading = false;
+    ChangeState(State::Paused, "pause pressed");
     StopDownload();
     SetCaption("Download_Continue");
     if (webRequest) webRequest->Abort();
@@ -80,27 +79,44 @@ void MainDownloadPackagePanelView::BeginClick() {
   } else if (isDownloadDone) {
     StopDownload();
     Zad::DeviceTool::InstallApk(savePath);
-  } else if (sizing_) {
+  } else if (state_ == State::Sizing) {
     // The size query of a download runs already; a second one would write
     // into the same file.
     LoggerHelper::Debug("DownloadPackagePanel: press during the size query ignored");
   } else {
-    LoggerHelper::Debug("DownloadPackagePanel: idle -> downloading");
     StartDownload();
     SetCaption("Download_Pause");
   }
 }
 
+const char* MainDownloadPackagePanelView::StateName(State state) {
+  switch (state) {
+    case State::Idle: return "idle";
+    case State::Sizing: return "sizing";
+    case State::Downloading: return "downloading";
+    case State::Paused: return "paused";
+    case State::Done: return "done";
+  }
+  return "?";
+}
+
+void MainDownloadPackagePanelView::ChangeState(State next, const std::string& why) {
+  LoggerHelper::Debug(fmt::format("DownloadPackagePanel: {} -> {} ({})", StateName(state_), StateName(next), why));
+  state_ = next;
+  isDownloading = next == State::Downloading;
+  isDownloadDone = next == State::Done;
+}
+
 void MainDownloadPackagePanelView::StartDownload() {
   // Sizing from the press on: the routine sends its size query a frame later.
-  sizing_ = true;
+  ChangeState(State::Sizing, "download started");
   downloadCor = StartRoutine(LoadPackage());
 }
 
 void MainDownloadPackagePanelView::StopDownload() {
   if (downloadCor.Valid()) StopRoutine(downloadCor);
   downloadCor = {};
-  sizing_ = false;
+  if (state_ == State::Sizing) ChangeState(State::Idle, "download stopped");
 }
 
 void MainDownloadPackagePanelView::SetCaption(const char* key) {
@@ -140,7 +156,7 @@ void MainDownloadPackagePanelView::OpenFailureDialog() {
   param.RButtonFont = LauncherHooks::Text("Download_Failed_Right");
   platform::Ref<MainDownloadPackagePanelView> self(this);
   param.LCallBack = [self] {
-    if (self && !self->isDownloading && !self->sizing_) {
+    if (self && self->state_ == State::Idle) {
       self->StartDownload();
       self->SetCaption("Download_Pause");
     }
@@ -152,16 +168,14 @@ void MainDownloadPackagePanelView::OpenFailureDialog() {
 platform::Routine MainDownloadPackagePanelView::LoadPackage() {
   co_yield nullptr;
   if (packagePath.empty() || savePath.empty()) {
-    isDownloading = false;
-    sizing_ = false;
+    ChangeState(State::Idle, "no package to download");
     co_return;
   }
-  sizing_ = true;
   auto head = platform::HttpRequest::Head(packagePath);
   co_yield head->Send();
-  sizing_ = false;
   if (head->error()) {
     platform::Debug::LogError("获取不到资源文件 " + *head->error());
+    ChangeState(State::Idle, "size query failed");
     co_return;
   }
   std::uint64_t total = 0;
@@ -169,10 +183,10 @@ platform::Routine MainDownloadPackagePanelView::LoadPackage() {
   if (!length || !ParseSize(*length, &total) || total == 0) {
     // Without a size the download could never be known complete.
     platform::Debug::LogError("获取不到资源文件 Content-Length: " + length.value_or("none"));
+    ChangeState(State::Idle, "no usable size");
     co_return;
   }
-  LoggerHelper::Debug("DownloadPackagePanel: size known -> transferring");
-  isDownloading = true;
+  ChangeState(State::Downloading, "size known");
   platform::Debug::Log("获取大小" + std::to_string(total));
   head.reset();
   progressPrefix_ = LauncherHooks::Text("DownloadPanel_Progress");
@@ -190,7 +204,7 @@ platform::Routine MainDownloadPackagePanelView::LoadPackage() {
     platform::Debug::LogError(fmt::format("下载失败 {} is {} bytes, longer than {}", savePath, have, total));
     ::unlink(savePath.c_str());
     webRequest.reset();
-    isDownloading = false;
+    ChangeState(State::Idle, "file longer than the package");
     OpenFailureDialog();
     co_return;
   }
@@ -207,7 +221,7 @@ platform::Routine MainDownloadPackagePanelView::LoadPackage() {
         request->Abort();
         if (request->error()) platform::Debug::LogError("下载失败" + *request->error());
         webRequest.reset();
-        sizing_ = true;
+        ChangeState(State::Sizing, "restart threshold reached");
         platform::RoutineHandle next = StartRoutine(LoadPackage());
         downloadCor = next;
         co_yield next;
@@ -217,9 +231,8 @@ platform::Routine MainDownloadPackagePanelView::LoadPackage() {
     }
   }
   if (request->error()) {
-    LoggerHelper::Debug("DownloadPackagePanel: transfer failed -> idle: " + *request->error());
     webRequest.reset();
-    isDownloading = false;
+    ChangeState(State::Idle, "transfer failed: " + *request->error());
     co_return;
   }
   std::string why;
@@ -227,15 +240,14 @@ platform::Routine MainDownloadPackagePanelView::LoadPackage() {
     platform::Debug::LogError("下载失败 " + savePath + ": " + why);
     ::unlink(savePath.c_str());
     webRequest.reset();
-    isDownloading = false;
+    ChangeState(State::Idle, "check failed");
     OpenFailureDialog();
     co_return;
   }
   LoggerHelper::Debug("下载成功" + savePath);
   SetProgress(1, progressPrefix_ + "100%");
   SetCaption("Download_Install");
-  isDownloading = false;
-  isDownloadDone = true;
+  ChangeState(State::Done, "file complete");
   co_yield MainWaitCache::Wait_3;
   Zad::DeviceTool::InstallApk(savePath);
   webRequest.reset();

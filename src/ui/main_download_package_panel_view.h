@@ -63,7 +63,7 @@ class MainDownloadPackagePanelView : public platform::Component,
   bool OnButton(std::string_view method) override;
 
   // True while the size query of a download runs.
-  bool isSizing() const { return sizing_; }
+  bool isSizing() const { return state_ == State::Sizing; }
 
  private:
   platform::Routine LoadPackage();
@@ -75,10 +75,16 @@ class MainDownloadPackagePanelView : public platform::Component,
   bool Verified(std::uint64_t total, std::string* why) const;
   void OpenFailureDialog();
 
+  // Every change of the download's state goes through ChangeState, which
+  // logs it and keeps isDownloading and isDownloadDone in step.
+  enum class State { Idle, Sizing, Downloading, Paused, Done };
+  static const char* StateName(State state);
+  void ChangeState(State next, const std::string& why);
+
+  State state_ = State::Idle;
   std::string progressPrefix_;
   std::string expectedMd5_;
   std::uint64_t expectedSize_ = 0;
-  bool sizing_ = false;
 };
 
 }  // namespace VardelEngine
