@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <string>
 
-#include "core/engine.h"
 #include "core/msg_dispatch.h"
 #include "loader/loader.h"
 #include "platform/application.h"
@@ -33,9 +32,6 @@ namespace {
 class LoadingScreen {
  public:
   LoadingScreen() : player_(&clock_) {
-    // A fresh host object and loader for this player (each benchmark has its own).
-    VardelEngine::Engine::Instance().ResetForTesting();
-    VardelEngine::Loader::ResetForTesting();
     VardelEngine::Loader::Instance().Init(cache_.path(), false);
     platform::ApplicationConfig config = platform::Application::config();
     // The built-in resources sit beside the player, in build/<preset>/app.
@@ -56,8 +52,6 @@ class LoadingScreen {
   }
   ~LoadingScreen() {
     VardelEngine::LauncherHooks::Reset();
-    VardelEngine::Loader::ResetForTesting();
-    VardelEngine::Engine::Instance().ResetForTesting();
   }
   bool ok() const { return ok_; }
   platform::Player& player() { return player_; }

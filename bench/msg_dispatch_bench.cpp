@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/engine.h"
 #include "core/msg_dispatch.h"
 #include "platform/player.h"
 
@@ -15,7 +14,6 @@ namespace {
 constexpr int kMessages = 1'000'000;
 
 void BM_MsgDispatchQueued(benchmark::State& state) {
-  VardelEngine::Engine::Instance().ResetForTesting();
   platform::ManualClock clock;
   platform::Player player(&clock);
   std::int64_t sum = 0;
@@ -32,7 +30,6 @@ void BM_MsgDispatchQueued(benchmark::State& state) {
 BENCHMARK(BM_MsgDispatchQueued)->Unit(benchmark::kMillisecond);
 
 void BM_MsgDispatchImmediate(benchmark::State& state) {
-  VardelEngine::Engine::Instance().ResetForTesting();
   platform::ManualClock clock;
   platform::Player player(&clock);
   std::int64_t sum = 0;

@@ -3,8 +3,10 @@
 # the fuzzer sees coverage in the code under test; only the harness itself
 # gets -fsanitize=fuzzer, which adds libFuzzer's main.
 #
-# A harness links its folder's library and the extra libraries named here.
-set(VARDEL_FUZZ_LIBS_bridge vardel_navmesh_core vardel_navmesh_build)
+# A harness links its folder's library and the extra libraries named here:
+# under tests/bridge/fuzz the navigation library, both its map and query code
+# and the shared library with the recast_* exports, all instrumented.
+set(VARDEL_FUZZ_LIBS_bridge vardel_navmesh_core RecastNavMesh)
 
 add_custom_target(fuzzers)
 foreach(folder IN LISTS VARDEL_LAYERS)

@@ -6,6 +6,7 @@
 #include "loader/loader.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
+#include "platform/trim.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ std::string ConfigLine(std::size_t index, bool reportMissingLine) {
     }
     return {};
   }
-  std::string text = lines[index].substr(0, lines[index].find('#'));
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && isSpace(text[begin])) ++begin;
-  while (end > begin && isSpace(text[end - 1])) --end;
-  text = text.substr(begin, end - begin);
+  std::string text(platform::Trim(std::string_view(lines[index]).substr(0, lines[index].find('#'))));
   for (char& c : text) {
     if (c == '\\') c = '/';
   }

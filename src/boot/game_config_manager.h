@@ -20,6 +20,7 @@
 #include "loader/game_settings.h"
 #include "platform/application.h"
 #include "platform/component.h"
+#include "platform/http/http_client.h"
 
 class GameConfigManager : public platform::Component, public GameSettings {
  public:
@@ -37,11 +38,13 @@ class GameConfigManager : public platform::Component, public GameSettings {
   // one when there is none. Never null while a player runs.
   static GameConfigManager* _instance();
 
-  // Also sets the logger's demonstration gate and, in a demonstration build
-  // whose settings ask for it, starts the copy of the engine log.
+  // Also sets the logger's demonstration gate (and the HTTP requests' state
+  // lines with it) and, in a demonstration build whose settings ask for it,
+  // starts the copy of the engine log.
   static void SET_VOK_DEMO(bool state) {
     VOK_DEMO = state;
     VardelEngine::LoggerHelper::SetDemoBuild(state);
+    platform::HttpClient::Defaults().debugLog = state;
     if (GameConfigManager* settings = instance.get(); state && settings) {
       VardelEngine::LoggerHelper::InitOutLog(settings->isCanWriteAndroidOutLog,
                                              platform::Application::persistentDataPath());

@@ -12,14 +12,14 @@ namespace RecastNavMap {
 RecastLibrary::RecastLibrary(std::string name) : name_(std::move(name)) {}
 
 void RecastLibrary::SetFolder(std::string folder) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   folder_ = std::move(folder);
   handle_ = nullptr;
   for (auto& entry : cache_) entry.store(nullptr, std::memory_order_release);
 }
 
 std::string RecastLibrary::Folder() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return folder_.empty() ? ExecutableFolder() : folder_;
 }
 
@@ -48,7 +48,7 @@ const char* RecastLibrary::ExportName(Export which) {
 }
 
 void* RecastLibrary::Bind(Export which) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto fail = [&](const std::string& text) {
     platform::Debug::LogError(text);
     throw NativeBindingError(text);

@@ -17,9 +17,10 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
-#include <mutex>
 #include <stdexcept>
 #include <string>
+
+#include "platform/thread_annotations.h"
 
 namespace RecastNavMap {
 
@@ -59,9 +60,9 @@ class RecastLibrary {
   void* Bind(Export which);
 
   const std::string name_;
-  mutable std::mutex mutex_;
-  std::string folder_;
-  void* handle_ = nullptr;
+  mutable platform::Mutex mutex_;
+  std::string folder_ GUARDED_BY(mutex_);
+  void* handle_ GUARDED_BY(mutex_) = nullptr;
   std::array<std::atomic<void*>, static_cast<std::size_t>(Export::Count)> cache_{};
 };
 

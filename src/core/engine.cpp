@@ -6,8 +6,9 @@
 namespace VardelEngine {
 
 Engine& Engine::Instance() {
-  static Engine* the_engine = new Engine();  // lives for the whole process
-  return *the_engine;
+  if (platform::Player* player = platform::Player::Current()) return player->Service<Engine>();
+  static Engine* const without_player = new Engine();  // never initialised
+  return *without_player;
 }
 
 void Engine::Init() {
@@ -15,8 +16,10 @@ void Engine::Init() {
     VokUtil::LoggerHelper2::Error("!!! Engine already Init");
     return;
   }
-  // No scene to put the host object in; a later Init with a player runs.
-  if (!platform::Player::Current()) {
+  // No scene to put the host object in (or this is not the running player's
+  // engine); a later Init through Instance() with a player runs.
+  platform::Player* player = platform::Player::Current();
+  if (!player || player->FindService<Engine>() != this) {
     VokUtil::LoggerHelper2::Error("!!! Engine Init without a running player");
     return;
   }
@@ -24,11 +27,6 @@ void Engine::Init() {
   platform::DontDestroyOnLoad(host);
   the_hostobject = host;
   mInitialed = true;
-}
-
-void Engine::ResetForTesting() {
-  the_hostobject = nullptr;
-  mInitialed = false;
 }
 
 }  // namespace VardelEngine

@@ -5,18 +5,25 @@
 //   if (!engine.IsInitialed()) engine.Init();
 //   engine.GetHostObject()->AddComponent<MsgModule>();
 //
-// Reading Instance() never initialises; Init() runs once (a second call logs
-// "!!! Engine already Init" and changes nothing). Without a running player
-// Init() logs an error and leaves the engine uninitialised.
+// The engine is a service of the running player, so each player has its own
+// host object. Reading Instance() never initialises; Init() runs once (a
+// second call logs "!!! Engine already Init" and changes nothing). Without a
+// running player Instance() answers an engine that never initialises: Init()
+// logs an error and leaves it as it is.
 //
 // Thread-safety: main thread only.
 #pragma once
 
 #include "platform/game_object.h"
+#include "platform/player_service.h"
+
+namespace platform {
+class Player;
+}
 
 namespace VardelEngine {
 
-class Engine {
+class Engine : public platform::PlayerService {
  public:
   static Engine& Instance();
 
@@ -24,11 +31,11 @@ class Engine {
   // The host object; null before Init() (and once the object is destroyed).
   platform::GameObject* GetHostObject() const { return the_hostobject.get(); }
   bool IsInitialed() const { return mInitialed; }
-  // Forgets the host object, for tests that run one player after another.
-  void ResetForTesting();
 
  private:
+  friend class platform::Player;
   Engine() = default;
+
   platform::Ref<platform::GameObject> the_hostobject;
   bool mInitialed = false;
 };

@@ -12,6 +12,7 @@
 
 #include "core/thread_logger.h"
 #include "platform/application.h"
+#include "platform/thread_annotations.h"
 #include "platform/time.h"
 
 namespace VardelEngine {
@@ -20,11 +21,12 @@ namespace {
 std::atomic<bool> demoBuild{false};
 
 struct OutLog {
-  std::mutex mutex;
-  std::string path;
-  std::optional<platform::Debug::Notification::Token> token;
-  bool failureReported = false;
-  std::string pendingFailure;  // reported by the next Log call, outside the notification
+  platform::Mutex mutex;
+  std::string path GUARDED_BY(mutex);
+  std::optional<platform::Debug::Notification::Token> token GUARDED_BY(mutex);
+  bool failureReported GUARDED_BY(mutex) = false;
+  // Reported by the next Log call, outside the notification.
+  std::string pendingFailure GUARDED_BY(mutex);
 };
 
 OutLog& TheOutLog() {
@@ -136,7 +138,7 @@ void ReportPendingOutLogFailure() {
   OutLog& out = TheOutLog();
   std::string failure;
   {
-    std::lock_guard lock(out.mutex);
+    platform::MutexLock lock(out.mutex);
     failure.swap(out.pendingFailure);
   }
   if (!failure.empty()) platform::Debug::LogError(failure);
@@ -245,7 +247,7 @@ void LoggerHelper::InitOutLog(bool isCanWriteAndroidOutLog, const std::string& d
   if (!IsDemoBuild() || !isCanWriteAndroidOutLog) return;
   OutLog& out = TheOutLog();
   {
-    std::lock_guard lock(out.mutex);
+    platform::MutexLock lock(out.mutex);
     if (out.token) return;
     out.path = dataFolder + "/outLog.txt";
     out.failureReported = false;
@@ -253,7 +255,7 @@ void LoggerHelper::InitOutLog(bool isCanWriteAndroidOutLog, const std::string& d
     std::filesystem::remove(out.path, ignored);
   }
   const auto token = platform::Debug::logMessageReceived.Add(&LoggerHelper::OnLogMessageReceived);
-  std::lock_guard lock(out.mutex);
+  platform::MutexLock lock(out.mutex);
   out.token = token;
 }
 
@@ -261,15 +263,16 @@ void LoggerHelper::StopOutLog() {
   OutLog& out = TheOutLog();
   std::optional<platform::Debug::Notification::Token> token;
   {
-    std::lock_guard lock(out.mutex);
+    platform::MutexLock lock(out.mutex);
     token.swap(out.token);
   }
   if (token) platform::Debug::logMessageReceived.Remove(*token);
 }
 
 std::string LoggerHelper::outpath() {
-  std::lock_guard lock(TheOutLog().mutex);
-  return TheOutLog().path;
+  OutLog& out = TheOutLog();
+  platform::MutexLock lock(out.mutex);
+  return out.path;
 }
 
 void LoggerHelper::OnLogMessageReceived(const std::string& message, const std::string& stackTrace,
@@ -281,7 +284,7 @@ void LoggerHelper::OnLogMessageReceived(const std::string& message, const std::s
   const std::string text = ConcatText(" [SYS_", LevelName(level), "]: ", message, "\n", stackTrace, "\n");
 
   OutLog& out = TheOutLog();
-  std::lock_guard lock(out.mutex);
+  platform::MutexLock lock(out.mutex);
   if (out.path.empty()) return;
   std::error_code ec;
   const bool fresh = !std::filesystem::exists(out.path, ec) || std::filesystem::file_size(out.path, ec) == 0;

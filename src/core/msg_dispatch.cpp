@@ -11,21 +11,25 @@
 namespace VardelEngine {
 
 MsgModule* MsgDispatch::instance() {
-  if (MsgModule* existing = _instance.get()) return existing;
+  // Without a running player there is no scene to host the module.
+  platform::Player* player = platform::Player::Current();
+  if (!player) return nullptr;
+  using Slot = platform::ComponentSlot<MsgModule>;
+  if (const Slot* found = player->FindService<Slot>()) {
+    if (MsgModule* existing = found->component.get()) return existing;
+  }
   // Creating a component is main-thread work; a worker finding no module
   // gets none rather than racing the scene.
   if (!platform::Application::IsMainThread()) {
     LoggerHelper::Warning("MsgDispatch: no message module yet; message from a worker thread dropped");
     return nullptr;
   }
-  // Without a running player there is no scene to host the module.
-  if (!platform::Player::Current()) return nullptr;
   Engine& engine = Engine::Instance();
   if (!engine.IsInitialed()) engine.Init();
   platform::GameObject* host = engine.GetHostObject();
   if (!host) return nullptr;
   MsgModule* module = host->AddComponent<MsgModule>();
-  _instance = module;
+  player->Service<Slot>().component = module;
   return module;
 }
 

@@ -4,9 +4,9 @@
 //   MsgDispatch::AddListener(MsgId{100238}, MsgAction(panel, &Panel::OnTip));
 //   MsgDispatch::SendMsg(MsgId{std::int64_t{100238}}, std::string("checking"));  // reaches it
 //
-// instance() creates the module on first use (initialising Engine when
-// needed) and again after the module was destroyed; when the host object is
-// gone, or no player runs, every operation does nothing. The id-taking operations turn a 64-bit id
+// instance() creates the running player's module on first use (initialising
+// Engine when needed) and again after the module was destroyed; when the host
+// object is gone, or no player runs, every operation does nothing. The id-taking operations turn a 64-bit id
 // into the 32-bit id of the same value and throw std::overflow_error for one
 // outside the 32-bit range (nothing is then registered, sent or removed).
 //
@@ -32,9 +32,6 @@ class MsgDispatch {
   static void SendMsg(const MsgId& id, std::any param, bool executeRightNow = false);
   static void InsertMsg(const MsgId& id, std::any param);
   static void Clear();
-
- private:
-  static inline platform::Ref<MsgModule> _instance;
 };
 
 }  // namespace VardelEngine

@@ -29,12 +29,12 @@ void MsgModule::SendMsg(const MsgId& id, std::any param, bool executeRightNow) {
     events->Trigger<const std::any&>(id, param);
     return;
   }
-  MutexLock lock(queueLock_);
+  platform::MutexLock lock(queueLock_);
   msgQueue.push_back(Message{id, std::move(param)});
 }
 
 void MsgModule::InsertMsg(const MsgId& id, std::any param) {
-  MutexLock lock(queueLock_);
+  platform::MutexLock lock(queueLock_);
   msgQueue.push_front(Message{id, std::move(param)});
 }
 
@@ -43,7 +43,7 @@ void MsgModule::ProcessOneMsg() { DeliverFront(); }
 bool MsgModule::DeliverFront() {
   std::optional<Message> message;
   {
-    MutexLock lock(queueLock_);
+    platform::MutexLock lock(queueLock_);
     if (msgQueue.empty()) return false;
     message.emplace(std::move(msgQueue.front()));
     msgQueue.pop_front();
@@ -54,12 +54,12 @@ bool MsgModule::DeliverFront() {
 }
 
 bool MsgModule::isMsgQueueEmpty() {
-  MutexLock lock(queueLock_);
+  platform::MutexLock lock(queueLock_);
   return msgQueue.empty();
 }
 
 void MsgModule::ClearMsg() {
-  MutexLock lock(queueLock_);
+  platform::MutexLock lock(queueLock_);
   msgQueue.clear();
 }
 

@@ -25,7 +25,7 @@
 
 #include "core/event_system.h"
 #include "core/msg_id.h"
-#include "core/thread_annotations.h"
+#include "platform/thread_annotations.h"
 #include "platform/component.h"
 
 namespace VardelEngine {
@@ -63,7 +63,7 @@ class MsgModule : public platform::Component {
   // the lock; false when the queue was empty (one lock per message).
   bool DeliverFront();
 
-  Mutex queueLock_;
+  platform::Mutex queueLock_;
   std::deque<Message> msgQueue GUARDED_BY(queueLock_);
   // Shared so that a delivery in progress keeps its event system alive when a
   // listener calls ClearListener().

@@ -6,17 +6,14 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/trim.h"
+
 namespace VardelEngine::NumberText {
 namespace {
 
-bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::Trim;
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsWhite(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsWhite(s.back())) s.remove_suffix(1);
-  return s;
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 struct Magnitude {
   bool negative = false;

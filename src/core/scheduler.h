@@ -11,12 +11,14 @@
 // and due timed tasks, in that order and each kind in submission order. A
 // failing listener is reported on the console at error severity and
 // unregistered; a failing task is reported and dropped. Creating or
-// destroying the component empties every list. Real seconds are read through
-// the player's clock, so tests drive timed tasks without sleeping.
+// destroying the component empties every list. The lists belong to the
+// running player; without one, submissions are dropped (as they would be when
+// the component is created). Real seconds are read through the player's
+// clock, so tests drive timed tasks without sleeping.
 //
-// Thread-safety: PostTask may be called from any thread (one lock guards the
-// posted-task list, held only to append or to take the list over). Everything
-// else belongs to the main thread.
+// Thread-safety: PostTask may be called from any thread while the player runs
+// (one lock guards the posted-task list, held only to append or to take the
+// list over). Everything else belongs to the main thread.
 #pragma once
 
 #include <functional>
@@ -24,8 +26,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/thread_annotations.h"
+#include "platform/thread_annotations.h"
 #include "platform/component.h"
+#include "platform/player_service.h"
 #include "platform/routine.h"
 
 namespace Zad {
@@ -60,7 +63,7 @@ class Scheduler : public platform::Component {
   static platform::RoutineHandle RunRoutine(platform::Routine routine);
   static void StopShcRoutine(const platform::RoutineHandle& handle);
 
-  static void PostTask(Task task) LOCKS_EXCLUDED(postLock);
+  static void PostTask(Task task);
   static void Delay(Task task);
   static void Delay(Task task, float time);
 
@@ -69,18 +72,26 @@ class Scheduler : public platform::Component {
   void OnDestroy() override;
 
  private:
-  static void ClearAll() LOCKS_EXCLUDED(postLock);
-  static void RunFrameListeners();
-  static void ReportFailure();
+  // The task lists, a service of the running player: a new player starts
+  // with empty lists.
+  struct Lists : platform::PlayerService {
+    ~Lists() override;
+    void ClearAll();
 
-  static inline platform::Ref<Scheduler> instance;
-  static inline std::list<FrameListenerHandle> frameTasks;
-  static inline bool walkingFrameTasks = false;
-  static inline VardelEngine::Mutex postLock;
-  static inline std::vector<Task> postTasks GUARDED_BY(postLock);
-  static inline std::vector<Task> nextFrameTasks;
-  static inline std::vector<DelayTime> delayTasks;
-  static inline std::vector<Task> executing;
+    platform::Ref<Scheduler> instance;
+    std::list<FrameListenerHandle> frameTasks;
+    bool walkingFrameTasks = false;
+    platform::Mutex postLock;
+    std::vector<Task> postTasks GUARDED_BY(postLock);
+    std::vector<Task> nextFrameTasks;
+    std::vector<DelayTime> delayTasks;
+    std::vector<Task> executing;
+  };
+
+  // The running player's lists (made on first use); null without a player.
+  static Lists* MainLists();
+  static void RunFrameListeners(Lists& lists);
+  static void ReportFailure();
 };
 
 }  // namespace Zad

@@ -30,7 +30,7 @@ ThreadLogger* ThreadLogger::Instance() {
 void ThreadLogger::Add(std::vector<std::string> Lists::*list, std::string content) {
   if (disposed_.load()) return;
   Lists& lists = TheLists();
-  MutexLock lock(lists.lockobj);
+  platform::MutexLock lock(lists.lockobj);
   (lists.*list).push_back(std::move(content));
 }
 
@@ -44,7 +44,7 @@ void ThreadLogger::CheckLogger() {
     // Take the lists over and print outside the lock, so workers never wait
     // for console output.
     Lists& lists = TheLists();
-    MutexLock lock(lists.lockobj);
+    platform::MutexLock lock(lists.lockobj);
     debugs.swap(lists.debugList);
     warnings.swap(lists.warnList);
     errors.swap(lists.errorList);
@@ -54,13 +54,15 @@ void ThreadLogger::CheckLogger() {
   for (const std::string& text : errors) LoggerHelper::Error("ThreadError:" + text, nullptr, false);
 }
 
+void ThreadLogger::Awake() { disposed_.store(false); }
+
 void ThreadLogger::Update() { CheckLogger(); }
 
 void ThreadLogger::OnDestroy() {
   disposed_.store(true);
   if (instance_ == this) instance_ = nullptr;
   Lists& lists = TheLists();
-  MutexLock lock(lists.lockobj);
+  platform::MutexLock lock(lists.lockobj);
   lists.debugList.clear();
   lists.warnList.clear();
   lists.errorList.clear();

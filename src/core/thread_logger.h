@@ -11,7 +11,8 @@
 // The holder object is created by Instance(), which must run on the main
 // thread (scene objects are main-thread only); the boot sequence calls it at
 // start. Texts handed over before that wait in the lists and are printed at
-// the first frame after it. Once the holder is destroyed, texts are dropped.
+// the first frame after it. Once the holder is destroyed, texts are dropped
+// until a new holder is made (a new player's).
 //
 // Thread-safety: Debug/Warn/Error from any thread; Instance and CheckLogger
 // on the main thread.
@@ -21,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/thread_annotations.h"
+#include "platform/thread_annotations.h"
 #include "platform/component.h"
 
 namespace VardelEngine {
@@ -42,12 +43,13 @@ class ThreadLogger : public platform::Component {
   static bool isDisposed() { return disposed_.load(); }
 
   std::string TypeName() const override { return "ThreadLogger"; }
+  void Awake() override;
   void Update() override;
   void OnDestroy() override;
 
  private:
   struct Lists {
-    Mutex lockobj;
+    platform::Mutex lockobj;
     std::vector<std::string> debugList GUARDED_BY(lockobj);
     std::vector<std::string> warnList GUARDED_BY(lockobj);
     std::vector<std::string> errorList GUARDED_BY(lockobj);

@@ -6,13 +6,20 @@
 
 namespace Zad {
 
+TimerManager::State& TimerManager::Values() {
+  if (platform::Player* player = platform::Player::Current()) return player->Service<State>();
+  thread_local State scratch;
+  scratch = State{};
+  return scratch;
+}
+
 std::chrono::system_clock::time_point TimerManager::WallNow() {
   platform::Player* player = platform::Player::Current();
   return player ? player->clock().WallNow() : std::chrono::system_clock::now();
 }
 
 std::chrono::system_clock::time_point TimerManager::serverNowTime() {
-  return WallNow() + std::chrono::seconds(serverTimeDiff);
+  return WallNow() + std::chrono::seconds(mServerTimeDiff());
 }
 
 std::int32_t TimerManager::GetUnixTimeStamp() {

@@ -1,6 +1,7 @@
 // TimerManager: clock conversions (Unix time stamps, the server time offset,
 // milliseconds since start). Wall and real time are read through the player's
-// clock when a player runs, else the system clock.
+// clock when a player runs, else the system clock; the offset and the game
+// logic's time values belong to the running player.
 //
 // Thread-safety: no locks; the offset is a plain value set on the main thread.
 #pragma once
@@ -8,15 +9,16 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/player_service.h"
 #include "platform/time.h"
 
 namespace Zad {
 
 class TimerManager {
  public:
-  // Server clock minus local clock, in seconds.
-  static std::int32_t mServerTimeDiff() { return serverTimeDiff; }
-  static void set_mServerTimeDiff(std::int32_t seconds) { serverTimeDiff = seconds; }
+  // Server clock minus local clock, in seconds; 0 until set.
+  static std::int32_t mServerTimeDiff() { return Values().serverTimeDiff; }
+  static void set_mServerTimeDiff(std::int32_t seconds) { Values().serverTimeDiff = seconds; }
 
   // Now plus the server offset.
   static std::chrono::system_clock::time_point serverNowTime();
@@ -33,12 +35,24 @@ class TimerManager {
   static std::chrono::system_clock::time_point WallNow();
 
   // Kept for the game-logic modules; nothing here reads or writes them.
-  static inline std::int64_t LoginTime = 0;
-  static inline std::int32_t LXGJTime = 0;
-  static inline std::int32_t serverOpenDates = 0;
+  static std::int64_t LoginTime() { return Values().loginTime; }
+  static void set_LoginTime(std::int64_t value) { Values().loginTime = value; }
+  static std::int32_t LXGJTime() { return Values().lxgjTime; }
+  static void set_LXGJTime(std::int32_t value) { Values().lxgjTime = value; }
+  static std::int32_t serverOpenDates() { return Values().serverOpenDates; }
+  static void set_serverOpenDates(std::int32_t value) { Values().serverOpenDates = value; }
 
  private:
-  static inline std::int32_t serverTimeDiff = 0;
+  // The values belong to the running player: a new player starts at 0.
+  struct State : platform::PlayerService {
+    std::int32_t serverTimeDiff = 0;
+    std::int64_t loginTime = 0;
+    std::int32_t lxgjTime = 0;
+    std::int32_t serverOpenDates = 0;
+  };
+  // The running player's values; without a player, a scratch set that
+  // forgets what is written to it.
+  static State& Values();
 };
 
 }  // namespace Zad

@@ -105,20 +105,18 @@ std::string DownloadCache::RelativeName(const std::string& url) const {
 
 std::string DownloadCache::UrlToCachePath(const std::string& url) const {
   const std::string name = RelativeName(url);
-  if (UnsafePathReason(name)) return {};
+  if (UnsafePathReason(name, Colons::Allow)) return {};
   return mSavePath + name;
 }
 
 std::optional<std::string> DownloadCache::CacheFilePath(const std::string& url, bool log) const {
   std::string name = RelativeName(url);
   if (const std::size_t query = name.rfind('?'); query != std::string::npos && query > 0) name.resize(query);
-  if (!log) {
-    if (UnsafePathReason(name)) return std::nullopt;
-    return mSavePath + name;
+  if (const auto reason = UnsafePathReason(name, Colons::Allow)) {
+    if (log) LoggerHelper::Error("!!! SaveFile refused, " + *reason + " of the cache name: " + url);
+    return std::nullopt;
   }
-  auto path = SafeJoinPath(mSavePath, name);
-  if (!path) LoggerHelper::Error("!!! SaveFile refused, the cache name leaves the cache folder: " + url);
-  return path;
+  return mSavePath + name;
 }
 
 bool DownloadCache::IsCached(const std::string& url) const {
@@ -138,6 +136,14 @@ bool DownloadCache::SaveFile(const std::string& url, std::span<const std::uint8_
     return false;
   }
   return true;
+}
+
+std::size_t DownloadCache::SweepTemporaryFiles() const {
+  const std::size_t removed = platform::RemoveStaleAtomicTemps(mSavePath);
+  if (removed > 0) {
+    LoggerHelper::Warning("Loader removed " + std::to_string(removed) + " unfinished cache writes from " + mSavePath);
+  }
+  return removed;
 }
 
 void DownloadCache::RemoveFile(const std::string& url) const {

@@ -8,11 +8,14 @@
 // its last '?'.
 //
 // What is left of a URL came from outside, so it is joined to the cache
-// folder with SafeJoinPath: a URL such as prefix + "../../x", or one of
-// another server ("http://..." keeps its ':'), has no cache path. Such a URL
-// is never a cache hit and SaveFile refuses it with a logged line; the load
-// itself goes on. Writes are atomic (temporary file, fsync, rename), so a
-// crash or a full disk never leaves a truncated file under the cache name.
+// folder with SafeJoinPath: a URL such as prefix + "../../x" has no cache
+// path. Such a URL is never a cache hit and SaveFile refuses it with a line
+// naming the reason; the load itself goes on. A URL of another server keeps
+// its whole text, ':' included ("http://other/x" is the folder "http:" on
+// Linux and Android, inside the cache). Writes are atomic (temporary file,
+// fsync, rename), so a crash or a full disk never leaves a truncated file
+// under the cache name, and the temporary files a killed write leaves are
+// swept when the cache starts.
 //
 // Thread-safety: main thread only (one loader owns it).
 #pragma once
@@ -51,6 +54,9 @@ class DownloadCache {
   bool SaveFile(const std::string& url, std::span<const std::uint8_t> bytes) const;
   // Removes the URL's cache file (after its payload proved bad).
   void RemoveFile(const std::string& url) const;
+  // Removes the temporary files that killed writes left in the cache folder
+  // (at start, before any write of this run); returns how many.
+  std::size_t SweepTemporaryFiles() const;
 
  private:
   // The name below SavePath, query kept, before any safety check.

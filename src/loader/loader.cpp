@@ -11,6 +11,7 @@
 #include "platform/bundle/asset_bundle.h"
 #include "platform/console_log.h"
 #include "platform/game_object.h"
+#include "platform/player.h"
 #include "platform/texture2d.h"
 #include "util/main_check_func_helper.h"
 
@@ -57,17 +58,17 @@ struct Loader::Work {
 };
 
 Loader& Loader::Instance() {
-  if (!the_instance) {
-    Engine& engine = Engine::Instance();
-    if (!engine.IsInitialed()) engine.Init();
-    platform::GameObject* host = engine.GetHostObject();
-    if (!host) throw std::logic_error("Loader: the framework host object is gone");
-    the_instance = host->AddComponent<Loader>();
-  }
-  return *the_instance.get();
+  platform::Player* player = platform::Player::Current();
+  auto* the_instance = player ? &player->Service<platform::ComponentSlot<Loader>>() : nullptr;
+  if (the_instance && the_instance->component) return *the_instance->component.get();
+  Engine& engine = Engine::Instance();
+  if (!engine.IsInitialed()) engine.Init();
+  platform::GameObject* host = engine.GetHostObject();
+  if (!host || !the_instance) throw std::logic_error("Loader: the framework host object is gone");
+  Loader* loader = host->AddComponent<Loader>();
+  the_instance->component = loader;
+  return *loader;
 }
-
-void Loader::ResetForTesting() { the_instance = nullptr; }
 
 bool Loader::Init(std::string savePath, bool isWebGL) {
   if (mInitialed) {
@@ -75,6 +76,7 @@ bool Loader::Init(std::string savePath, bool isWebGL) {
     return false;
   }
   mCache.SetSavePath(std::move(savePath));
+  mCache.SweepTemporaryFiles();
   mIsWebGL = isWebGL;
   mInitialed = true;
   return true;
@@ -117,7 +119,9 @@ bool Loader::ProcessLocalExist(LoadInfo& info, Pending& found) {
 
 Loader::Pending Loader::FindPending(const std::string& url, std::int32_t k,
                                     std::optional<std::int32_t> askedCategory) const {
-  const auto asked = [&](std::int32_t key) { return askedCategory && (key == *askedCategory || key == ~*askedCategory); };
+  const auto asked = [&](std::int32_t key) {
+    return askedCategory && (key == *askedCategory || key == ~*askedCategory);
+  };
   Pending found;
   if (!asked(k) && IsUrlHandled(url, k, found) && found.queue) return found;
   for (const auto& [key, queue] : mLoadQueues) {
@@ -349,7 +353,8 @@ platform::Routine Loader::ProduceResult(std::shared_ptr<Work> work) {
   const bool fromFile = info.BundleFromLocalFile && !work->bytes;
   const bool plain = !info.NeedDecode && !fromFile;
   if (info.Type == WWWEnum::TEXT) {
-    if (work->bytes) work->result = LoadedText(std::make_shared<const std::string>(work->bytes->begin(), work->bytes->end()));
+    if (work->bytes)
+      work->result = LoadedText(std::make_shared<const std::string>(work->bytes->begin(), work->bytes->end()));
     co_return;
   }
   if (info.Type == WWWEnum::BYTES) {
@@ -419,7 +424,8 @@ platform::Routine Loader::RoutineUpdate(std::int32_t category) {
       const Request request = queue->Dequeue();
       const std::string url = request->Url;
       if (const auto managed = mManageDict.find(url); managed != mManageDict.end()) {
-        if (managed->second.type == request->Type) InvokeCallback(request->Callback, managed->second.data, request->Param);
+        if (managed->second.type == request->Type)
+          InvokeCallback(request->Callback, managed->second.data, request->Param);
         continue;
       }
       auto work = std::make_shared<Work>(request);

@@ -24,6 +24,8 @@
 // requests), so a callback may submit requests or clear queues.
 #pragma once
 
+#include <tsl/ordered_map.h>
+
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -33,13 +35,12 @@
 #include <string>
 #include <vector>
 
-#include <tsl/ordered_map.h>
-
 #include "loader/download_cache.h"
 #include "loader/load_info.h"
 #include "loader/load_info_queue.h"
 #include "loader/payload_checks.h"
 #include "platform/component.h"
+#include "platform/reachability.h"
 #include "platform/routine.h"
 
 namespace platform {
@@ -59,16 +60,17 @@ class Loader : public platform::Component {
     bool dontDestroy = false;
   };
 
-  // The single loader; on first use initialises the framework host object
-  // when needed and adds the loader to it. Throws std::logic_error when the
-  // host object is gone (its player was destroyed).
+  // The running player's loader; on first use initialises the framework host
+  // object when needed and adds the loader to it. Throws std::logic_error
+  // when there is no player or its host object is gone.
   static Loader& Instance();
-  // Forgets the instance, for tests that run one player after another.
-  static void ResetForTesting();
 
-  // Whether the device reaches the internet through a carrier's data network;
-  // the device services set it, the desktop has none.
-  static inline std::function<bool()> IsCarrierDataNetwork = [] { return false; };
+  // Whether the device reaches the internet through a carrier's data network,
+  // from the engine's reachability; tests may replace it.
+  static inline std::function<bool()> IsCarrierDataNetwork = [] {
+    return platform::Reachability::internetReachability() ==
+           platform::NetworkReachability::ReachableViaCarrierDataNetwork;
+  };
 
   // Once only: stores the cache folder (a '/' appended when missing) and the
   // web-build flag. A second call logs and returns false.
@@ -95,7 +97,9 @@ class Loader : public platform::Component {
   std::string UrlToCachePath(const std::string& url) const { return mCache.UrlToCachePath(url); }
   std::string GetLocalPathFromUrl(const std::string& url) const { return mCache.UrlToCachePath(url); }
   void SetServerPath(std::string gp, std::string gp2) { mCache.SetServerPath(std::move(gp), std::move(gp2)); }
-  bool SaveFile(const std::string& url, std::span<const std::uint8_t> bytes) const { return mCache.SaveFile(url, bytes); }
+  bool SaveFile(const std::string& url, std::span<const std::uint8_t> bytes) const {
+    return mCache.SaveFile(url, bytes);
+  }
   const DownloadCache& Cache() const { return mCache; }
 
   // Payload checks (payload_checks.h).
@@ -164,8 +168,6 @@ class Loader : public platform::Component {
   // weakly registered by the engine, so the loader holds them until someone
   // unloads them (found again with AssetBundle::FindLoaded).
   void KeepOpen(std::shared_ptr<platform::AssetBundle> bundle);
-
-  static inline platform::Ref<Loader> the_instance;
 
   tsl::ordered_map<std::string, ManageInfo> mManageDict;
   tsl::ordered_map<std::int32_t, std::shared_ptr<LoadInfoQueue>> mLoadQueues;

@@ -1,5 +1,6 @@
 #include "loader/net_load_data.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "core/logger_helper.h"
@@ -8,6 +9,7 @@
 #include "loader/loader.h"
 #include "loader/net_load_param_access.h"
 #include "loader/static_data.h"
+#include "platform/player.h"
 #include "util/main_check_func_helper.h"
 
 namespace InterSource {
@@ -48,8 +50,9 @@ std::shared_ptr<LoadInfo> Direct(const std::string& url, WWWEnum type, std::int3
 }  // namespace
 
 NetLoadData& NetLoadData::_instance() {
-  static NetLoadData* instance = new NetLoadData();  // lives for the whole process
-  return *instance;
+  platform::Player* player = platform::Player::Current();
+  if (!player) throw std::logic_error("NetLoadData: no running player");
+  return player->Service<NetLoadData>();
 }
 
 void NetLoadData::LoadUrl(const std::string& url, LoadCallback loadCompleted, std::any param) {
@@ -93,8 +96,7 @@ std::any NetLoadData::LoadMP3Data(const std::string& url, LoadCallback loadCompl
 }
 
 NetLoadData::Prepared NetLoadData::Prepare(const std::string& path, WWWEnum type, std::int32_t category,
-                                           LoadCallback loadcb, std::any param,
-                                           void (*done)(const std::any&, const std::any&)) {
+                                           LoadCallback loadcb, std::any param, CompletionHandler done) {
   auto resolution = VardelEngine::AssetPathResolver::Check(path);
   if (!resolution.finalPath || resolution.finalPath->empty()) return {};
   auto np = std::make_shared<NetloadParam>();
@@ -150,32 +152,31 @@ void NetLoadData::LoadABDependencyPre(const std::string& url, LoadDoneAction loa
   if (managed.has_value() && loadDoneAction) loadDoneAction(true);
 }
 
-std::any NetLoadData::LoadOtherGameAsset(const std::string& url, LoadCallback loadCompleted, std::any param,
-                                         Tag manageTag, bool DontDestroy, bool needDecode) {
-  if (url.empty()) return {};
-  auto prepared = Prepare(url, WWWEnum::MAIN_ASSET, Category(StaticData::SourceLoderType::VOKASSET), loadCompleted,
-                          param, &LoadOtherGameAssetDone);
+std::any NetLoadData::LoadMainAsset(const char* operation, const std::string& path, std::int32_t category,
+                                    CompletionHandler done, const LoadCallback& loadCompleted, const std::any& param,
+                                    Tag manageTag, bool DontDestroy, bool needDecode) {
+  auto prepared = Prepare(path, WWWEnum::MAIN_ASSET, category, loadCompleted, param, done);
   if (!prepared.info) return {};
   prepared.info->ManageTag = std::move(manageTag);
   prepared.info->DontDestroy = DontDestroy;
   prepared.info->NeedDecode = needDecode;
   std::any managed = Loader::Instance().Load(prepared.info);
-  AnswerManaged("LoadOtherGameAsset", managed, loadCompleted, param, "  path:" + prepared.info->Url);
+  AnswerManaged(operation, managed, loadCompleted, param, "  path:" + prepared.info->Url);
   return managed;
+}
+
+std::any NetLoadData::LoadOtherGameAsset(const std::string& url, LoadCallback loadCompleted, std::any param,
+                                         Tag manageTag, bool DontDestroy, bool needDecode) {
+  if (url.empty()) return {};
+  return LoadMainAsset("LoadOtherGameAsset", url, Category(StaticData::SourceLoderType::VOKASSET),
+                       &LoadOtherGameAssetDone, loadCompleted, param, std::move(manageTag), DontDestroy, needDecode);
 }
 
 std::any NetLoadData::LoadGameAsset(const std::string& url, LoadCallback loadCompleted, std::any param, Tag manageTag,
                                     bool DontDestroy, bool needDecode, std::int32_t sourceLoderType) {
   if (url.empty()) return {};
-  auto prepared = Prepare(ab_dir + url + ".assetbundle", WWWEnum::MAIN_ASSET, sourceLoderType, loadCompleted, param,
-                          &LoadGameAssetDone);
-  if (!prepared.info) return {};
-  prepared.info->ManageTag = std::move(manageTag);
-  prepared.info->DontDestroy = DontDestroy;
-  prepared.info->NeedDecode = needDecode;
-  std::any managed = Loader::Instance().Load(prepared.info);
-  AnswerManaged("LoadGameAsset", managed, loadCompleted, param, "  path:" + prepared.info->Url);
-  return managed;
+  return LoadMainAsset("LoadGameAsset", ab_dir + url + ".assetbundle", sourceLoderType, &LoadGameAssetDone,
+                       loadCompleted, param, std::move(manageTag), DontDestroy, needDecode);
 }
 
 void NetLoadData::LoadMapItem(const std::string& mapFile, LoadCallback setMapItem, std::any param) {
@@ -186,26 +187,25 @@ void NetLoadData::LoadMapItem(const std::string& mapFile, LoadCallback setMapIte
   Loader::Instance().Load(prepared.info);
 }
 
-void NetLoadData::LoadMapVdm(const std::string& url, LoadCallback loadCompleted, std::any param) {
-  auto prepared = Prepare(data_vdm + url, WWWEnum::BYTES, Category(StaticData::SourceLoderType::NEW),
-                          std::move(loadCompleted), std::move(param), &LoadVdmDone);
+void NetLoadData::LoadBytesNow(const char* missingLine, const std::string& path, std::int32_t category,
+                               CompletionHandler done, LoadCallback loadCompleted, std::any param) {
+  auto prepared = Prepare(path, WWWEnum::BYTES, category, std::move(loadCompleted), std::move(param), done);
   if (!prepared.info) {
-    LoggerHelper::Error("LoadMapVdm--->null!");
+    LoggerHelper::Error(missingLine);
     return;
   }
   prepared.info->DownloadNow = true;
   Loader::Instance().Load(prepared.info);
 }
 
+void NetLoadData::LoadMapVdm(const std::string& url, LoadCallback loadCompleted, std::any param) {
+  LoadBytesNow("LoadMapVdm--->null!", data_vdm + url, Category(StaticData::SourceLoderType::NEW), &LoadVdmDone,
+               std::move(loadCompleted), std::move(param));
+}
+
 void NetLoadData::LoadDllBytes(const std::string& url, LoadCallback loadCompleted, std::any param) {
-  auto prepared = Prepare(ab_dir + url, WWWEnum::BYTES, Category(StaticData::SourceLoderType::TEXT),
-                          std::move(loadCompleted), std::move(param), &LoadDllBytesDone);
-  if (!prepared.info) {
-    LoggerHelper::Error("LoadDllBytes--->null!");
-    return;
-  }
-  prepared.info->DownloadNow = true;
-  Loader::Instance().Load(prepared.info);
+  LoadBytesNow("LoadDllBytes--->null!", ab_dir + url, Category(StaticData::SourceLoderType::TEXT), &LoadDllBytesDone,
+               std::move(loadCompleted), std::move(param));
 }
 
 void NetLoadData::LoadABDependencyPreCallback(const std::any& abobj, const std::any& param) {

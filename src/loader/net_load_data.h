@@ -25,10 +25,15 @@
 #include "loader/load_info.h"
 #include "loader/net_load_param.h"
 #include "loader/www_form.h"
+#include "platform/player_service.h"
+
+namespace platform {
+class Player;
+}
 
 namespace InterSource {
 
-class NetLoadData {
+class NetLoadData : public platform::PlayerService {
  public:
   using LoadCallback = VardelEngine::LoadCallback;
   using Tag = std::optional<std::string>;
@@ -40,6 +45,7 @@ class NetLoadData {
   static inline const std::string data_GoodIconPath = "data/i/";
   static inline const std::string data_CommonTexPath = "data/CommonTex/";
 
+  // The running player's facade; throws std::logic_error without a player.
   static NetLoadData& _instance();
   // Test switch of icon loads: fetch icons from the content server directly.
   static inline bool dynamicTest = false;
@@ -92,15 +98,26 @@ class NetLoadData {
   static void SetLocalCache(const std::shared_ptr<NetloadParam>& netparam);
 
  private:
+  friend class platform::Player;
   NetLoadData() = default;
 
+  using CompletionHandler = void (*)(const std::any&, const std::any&);
   // The resolved wrapped request; null request when the path has no address.
   struct Prepared {
     std::shared_ptr<VardelEngine::LoadInfo> info;
     std::shared_ptr<NetloadParam> param;
   };
   static Prepared Prepare(const std::string& path, VardelEngine::WWWEnum type, std::int32_t category,
-                          LoadCallback loadcb, std::any param, void (*done)(const std::any&, const std::any&));
+                          LoadCallback loadcb, std::any param, CompletionHandler done);
+  // The main asset at a logical path, queued; a managed value answers the
+  // caller at once (a throwing callback is logged with `operation`).
+  static std::any LoadMainAsset(const char* operation, const std::string& path, std::int32_t category,
+                                CompletionHandler done, const LoadCallback& loadCompleted, const std::any& param,
+                                Tag manageTag, bool DontDestroy, bool needDecode);
+  // The bytes at a logical path, immediately; `missingLine` is logged when
+  // the path has no address.
+  static void LoadBytesNow(const char* missingLine, const std::string& path, std::int32_t category,
+                           CompletionHandler done, LoadCallback loadCompleted, std::any param);
 
   static void LoadPanelAssetPreDone(const std::any& retValue, const std::any& param);
   static void LoadPanelAssetDone(const std::any& retValue, const std::any& param);

@@ -12,6 +12,7 @@
 #include "loader/static_data.h"
 #include "platform/application.h"
 #include "platform/texture2d.h"
+#include "platform/trim.h"
 #include "util/main_check_func_helper.h"
 
 namespace InterSource {
@@ -83,12 +84,7 @@ void NetLoadData::ParseTextureFormat(LoadInfo& loadInfo) {
 }
 
 bool NetLoadData::FilterNullTex(const std::string& url) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-  std::size_t begin = 0;
-  std::size_t end = url.size();
-  while (begin < end && isSpace(url[begin])) ++begin;
-  while (end > begin && isSpace(url[end - 1])) --end;
-  const std::string_view trimmed(url.data() + begin, end - begin);
+  const std::string_view trimmed = platform::Trim(url);
   return trimmed == data_GoodIconPath || trimmed == data_CommonTexPath;
 }
 

@@ -3,24 +3,33 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
 #include "platform/player.h"
+#include "platform/thread_annotations.h"
 
 namespace platform {
 namespace {
 
 struct State {
-  std::mutex mutex;
-  ApplicationConfig config = ApplicationConfig::Defaults();
+  Mutex mutex;
+  ApplicationConfig config GUARDED_BY(mutex) = ApplicationConfig::Defaults();
   std::atomic<bool> quitting{false};
-  std::thread::id mainThread = std::this_thread::get_id();
+  // Asked by every log call from any thread; moved by each new player.
+  std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
 };
 
 State& TheState() {
   static State state;
   return state;
+}
+
+// One field of the facts, read under their lock.
+template <class Field>
+auto Fact(Field ApplicationConfig::*field) {
+  State& state = TheState();
+  MutexLock lock(state.mutex);
+  return state.config.*field;
 }
 
 std::string ExecutableFolder() {
@@ -82,18 +91,23 @@ ApplicationConfig ApplicationConfig::Defaults() {
 }
 
 void Application::Configure(const ApplicationConfig& config) {
-  std::lock_guard lock(TheState().mutex);
-  TheState().config = config;
+  State& state = TheState();
+  MutexLock lock(state.mutex);
+  state.config = config;
 }
 
-const ApplicationConfig& Application::config() { return TheState().config; }
-RuntimePlatform Application::platform() { return config().platform; }
-const std::string& Application::persistentDataPath() { return config().persistentDataPath; }
-const std::string& Application::streamingAssetsPath() { return config().streamingAssetsPath; }
-const std::string& Application::dataPath() { return config().dataPath; }
-const std::string& Application::temporaryCachePath() { return config().temporaryCachePath; }
-const std::string& Application::version() { return config().version; }
-const std::string& Application::identifier() { return config().identifier; }
+ApplicationConfig Application::config() {
+  State& state = TheState();
+  MutexLock lock(state.mutex);
+  return state.config;
+}
+RuntimePlatform Application::platform() { return Fact(&ApplicationConfig::platform); }
+std::string Application::persistentDataPath() { return Fact(&ApplicationConfig::persistentDataPath); }
+std::string Application::streamingAssetsPath() { return Fact(&ApplicationConfig::streamingAssetsPath); }
+std::string Application::dataPath() { return Fact(&ApplicationConfig::dataPath); }
+std::string Application::temporaryCachePath() { return Fact(&ApplicationConfig::temporaryCachePath); }
+std::string Application::version() { return Fact(&ApplicationConfig::version); }
+std::string Application::identifier() { return Fact(&ApplicationConfig::identifier); }
 
 std::string Application::streamingAssetsUrl() {
   if (platform() == RuntimePlatform::Android) return "jar:file://" + dataPath() + "!/assets";

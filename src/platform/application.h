@@ -35,15 +35,16 @@ struct ApplicationConfig {
 class Application {
  public:
   static void Configure(const ApplicationConfig& config);
-  static const ApplicationConfig& config();
+  // A copy: the facts may be configured again from another thread.
+  static ApplicationConfig config();
 
   static RuntimePlatform platform();
-  static const std::string& persistentDataPath();
-  static const std::string& streamingAssetsPath();
-  static const std::string& dataPath();
-  static const std::string& temporaryCachePath();
-  static const std::string& version();
-  static const std::string& identifier();
+  static std::string persistentDataPath();
+  static std::string streamingAssetsPath();
+  static std::string dataPath();
+  static std::string temporaryCachePath();
+  static std::string version();
+  static std::string identifier();
   // The streaming-assets folder as a URL the HTTP facility can read:
   // "jar:file://" + dataPath + "!/assets" on Android, "file://" + path elsewhere.
   static std::string streamingAssetsUrl();

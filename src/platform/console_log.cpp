@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 
 namespace platform {
 namespace {
 
-std::recursive_mutex& LogMutex() {
-  static std::recursive_mutex mutex;
-  return mutex;
-}
-
 struct Sink {
-  std::FILE* file = nullptr;  // null: stderr
-  int quietDepth = 0;
+  std::FILE* file GUARDED_BY(Debug::LogLock()) = nullptr;  // null: stderr
+  int quietDepth GUARDED_BY(Debug::LogLock()) = 0;
 };
 
 Sink& TheSink() {
@@ -25,6 +19,11 @@ Sink& TheSink() {
 }  // namespace
 
 Debug::Notification Debug::logMessageReceived;
+
+RecursiveMutex& Debug::LogLock() {
+  static RecursiveMutex mutex;  // first use may come from another static's initialiser
+  return mutex;
+}
 
 const char* LogTypeName(LogType type) {
   switch (type) {
@@ -48,7 +47,7 @@ void Debug::LogException(std::string_view what, std::string_view where) {
 }
 
 void Debug::Write(LogType type, std::string_view message, std::string_view stackTrace) {
-  std::lock_guard lock(LogMutex());
+  RecursiveMutexLock lock(Debug::LogLock());
   Sink& sink = TheSink();
   if (sink.quietDepth == 0) {
     std::FILE* out = sink.file ? sink.file : stderr;
@@ -71,7 +70,7 @@ void Debug::Write(LogType type, std::string_view message, std::string_view stack
 }
 
 bool Debug::SetLogFile(const std::string& path) {
-  std::lock_guard lock(LogMutex());
+  RecursiveMutexLock lock(Debug::LogLock());
   std::FILE* file = std::fopen(path.c_str(), "a");
   if (!file) return false;
   Sink& sink = TheSink();
@@ -81,27 +80,27 @@ bool Debug::SetLogFile(const std::string& path) {
 }
 
 void Debug::SetStderrSink() {
-  std::lock_guard lock(LogMutex());
+  RecursiveMutexLock lock(Debug::LogLock());
   Sink& sink = TheSink();
   if (sink.file) std::fclose(sink.file);
   sink.file = nullptr;
 }
 
 void Debug::SetQuiet(bool quiet) {
-  std::lock_guard lock(LogMutex());
+  RecursiveMutexLock lock(Debug::LogLock());
   int& depth = TheSink().quietDepth;
   depth = quiet ? depth + 1 : std::max(depth - 1, 0);
 }
 
 Debug::Notification::Token Debug::Notification::Add(Listener listener) {
-  std::lock_guard lock(LogMutex());
+  RecursiveMutexLock lock(Debug::LogLock());
   Token token = next_++;
   listeners_.emplace_back(token, std::move(listener));
   return token;
 }
 
 void Debug::Notification::Remove(Token token) {
-  std::lock_guard lock(LogMutex());
+  RecursiveMutexLock lock(Debug::LogLock());
   std::erase_if(listeners_, [token](const auto& entry) { return entry.first == token; });
 }
 

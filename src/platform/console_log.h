@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/thread_annotations.h"
+
 namespace platform {
 
 enum class LogType { Error, Assert, Warning, Log, Exception };
@@ -51,10 +53,13 @@ class Debug {
 
    private:
     friend class Debug;
-    std::vector<std::pair<Token, Listener>> listeners_;
-    Token next_ = 1;
+    std::vector<std::pair<Token, Listener>> listeners_ GUARDED_BY(Debug::LogLock());
+    Token next_ GUARDED_BY(Debug::LogLock()) = 1;
   };
   static Notification logMessageReceived;
+
+  // The one lock of the sink and the notification.
+  static RecursiveMutex& LogLock();
 };
 
 }  // namespace platform

@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include "platform/bundle/asset_bundle.h"
+#include "platform/console_log.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_form.h"
 #include "platform/texture2d.h"
+#include "platform/trim.h"
 
 namespace platform {
 namespace {
@@ -22,14 +25,6 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
 }
 
 std::optional<std::uint64_t> ParseNumber(std::string_view text) {
@@ -59,6 +54,42 @@ std::string EscapeForTransfer(std::string_view url) {
   return out;
 }
 
+struct ContentRange {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  std::optional<std::uint64_t> total;  // "*": unknown
+};
+
+// "bytes FIRST-LAST/TOTAL" (TOTAL may be "*"), with FIRST <= LAST < TOTAL.
+std::optional<ContentRange> ParseContentRange(std::string_view text) {
+  if (!text.starts_with("bytes ")) return std::nullopt;
+  text.remove_prefix(6);
+  const auto dash = text.find('-');
+  const auto slash = text.find('/');
+  if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return std::nullopt;
+  const auto first = ParseNumber(text.substr(0, dash));
+  const auto last = ParseNumber(text.substr(dash + 1, slash - dash - 1));
+  if (!first || !last || *last < *first) return std::nullopt;
+  ContentRange range{*first, *last, std::nullopt};
+  if (const std::string_view total = text.substr(slash + 1); total != "*") {
+    range.total = ParseNumber(total);
+    if (!range.total || *last >= *range.total) return std::nullopt;
+  }
+  return range;
+}
+
+const char* MethodName(HttpRequest::Method method) {
+  switch (method) {
+    case HttpRequest::Method::Get:
+      return "GET";
+    case HttpRequest::Method::Post:
+      return "POST";
+    case HttpRequest::Method::Head:
+      return "HEAD";
+  }
+  return "?";
+}
+
 }  // namespace
 
 HttpRequest::HttpRequest(Method method, std::string url)
@@ -66,7 +97,7 @@ HttpRequest::HttpRequest(Method method, std::string url)
 
 HttpRequest::~HttpRequest() {
   if (client_) client_->Detach(this);
-  CloseFile();
+  if (state_ != State::Done) AbandonFile();
   if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
   curl_slist_free_all(static_cast<curl_slist*>(headerList_));
 }
@@ -88,13 +119,20 @@ std::shared_ptr<HttpRequest> HttpRequest::Head(std::string url) {
 std::shared_ptr<HttpRequest> HttpRequest::GetToFile(std::string url, std::string path) {
   auto request = std::shared_ptr<HttpRequest>(new HttpRequest(Method::Get, std::move(url)));
   request->filePath_ = std::move(path);
-  request->fd_ = ::open(request->filePath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (request->fd_ < 0) {
-    request->Complete("Cannot open " + request->filePath_ + " for writing: " + std::strerror(errno));
+  // Opened now, so a file that cannot be written fails before anything is
+  // sent; a file made here is removed again unless a byte reaches it.
+  int fd = ::open(request->filePath_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(request->filePath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    request->createdFile_ = fd >= 0;
+  }
+  request->fd_ = fd;
+  if (fd < 0) {
+    request->Fail("Cannot open " + request->filePath_ + " for writing: " + std::strerror(errno));
     return request;
   }
   struct stat info {};
-  if (::fstat(request->fd_, &info) == 0) request->fileStart_ = static_cast<std::uint64_t>(info.st_size);
+  if (::fstat(fd, &info) == 0) request->fileStart_ = static_cast<std::uint64_t>(info.st_size);
   return request;
 }
 
@@ -113,7 +151,7 @@ std::shared_ptr<AsyncOperation> HttpRequest::Send() {
   if (state_ != State::Created) return self;
   HttpClient* client = HttpClient::Current();
   if (!client) {
-    Complete("No player is running the HTTP client");
+    Fail("No player is running the HTTP client");
     return self;
   }
   CURL* easy = curl_easy_init();
@@ -131,13 +169,15 @@ std::shared_ptr<AsyncOperation> HttpRequest::Send() {
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transferError_);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) {
-    return static_cast<HttpRequest*>(user)->OnHeader(data, size * count);
-  });
+  curl_easy_setopt(
+      easy, CURLOPT_HEADERFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) {
+        return static_cast<HttpRequest*>(user)->OnHeader(data, size * count);
+      });
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) {
-    return static_cast<HttpRequest*>(user)->OnBody(data, size * count);
-  });
+  curl_easy_setopt(
+      easy, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) {
+        return static_cast<HttpRequest*>(user)->OnBody(data, size * count);
+      });
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   if (fd_ >= 0) {
     // Large bodies to disk: fewer, larger writes. No content coding, so a
@@ -164,21 +204,24 @@ std::shared_ptr<AsyncOperation> HttpRequest::Send() {
   if (method_ == Method::Post) list = curl_slist_append(list, "Expect:");
   headerList_ = list;
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-  state_ = State::Running;
-  if (!client->Start(this)) Complete("The HTTP client refused the request");
+  BeginTransfer();
+  if (!client->Start(this)) Fail("The HTTP client refused the request");
   return self;
 }
 
 void HttpRequest::Abort() {
   if (state_ == State::Done) return;
-  if (client_) client_->Detach(this);
-  Complete("Request aborted");
+  if (client_) {
+    client_->Fail(this, "Request aborted");
+  } else {
+    Fail("Request aborted");
+  }
 }
 
 float HttpRequest::progress() const {
   if (state_ == State::Done) return 1.0f;
-  if (expected_ == 0) return 0.0f;
-  return static_cast<float>(std::min(1.0, static_cast<double>(received_) / static_cast<double>(expected_)));
+  if (!declared_ || *declared_ == 0) return 0.0f;
+  return static_cast<float>(std::min(1.0, static_cast<double>(received_) / static_cast<double>(*declared_)));
 }
 
 std::optional<std::string> HttpRequest::GetResponseHeader(std::string_view name) const {
@@ -188,8 +231,78 @@ std::optional<std::string> HttpRequest::GetResponseHeader(std::string_view name)
   return std::nullopt;
 }
 
+void HttpRequest::BeginTransfer() {
+  state_ = State::Running;
+  LogState("running");
+}
+
+void HttpRequest::Succeed() {
+  if (state_ == State::Done) return;
+  if (fd_ >= 0) {
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) {
+      const std::string reason = "Failed writing to " + filePath_ + ": " + std::strerror(errno);
+      Fail(reason);
+      return;
+    }
+  }
+  body_ = incoming_.Take();
+  state_ = State::Done;
+  LogState("done, status " + std::to_string(status_) + ", " + std::to_string(received_) + " bytes");
+}
+
+void HttpRequest::Fail(std::string reason) {
+  if (state_ == State::Done) return;
+  AbandonFile();
+  incoming_.Clear();
+  std::vector<std::uint8_t>().swap(body_);
+  LogState("failed: " + reason);
+  error_ = std::move(reason);
+  state_ = State::Done;
+}
+
+void HttpRequest::LogState(std::string_view what) const {
+  if (!options_.debugLog) return;
+  Debug::Log(std::string("HTTP ") + MethodName(method_) + " " + url_ + ": " + std::string(what));
+}
+
+std::optional<std::string> HttpRequest::Verdict(int curlCode) {
+  const auto code = static_cast<CURLcode>(curlCode);
+  if (headerError_) return headerError_;
+  if (code == CURLE_WRITE_ERROR && bodyError_) return bodyError_;
+  if (code != CURLE_OK) {
+    std::string text = curl_easy_strerror(code);
+    if (transferError_[0]) text += std::string(": ") + transferError_;
+    return text;
+  }
+  if (status_ >= 300) return StatusText();
+  // An answer without a body byte is judged here.
+  if (!bodyStarted_) {
+    bodyStarted_ = true;
+    if (auto refusal = BeginBody()) return refusal;
+  }
+  if (fd_ >= 0) {
+    const std::uint64_t length = fileStart_ + received_;
+    if (rangeEnd_ && length != *rangeEnd_) {
+      cutBack_ = true;
+      return "The server's range ended at byte " + std::to_string(length) + " of " + std::to_string(*rangeEnd_) +
+             " for " + filePath_;
+    }
+    if (expectedFile_ > 0 && length < expectedFile_) {
+      return filePath_ + " ended at " + std::to_string(length) + " of the expected " + std::to_string(expectedFile_) +
+             " bytes";
+    }
+  }
+  return std::nullopt;
+}
+
+std::string HttpRequest::StatusText() const {
+  std::string text = statusLine_.empty() ? "HTTP " + std::to_string(status_) : statusLine_;
+  if (status_ >= 300 && status_ < 400) text += " (a redirect without a usable Location)";
+  return text;
+}
+
 std::size_t HttpRequest::OnHeader(const char* data, std::size_t size) {
-  activity_ += size;
   const std::string_view line = Trim(std::string_view(data, size));
   if (line.starts_with("HTTP/")) {
     // A new response (a redirect or an interim 100) replaces the last one.
@@ -201,68 +314,121 @@ std::size_t HttpRequest::OnHeader(const char* data, std::size_t size) {
       const std::string_view code = line.substr(space + 1, 3);
       status_ = static_cast<long>(ParseNumber(code).value_or(0));
     }
-    expected_ = 0;
+    declared_.reset();
     return size;
   }
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return size;
   std::string name(Trim(line.substr(0, colon)));
   std::string value(Trim(line.substr(colon + 1)));
-  if (EqualsIgnoreCase(name, "Content-Length")) expected_ = ParseNumber(value).value_or(0);
+  if (EqualsIgnoreCase(name, "Content-Length")) {
+    // Not a number (or too large for one): the body's end is unknown, so
+    // whatever arrives cannot be told from a cut-off answer.
+    declared_ = ParseNumber(value);
+    if (!declared_) {
+      headerError_ = "The server sent an invalid Content-Length: " + value.substr(0, 64);
+      return 0;
+    }
+  }
   responseHeaders_.emplace_back(std::move(name), std::move(value));
   return size;
 }
 
 std::size_t HttpRequest::OnBody(const char* data, std::size_t size) {
-  activity_ += size;
-  if (!bodyChecked_) {
-    bodyChecked_ = true;
-    if (fd_ >= 0 && status_ < 400) {
-      const bool ranged = status_ == 206;
-      if (ranged) {
-        // "bytes START-END/TOTAL": the part must continue the file exactly.
-        const std::string range = GetResponseHeader("Content-Range").value_or("");
-        const auto dash = range.find('-');
-        const auto start = range.starts_with("bytes ") && dash != std::string::npos
-                               ? ParseNumber(std::string_view(range).substr(6, dash - 6))
-                               : std::nullopt;
-        if (start != fileStart_) {
-          bodyError_ = "The server's range (" + range + ") does not continue " + filePath_;
-          return 0;
-        }
-      } else if (fileStart_ > 0 && SentRange()) {
-        // The server sent the whole resource: start the file over.
-        if (::ftruncate(fd_, 0) != 0) {
-          bodyError_ = "Cannot rewrite " + filePath_ + ": " + std::strerror(errno);
-          return 0;
-        }
-        fileStart_ = 0;
-      }
+  if (!bodyStarted_) {
+    bodyStarted_ = true;
+    if (auto refusal = BeginBody()) {
+      bodyError_ = std::move(refusal);
+      return 0;
     }
-    if (fd_ < 0 && expected_ > 0 && expected_ <= options_.maxBodyBytes) body_.reserve(expected_);
   }
-  if (fd_ >= 0) {
-    if (status_ >= 400) return size;  // an error page is not part of the file
-    const char* cursor = data;
-    std::size_t left = size;
-    while (left > 0) {
-      const ssize_t written = ::write(fd_, cursor, left);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        bodyError_ = "Failed writing to " + filePath_ + ": " + std::strerror(errno);
-        return 0;
-      }
-      cursor += written;
-      left -= static_cast<std::size_t>(written);
+  return fd_ >= 0 ? WriteToFile(data, size) : AppendToMemory(data, size);
+}
+
+std::optional<std::string> HttpRequest::BeginBody() {
+  // An error answer's body is not read: nobody uses it, and an endless one
+  // would hold the transfer.
+  if (status_ >= 300) return StatusText();
+  if (fd_ >= 0) return BeginFileBody();
+  const bool coded = GetResponseHeader("Content-Encoding").value_or("identity") != "identity";
+  if (declared_ && !coded) {
+    if (*declared_ > options_.maxBodyBytes) {
+      return "Response body of " + std::to_string(*declared_) + " bytes exceeds the limit of " +
+             std::to_string(options_.maxBodyBytes) + " bytes";
     }
-    received_ += size;
-    return size;
+    incoming_.Reserve(static_cast<std::size_t>(*declared_));
   }
-  if (body_.size() + size > options_.maxBodyBytes) {
-    bodyError_ = "Response body exceeds the limit of " + std::to_string(options_.maxBodyBytes) + " bytes";
+  return std::nullopt;
+}
+
+std::optional<std::string> HttpRequest::BeginFileBody() {
+  std::uint64_t declaredEnd = std::numeric_limits<std::uint64_t>::max();
+  if (status_ == 206) {
+    const std::string header = GetResponseHeader("Content-Range").value_or("");
+    const auto range = ParseContentRange(header);
+    if (!range || range->first != fileStart_ || (declared_ && *declared_ != range->last - range->first + 1)) {
+      return "The server's range (" + header.substr(0, 64) + ") does not continue " + filePath_ + " at byte " +
+             std::to_string(fileStart_);
+    }
+    rangeEnd_ = range->last + 1;
+    declaredEnd = *rangeEnd_;
+  } else {
+    if (fileStart_ > 0 && SentRange()) {
+      // The server sent the whole resource: start the file over.
+      if (::ftruncate(fd_, 0) != 0) return "Cannot rewrite " + filePath_ + ": " + std::strerror(errno);
+      fileStart_ = 0;
+    }
+    if (declared_) declaredEnd = fileStart_ + *declared_;
+  }
+  fileLimit_ = options_.maxFileBytes;
+  fileLimitText_ = "the maximum of " + std::to_string(options_.maxFileBytes) + " bytes";
+  if (expectedFile_ > 0 && expectedFile_ <= fileLimit_) {
+    fileLimit_ = expectedFile_;
+    fileLimitText_ = "the expected " + std::to_string(expectedFile_) + " bytes";
+  }
+  if (declaredEnd != std::numeric_limits<std::uint64_t>::max() && declaredEnd > fileLimit_) {
+    return "The answer would make " + filePath_ + " " + std::to_string(declaredEnd) + " bytes, more than " +
+           fileLimitText_;
+  }
+  fileLimit_ = std::min(fileLimit_, declaredEnd);
+  return std::nullopt;
+}
+
+std::size_t HttpRequest::WriteToFile(const char* data, std::size_t size) {
+  if (fileStart_ + received_ + size > fileLimit_) {
+    cutBack_ = true;
+    bodyError_ = rangeEnd_ && fileLimit_ == *rangeEnd_
+                     ? "The server sent more than its range for " + filePath_
+                     : "The answer would make " + filePath_ + " longer than " + fileLimitText_;
     return 0;
   }
-  body_.insert(body_.end(), data, data + size);
+  const char* cursor = data;
+  std::size_t left = size;
+  while (left > 0) {
+    const ssize_t written = ::write(fd_, cursor, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      bodyError_ = "Failed writing to " + filePath_ + ": " + std::strerror(errno);
+      return 0;
+    }
+    cursor += written;
+    left -= static_cast<std::size_t>(written);
+    received_ += static_cast<std::size_t>(written);
+  }
+  return size;
+}
+
+std::size_t HttpRequest::AppendToMemory(const char* data, std::size_t size) {
+  if (incoming_.size() + size > options_.maxBodyBytes) {
+    bodyError_ = "Response body exceeds the limit of " + std::to_string(options_.maxBodyBytes) + " bytes";
+    incoming_.Clear();
+    return 0;
+  }
+  if (!incoming_.Append(data, size)) {
+    bodyError_ = "Out of memory for the response body";
+    incoming_.Clear();
+    return 0;
+  }
   received_ += size;
   return size;
 }
@@ -272,19 +438,17 @@ bool HttpRequest::SentRange() const {
                      [](const auto& header) { return EqualsIgnoreCase(header.first, "Range"); });
 }
 
-void HttpRequest::CloseFile() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
+void HttpRequest::AbandonFile() {
+  if (fd_ < 0) return;
+  const int fd = std::exchange(fd_, -1);
+  if (cutBack_ && ::ftruncate(fd, static_cast<off_t>(fileStart_)) != 0) {
+    Debug::LogWarning("Cannot cut " + filePath_ + " back to " + std::to_string(fileStart_) +
+                      " bytes: " + std::strerror(errno));
   }
-}
-
-void HttpRequest::Complete(std::optional<std::string> error) {
-  if (!error && status_ >= 400) error = statusLine_.empty() ? "HTTP " + std::to_string(status_) : statusLine_;
-  if (fd_ >= 0 && ::close(fd_) != 0 && !error) error = "Failed writing to " + filePath_ + ": " + std::strerror(errno);
-  fd_ = -1;
-  error_ = std::move(error);
-  state_ = State::Done;
+  struct stat info {};
+  const bool empty = ::fstat(fd, &info) == 0 && info.st_size == 0;
+  ::close(fd);
+  if (createdFile_ && empty) ::unlink(filePath_.c_str());
 }
 
 std::shared_ptr<Texture2D> HttpRequest::texture() const {

@@ -13,12 +13,23 @@
 //
 // A request is created unsent; options and headers may change until Send().
 // error() is null on success and a readable text otherwise: a transport
-// failure, a stall, an abort, or an HTTP status >= 400 (the text names the
-// status). A file download writes only to its own file, never writes the body
-// of an error status into it, closes it before it reports done, and reports a
-// body shorter than its Content-Length as an error. When the server answers a
-// ranged request with the whole resource (200), the file is rewritten from the
-// start instead of appending a second copy.
+// failure, a stall or a trickle (HttpOptions), an abort, a malformed answer
+// (a Content-Length that is not a number), or an HTTP status of 300 or more
+// (the text names the status; a redirect that could not be followed ends
+// there too). The body of an error status is not read, and a failed request
+// keeps no body.
+//
+// A file download writes only to its own file, never writes the body of an
+// error status into it, closes it before it reports done, and when it fails
+// it removes a file it created that got no byte. Its file never grows past the length
+// the answer declares, the size the caller expects (ExpectFileSize) or
+// HttpOptions::maxFileBytes; an answer that would pass one fails. A 206 must
+// continue the file exactly: its Content-Range starts at the file's length,
+// its end and total agree, and its body is exactly that range; otherwise it
+// fails and the file keeps the length it had. A body cut short by the
+// network keeps what arrived, so the next ranged request resumes from it.
+// When the server answers a ranged request with the whole resource (200),
+// the file is rewritten from the start instead of appending a second copy.
 //
 // Dropping the last reference to a running request aborts it.
 //
@@ -34,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/http/body_buffer.h"
 #include "platform/http/http_options.h"
 #include "platform/routine.h"
 
@@ -62,6 +74,10 @@ class HttpRequest : public AsyncOperation, public std::enable_shared_from_this<H
 
   HttpOptions& options() { return options_; }
   void SetRequestHeader(std::string name, std::string value);
+  // File downloads: the file must end at exactly `bytes` (the size a HEAD
+  // reported): an answer that would pass it fails, and so does one that ends
+  // cleanly short of it (what arrived stays, for the next ranged request).
+  void ExpectFileSize(std::uint64_t bytes) { expectedFile_ = bytes; }
 
   // Starts the transfer (once; later calls do nothing) and returns the request
   // as the operation a routine yields to wait for it.
@@ -88,7 +104,8 @@ class HttpRequest : public AsyncOperation, public std::enable_shared_from_this<H
 
   // Body bytes received by this request (for a file download: appended now).
   std::uint64_t downloadedBytes() const { return received_; }
-  // The in-memory body (empty for HEAD and file downloads).
+  // The in-memory body once the request succeeded (empty for HEAD, file
+  // downloads and failed requests).
   const std::vector<std::uint8_t>& bytes() const { return body_; }
   std::vector<std::uint8_t>& mutableBytes() { return body_; }
   std::string text() const { return std::string(body_.begin(), body_.end()); }
@@ -102,12 +119,30 @@ class HttpRequest : public AsyncOperation, public std::enable_shared_from_this<H
   enum class State { Created, Running, Done };
 
   HttpRequest(Method method, std::string url);
-  // Called by the client while the transfer runs.
+
+  // The transitions: each is the only writer of the state it leads to and
+  // logs it (HttpOptions::debugLog).
+  void BeginTransfer();
+  void Succeed();
+  void Fail(std::string reason);
+  void LogState(std::string_view what) const;
+
+  // Why the finished transfer (curl's result `curlCode`) is a failure, or
+  // nullopt when it succeeded.
+  std::optional<std::string> Verdict(int curlCode);
+  // Called by curl while the transfer runs.
   std::size_t OnHeader(const char* data, std::size_t size);
   std::size_t OnBody(const char* data, std::size_t size);
-  void Complete(std::optional<std::string> error);
-  void CloseFile();
+  // At the first body byte: whether the answer may fill the body at all.
+  std::optional<std::string> BeginBody();
+  std::optional<std::string> BeginFileBody();
+  std::size_t WriteToFile(const char* data, std::size_t size);
+  std::size_t AppendToMemory(const char* data, std::size_t size);
+  std::string StatusText() const;
   bool SentRange() const;
+  // Closes the file after a failure: an answer found bad is cut off again,
+  // and a file this request created and never wrote to is removed.
+  void AbandonFile();
 
   Method method_;
   std::string url_;
@@ -115,30 +150,33 @@ class HttpRequest : public AsyncOperation, public std::enable_shared_from_this<H
   Headers requestHeaders_;
   HttpOptions options_;
   State state_ = State::Created;
-  HttpClient* client_ = nullptr;
-  void* easy_ = nullptr;  // CURL*, owned by the client while running
-  void* headerList_ = nullptr;  // curl_slist*
+  HttpClient* client_ = nullptr;  // set while the client runs the transfer
+  void* easy_ = nullptr;          // CURL*
+  void* headerList_ = nullptr;    // curl_slist*
   char transferError_[256] = {};  // curl's detail text (CURL_ERROR_SIZE)
 
   std::optional<std::string> error_;
   long status_ = 0;
   std::string statusLine_;
   Headers responseHeaders_;
-  std::vector<std::uint8_t> body_;
+  std::optional<std::uint64_t> declared_;   // Content-Length of the final response
+  std::optional<std::string> headerError_;  // why OnHeader refused the answer
+  std::optional<std::string> bodyError_;    // why OnBody refused data
+  bool bodyStarted_ = false;
+  BodyBuffer incoming_;             // the in-memory body while it arrives
+  std::vector<std::uint8_t> body_;  // ... and once the request succeeded
   std::uint64_t received_ = 0;
-  std::uint64_t expected_ = 0;  // Content-Length of the final response, 0 when unknown
-  std::optional<std::string> bodyError_;  // why OnBody refused data
 
   // File sink.
   std::string filePath_;
   int fd_ = -1;
-  std::uint64_t fileStart_ = 0;  // file length when the request was created
-  bool bodyChecked_ = false;     // status/range of the final response looked at
-
-  // Stall detection, on the player's clock.
-  std::uint64_t activity_ = 0;  // header and body bytes seen so far
-  double lastActivity_ = 0;
-  std::uint64_t lastSeen_ = 0;
+  bool createdFile_ = false;
+  std::uint64_t fileStart_ = 0;            // file length when the body begins
+  std::uint64_t expectedFile_ = 0;         // 0: not given
+  std::uint64_t fileLimit_ = 0;            // the length the file may reach
+  std::string fileLimitText_;              // what fileLimit_ stands for, for the error
+  std::optional<std::uint64_t> rangeEnd_;  // a 206's end + 1
+  bool cutBack_ = false;                   // the answer was bad: cut the file to fileStart_
 };
 
 }  // namespace platform

@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <typeinfo>
 
 #include "platform/application.h"
+#include "platform/atomic_file.h"
 #include "platform/console_log.h"
 #include "platform/player_prefs.h"
 
 namespace platform {
 namespace {
 
-Player* currentPlayer = nullptr;
+// Read by worker threads that post to the player's services.
+std::atomic<Player*> currentPlayer{nullptr};
+std::atomic<std::size_t> serviceSlots{0};
 
 template <class Step>
 void SafeStep(Component* component, const char* stepName, Step step) {
@@ -27,6 +31,8 @@ void SafeStep(Component* component, const char* stepName, Step step) {
 
 }  // namespace
 
+std::size_t detail::NextServiceSlot() { return serviceSlots.fetch_add(1); }
+
 Player::Player(const Clock* clock, std::string sceneName) : clock_(clock) {
   if (!clock_) {
     ownClock_ = std::make_unique<SteadyClock>();
@@ -37,6 +43,7 @@ Player::Player(const Clock* clock, std::string sceneName) : clock_(clock) {
   scene_ = std::make_unique<Scene>(std::move(sceneName));
   currentPlayer = this;
   Application::MarkMainThread();
+  IgnoreFileSizeSignal();
 }
 
 Player::~Player() {
@@ -44,15 +51,28 @@ Player::~Player() {
   for (GameObject* root : objects) DestroyGameObject(root);
   graveyard_.clear();
   scene_.reset();
+  while (!serviceOrder_.empty()) {
+    for (auto& slot : services_) {
+      if (slot.load() == serviceOrder_.back().get()) slot.store(nullptr);
+    }
+    serviceOrder_.pop_back();
+  }
   while (!ownedSystems_.empty()) {
     RemoveFrameSystem(ownedSystems_.back().get());
     ownedSystems_.pop_back();
   }
   PlayerPrefs::Save();
-  if (currentPlayer == this) currentPlayer = nullptr;
+  Player* self = this;
+  currentPlayer.compare_exchange_strong(self, nullptr);
 }
 
-Player* Player::Current() { return currentPlayer; }
+Player* Player::Current() { return currentPlayer.load(std::memory_order_acquire); }
+
+void Player::AdoptService(std::size_t slot, std::unique_ptr<PlayerService> service) {
+  if (slot >= kServiceSlots) throw std::logic_error("Player: more service types than slots");
+  services_[slot].store(service.get(), std::memory_order_release);
+  serviceOrder_.push_back(std::move(service));
+}
 
 void Player::AdvanceTime() {
   const double real = RealtimeSinceStartup();

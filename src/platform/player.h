@@ -8,11 +8,14 @@
 //
 // Tick() = advance time -> Start pending components -> Update -> step
 // routines -> frame systems (HTTP/bundle completions) -> end-of-frame
-// destroys. One player exists at a time; `Player::Current()` finds it.
+// destroys. One player exists at a time; `Player::Current()` finds it. The
+// player owns the process-wide services (player_service.h).
 //
-// Thread-safety: main thread only, except RequestQuit().
+// Thread-safety: main thread only, except Current(), FindService() and
+// RequestQuit().
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "platform/frame_system.h"
+#include "platform/player_service.h"
 #include "platform/routine_runner.h"
 #include "platform/scene.h"
 #include "platform/time.h"
@@ -78,6 +82,20 @@ class Player {
     }
     return nullptr;
   }
+  // The player's service of type T, made on first use (main thread).
+  template <class T>
+  T& Service() {
+    if (T* existing = FindService<T>()) return *existing;
+    T* made = new T();
+    AdoptService(ServiceSlot<T>(), std::unique_ptr<PlayerService>(made));
+    return *made;
+  }
+  // The service of type T if it was made, else null.
+  template <class T>
+  T* FindService() const {
+    const std::size_t slot = ServiceSlot<T>();
+    return slot < kServiceSlots ? static_cast<T*>(services_[slot].load(std::memory_order_acquire)) : nullptr;
+  }
   // True while routines wait for the next frame or frame systems have work.
   bool HasPendingWork() const;
 
@@ -97,6 +115,10 @@ class Player {
   void DestroyComponent(Component* component);
   // OnDestroy (when it was awoken), then the end of its routines and Update slot.
   void RetireComponent(Component* component);
+
+  void AdoptService(std::size_t slot, std::unique_ptr<PlayerService> service);
+
+  static constexpr std::size_t kServiceSlots = 32;
 
   const Clock* clock_;
   std::unique_ptr<SteadyClock> ownClock_;
@@ -120,6 +142,9 @@ class Player {
   std::vector<Ref<Object>> destroyQueue_;
   std::vector<FrameSystem*> systems_;
   std::vector<std::unique_ptr<FrameSystem>> ownedSystems_;
+  // Indexed by ServiceSlot<T>(); read from any thread.
+  std::array<std::atomic<PlayerService*>, kServiceSlots> services_{};
+  std::vector<std::unique_ptr<PlayerService>> serviceOrder_;  // creation order
   // Destroyed objects are freed at the end of the frame, so a step may destroy
   // its own object and return safely.
   std::vector<std::shared_ptr<Object>> graveyard_;

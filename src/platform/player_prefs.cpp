@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 
 #include "platform/application.h"
+#include "platform/thread_annotations.h"
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
 
@@ -139,10 +139,10 @@ void KeyValueStore::DeleteAll() {
 
 namespace {
 
-std::mutex prefsMutex;
-std::unique_ptr<KeyValueStore> prefs;
+Mutex prefsMutex;
+std::unique_ptr<KeyValueStore> prefs GUARDED_BY(prefsMutex);
 
-KeyValueStore& Prefs() {
+KeyValueStore& Prefs() EXCLUSIVE_LOCKS_REQUIRED(prefsMutex) {
   if (!prefs) {
     prefs = std::make_unique<KeyValueStore>(Application::persistentDataPath() + "/playerprefs.json");
     prefs->Load();
@@ -153,47 +153,47 @@ KeyValueStore& Prefs() {
 }  // namespace
 
 int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
-  std::lock_guard lock(prefsMutex);
+  MutexLock lock(prefsMutex);
   return Prefs().GetInt(key, defaultValue);
 }
 float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
-  std::lock_guard lock(prefsMutex);
+  MutexLock lock(prefsMutex);
   return Prefs().GetFloat(key, defaultValue);
 }
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
-  std::lock_guard lock(prefsMutex);
+  MutexLock lock(prefsMutex);
   return Prefs().GetString(key, defaultValue);
 }
 void PlayerPrefs::SetInt(const std::string& key, int value) {
-  std::lock_guard lock(prefsMutex);
+  MutexLock lock(prefsMutex);
   Prefs().SetInt(key, value);
 }
 void PlayerPrefs::SetFloat(const std::string& key, float value) {
-  std::lock_guard lock(prefsMutex);
+  MutexLock lock(prefsMutex);
   Prefs().SetFloat(key, value);
 }
 void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
-  std::lock_guard lock(prefsMutex);
+  MutexLock lock(prefsMutex);
   Prefs().SetString(key, value);
 }
 bool PlayerPrefs::HasKey(const std::string& key) {
-  std::lock_guard lock(prefsMutex);
+  MutexLock lock(prefsMutex);
   return Prefs().HasKey(key);
 }
 void PlayerPrefs::DeleteKey(const std::string& key) {
-  std::lock_guard lock(prefsMutex);
+  MutexLock lock(prefsMutex);
   Prefs().DeleteKey(key);
 }
 void PlayerPrefs::DeleteAll() {
-  std::lock_guard lock(prefsMutex);
+  MutexLock lock(prefsMutex);
   Prefs().DeleteAll();
 }
 void PlayerPrefs::Save() {
-  std::lock_guard lock(prefsMutex);
+  MutexLock lock(prefsMutex);
   if (prefs) prefs->Save();
 }
 void PlayerPrefs::Reload() {
-  std::lock_guard lock(prefsMutex);
+  MutexLock lock(prefsMutex);
   if (prefs) prefs->Save();
   prefs.reset();
 }

@@ -23,14 +23,14 @@ std::string Printable(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> UnsafePathReason(std::string_view relativePath) {
+std::optional<std::string> UnsafePathReason(std::string_view relativePath, Colons colons) {
   if (relativePath.empty()) return "empty path";
   if (relativePath.front() == '/') return "absolute path";
   for (unsigned char c : relativePath) {
     if (c == 0) return "NUL in path";
     if (c < 0x20 || c == 0x7F) return "control character in path";
     if (c == '\\') return "backslash in path";
-    if (c == ':') return "drive letter or scheme in path";
+    if (c == ':' && colons == Colons::Refuse) return "drive letter or scheme in path";
   }
   std::size_t start = 0;
   while (start <= relativePath.size()) {
@@ -42,8 +42,8 @@ std::optional<std::string> UnsafePathReason(std::string_view relativePath) {
   return std::nullopt;
 }
 
-std::optional<std::string> SafeJoinPath(std::string_view trustedFolder, std::string_view relativePath) {
-  if (const auto reason = UnsafePathReason(relativePath)) {
+std::optional<std::string> SafeJoinPath(std::string_view trustedFolder, std::string_view relativePath, Colons colons) {
+  if (const auto reason = UnsafePathReason(relativePath, colons)) {
     LoggerHelper::Error(fmt::format("SafeJoinPath--->>{}: {}", *reason, Printable(relativePath)));
     return std::nullopt;
   }

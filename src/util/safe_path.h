@@ -8,7 +8,8 @@
 // The relative path is taken literally (decode URLs before). It is refused,
 // with an error line "SafeJoinPath--->>" + reason, when it is empty, absolute
 // ("/x"), has a ".." segment, a backslash, a drive letter or any ':' (so no
-// "C:x" or URL scheme), a NUL or another control character. "." segments and
+// "C:x" or URL scheme; unless the caller allows colons), a NUL or another
+// control character. "." segments and
 // doubled slashes are harmless and pass.
 //
 // Thread-safety: reentrant (logging follows LoggerHelper's rules).
@@ -20,10 +21,16 @@
 
 namespace VardelEngine {
 
+// Whether ':' is refused. Colons::Allow is for names that only ever live on
+// Linux and Android, where ':' is a plain character of a segment (the
+// download cache keeps "http:/host/x" for a URL of another server).
+enum class Colons { Refuse, Allow };
+
 // Why `relativePath` is refused, or nullopt when it is safe.
-std::optional<std::string> UnsafePathReason(std::string_view relativePath);
+std::optional<std::string> UnsafePathReason(std::string_view relativePath, Colons colons = Colons::Refuse);
 
 // trustedFolder + '/' (unless it ends in one) + relativePath, or nullopt.
-std::optional<std::string> SafeJoinPath(std::string_view trustedFolder, std::string_view relativePath);
+std::optional<std::string> SafeJoinPath(std::string_view trustedFolder, std::string_view relativePath,
+                                        Colons colons = Colons::Refuse);
 
 }  // namespace VardelEngine

@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
 #include "loader/loader.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
+#include "platform/http/http_client.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
 #include "support/log_capture.h"
@@ -18,22 +20,33 @@
 
 namespace {
 
-// Runs first in this file: nothing has created the settings component yet.
+// The statics as the process starts. Other tests run the creation step, so
+// the check runs in a fresh copy of this program (a "threadsafe" death test
+// re-executes it from the start and runs only this test).
 TEST(GameConfigManagerStaticsTest, BeforeTheCreationStep) {
-  for (const std::string* path : {&GameConfigManager::PLATFORM_PATH, &GameConfigManager::PLATFORM_SERVER_PATH,
-                                  &GameConfigManager::APP_PATH_D, &GameConfigManager::STREAM_PATH_D,
-                                  &GameConfigManager::STREAM_PLATFORM_PATH_D, &GameConfigManager::STREAM_PLATFORM_PATH,
-                                  &GameConfigManager::OBB_PLATFORM_PATH_D}) {
-    EXPECT_EQ(*path, "");
-  }
-  EXPECT_EQ(GameConfigManager::ASSET_CACHE_NAME_D, "cache/");
-  EXPECT_EQ(GameConfigManager::DEFAULT_ASSET_CACHE_NAME, "cache");
-  EXPECT_EQ(GameConfigManager::configName, "/GameConfig.txt");
-  EXPECT_TRUE(GameConfigManager::UsePlatformTextureFormat);
-  EXPECT_FALSE(GameConfigManager::AudioBundleUseUnloadFalse);
-  EXPECT_FALSE(GameConfigManager::isUseObb);
-  EXPECT_FALSE(GameConfigManager::IS_VOK_DEMO());
-  EXPECT_FALSE(GameConfigManager::IS_Intranet());
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::vector<std::string> wrong;
+        for (const std::string* path :
+             {&GameConfigManager::PLATFORM_PATH, &GameConfigManager::PLATFORM_SERVER_PATH,
+              &GameConfigManager::APP_PATH_D, &GameConfigManager::STREAM_PATH_D,
+              &GameConfigManager::STREAM_PLATFORM_PATH_D, &GameConfigManager::STREAM_PLATFORM_PATH,
+              &GameConfigManager::OBB_PLATFORM_PATH_D}) {
+          if (!path->empty()) wrong.push_back(*path);
+        }
+        if (GameConfigManager::ASSET_CACHE_NAME_D != "cache/") wrong.push_back("ASSET_CACHE_NAME_D");
+        if (GameConfigManager::DEFAULT_ASSET_CACHE_NAME != "cache") wrong.push_back("DEFAULT_ASSET_CACHE_NAME");
+        if (GameConfigManager::configName != "/GameConfig.txt") wrong.push_back("configName");
+        if (!GameConfigManager::UsePlatformTextureFormat) wrong.push_back("UsePlatformTextureFormat");
+        if (GameConfigManager::AudioBundleUseUnloadFalse) wrong.push_back("AudioBundleUseUnloadFalse");
+        if (GameConfigManager::isUseObb) wrong.push_back("isUseObb");
+        if (GameConfigManager::IS_VOK_DEMO()) wrong.push_back("VOK_DEMO");
+        if (GameConfigManager::IS_Intranet()) wrong.push_back("Intranet");
+        for (const std::string& name : wrong) std::fprintf(stderr, "unexpected: %s\n", name.c_str());
+        std::exit(wrong.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 class GameConfigManagerTest : public ::testing::Test {
@@ -46,12 +59,8 @@ class GameConfigManagerTest : public ::testing::Test {
     config.streamingAssetsPath = data.path() + "/package";
     config.dataPath = data.path() + "/app";
     platform::Application::Configure(config);
-    VardelEngine::Engine::Instance().ResetForTesting();
-    VardelEngine::Loader::ResetForTesting();
   }
   void TearDown() override {
-    VardelEngine::Loader::ResetForTesting();
-    VardelEngine::Engine::Instance().ResetForTesting();
     GameConfigManager::SET_VOK_DEMO(false);
     platform::Application::Configure(saved);
   }
@@ -100,6 +109,7 @@ TEST_F(GameConfigManagerTest, AndroidStreamingPathIsThePackageUrl) {
 TEST_F(GameConfigManagerTest, DemoBuildWritesTheDebugLines) {
   GameConfigManager::SET_VOK_DEMO(true);
   EXPECT_TRUE(GameConfigManager::IS_VOK_DEMO());
+  EXPECT_TRUE(platform::HttpClient::Defaults().debugLog);
   test_support::ScopedLogCapture capture;
   GameConfigManager::_instance();
   GameConfigManager::SaveLoaderPath();

@@ -11,7 +11,6 @@ namespace {
 
 class EngineTest : public ::testing::Test {
  protected:
-  void SetUp() override { Engine::Instance().ResetForTesting(); }
   platform::ManualClock clock;
   platform::Player player{&clock};
 };
@@ -47,9 +46,23 @@ TEST_F(EngineTest, SecondInitIsAnErrorAndChangesNothing) {
   EXPECT_EQ(player.scene().objectCount(), 1u);
 }
 
+// Each player has its own engine and host object.
+TEST(EnginePerPlayerTest, ANewPlayerStartsUninitialised) {
+  platform::ManualClock clock;
+  {
+    platform::Player first(&clock);
+    Engine::Instance().Init();
+    ASSERT_TRUE(Engine::Instance().IsInitialed());
+  }
+  platform::Player second(&clock);
+  EXPECT_FALSE(Engine::Instance().IsInitialed());
+  EXPECT_EQ(Engine::Instance().GetHostObject(), nullptr);
+  Engine::Instance().Init();
+  EXPECT_EQ(second.scene().objectCount(), 1u);
+}
+
 TEST(EngineWithoutPlayerTest, InitNeedsARunningPlayer) {
   Engine& engine = Engine::Instance();
-  engine.ResetForTesting();
   test_support::ScopedLogCapture log;
   engine.Init();
   EXPECT_FALSE(engine.IsInitialed());

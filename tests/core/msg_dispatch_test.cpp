@@ -17,8 +17,6 @@ namespace {
 
 class MsgDispatchTest : public ::testing::Test {
  protected:
-  void SetUp() override { Engine::Instance().ResetForTesting(); }
-
   MsgAction Record() {
     return MsgAction::Lambda([this](const std::any& p) { seen.push_back(std::any_cast<std::string>(p)); });
   }
@@ -97,7 +95,6 @@ TEST_F(MsgDispatchTest, ClearDropsQueuedMessagesAndListeners) {
 // No player runs (before start-up or after shutdown): there is no scene to
 // host the module, so every operation does nothing.
 TEST(MsgDispatchWithoutPlayerTest, EverythingIsInert) {
-  Engine::Instance().ResetForTesting();
   bool called = false;
   const MsgAction listener = MsgAction::Lambda([&](const std::any&) { called = true; });
   EXPECT_EQ(MsgDispatch::instance(), nullptr);

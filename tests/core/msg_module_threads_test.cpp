@@ -21,7 +21,6 @@ constexpr int kItems = 10000;
 // Eight workers queue 10,000 messages each while the main thread delivers
 // frame by frame: every message arrives once, in order per worker.
 TEST(MsgModuleThreadsTest, EveryQueuedMessageDeliveredOnceInOrderPerThread) {
-  Engine::Instance().ResetForTesting();
   platform::ManualClock clock;
   platform::Player player(&clock);
   MsgModule* module = MsgDispatch::instance();
@@ -62,7 +61,6 @@ TEST(MsgModuleThreadsTest, EveryQueuedMessageDeliveredOnceInOrderPerThread) {
 // Before the shared module exists, a worker's message is dropped with a
 // warning instead of creating a component off the main thread.
 TEST(MsgModuleThreadsTest, WorkerDoesNotCreateTheSharedModule) {
-  Engine::Instance().ResetForTesting();
   platform::ManualClock clock;
   platform::Player player(&clock);
   MsgModule* seen = reinterpret_cast<MsgModule*>(1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "core/logger_helper.h"
@@ -15,18 +16,8 @@ namespace {
 using VardelEngine::LoggerHelper;
 using VardelEngine::ThreadLogger;
 
-// One player for the whole suite: once the holder object is destroyed, worker
-// lines are dropped for the rest of the process, so that case runs last.
 class ThreadLoggerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    clock_ = new platform::ManualClock();
-    player_ = new platform::Player(clock_);
-  }
-  static void TearDownTestSuite() {
-    delete player_;
-    delete clock_;
-  }
   void SetUp() override {
     LoggerHelper::SetDemoBuild(true);
     LoggerHelper::CurrentLogLevels = 63;
@@ -41,13 +32,13 @@ class ThreadLoggerTest : public ::testing::Test {
     std::thread worker(work);
     worker.join();
   }
-  static std::string Body(const std::string& line) { return line.substr(std::string("[LoggerHelper]yyyy-MM-dd HH:mm:ss,fff").size()); }
+  static std::string Body(const std::string& line) {
+    return line.substr(std::string("[LoggerHelper]yyyy-MM-dd HH:mm:ss,fff").size());
+  }
 
-  static platform::ManualClock* clock_;
-  static platform::Player* player_;
+  platform::ManualClock clock_;
+  std::unique_ptr<platform::Player> player_ = std::make_unique<platform::Player>(&clock_);
 };
-platform::ManualClock* ThreadLoggerTest::clock_ = nullptr;
-platform::Player* ThreadLoggerTest::player_ = nullptr;
 
 TEST_F(ThreadLoggerTest, InstanceIsOnePersistentHolder) {
   ThreadLogger* logger = ThreadLogger::Instance();
@@ -108,6 +99,14 @@ TEST_F(ThreadLoggerTest, LinesAfterTheHolderIsDestroyedAreDropped) {
   OnWorker([] { LoggerHelper::Error("lost"); });
   ThreadLogger::CheckLogger();
   EXPECT_FALSE(capture.Contains("lost"));
+  // A new holder (a new player's) takes lines again.
+  player_.reset();
+  player_ = std::make_unique<platform::Player>(&clock_);
+  ThreadLogger::Instance();
+  EXPECT_FALSE(ThreadLogger::isDisposed());
+  OnWorker([] { LoggerHelper::Error("kept"); });
+  player_->Tick();
+  EXPECT_TRUE(capture.Contains("ThreadError:kept"));
 }
 
 }  // namespace

@@ -61,9 +61,25 @@ TEST(TimerManagerTest, ServerTimeAndMillisecondsSinceStart) {
   platform::Player player(&clock);
   TimerManager::set_mServerTimeDiff(-30);
   EXPECT_EQ(TimerManager::serverNowTime(), Epoch(970));
-  TimerManager::set_mServerTimeDiff(0);
   clock.Advance(2.5006);
   EXPECT_EQ(TimerManager::getTime(), 2500u);
+}
+
+// The offset and the game logic's values belong to the running player.
+TEST(TimerManagerTest, ANewPlayerStartsWithZeroValues) {
+  FixedClock clock(Epoch(1000));
+  {
+    platform::Player player(&clock);
+    TimerManager::set_mServerTimeDiff(-30);
+    TimerManager::set_LoginTime(5);
+    EXPECT_EQ(TimerManager::LoginTime(), 5);
+  }
+  TimerManager::set_mServerTimeDiff(12);  // no player: not kept
+  EXPECT_EQ(TimerManager::mServerTimeDiff(), 0);
+  platform::Player player(&clock);
+  EXPECT_EQ(TimerManager::mServerTimeDiff(), 0);
+  EXPECT_EQ(TimerManager::LoginTime(), 0);
+  EXPECT_EQ(TimerManager::serverNowTime(), Epoch(1000));
 }
 
 TEST(TimeIntervalTest, UpdateTimeOncePerInterval) {

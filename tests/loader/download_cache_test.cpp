@@ -38,7 +38,8 @@ TEST(DownloadCacheTest, MapsContentUrlsBelowTheFolderAndOthersToTheirHash) {
   cache.SetServerPath(s, "http://cdn2/and/");
   EXPECT_EQ(cache.UrlToCachePath("http://cdn2/and/ab/y"), "/data/cache/ab/y");
   // Not a remote URL: hashed even with prefixes set.
-  EXPECT_EQ(cache.UrlToCachePath("/local/file"), "/data/cache/" + std::to_string(DownloadCache::UrlHash("/local/file")));
+  EXPECT_EQ(cache.UrlToCachePath("/local/file"),
+            "/data/cache/" + std::to_string(DownloadCache::UrlHash("/local/file")));
 }
 
 TEST(DownloadCacheTest, NamesThatLeaveTheFolderHaveNoCachePath) {
@@ -47,16 +48,53 @@ TEST(DownloadCacheTest, NamesThatLeaveTheFolderHaveNoCachePath) {
   cache.SetSavePath(temp.path() + "/cache/");
   const std::string s = "http://cdn/and/";
   cache.SetServerPath(s, "");
-  test_support::ScopedLogCapture capture;
-  for (const std::string& url : std::vector<std::string>{s + "../../x", s + "ab/../../x", "http://other.host/ab/x", s + "/etc/x", s}) {
-    EXPECT_EQ(cache.UrlToCachePath(url), "") << url;
-    EXPECT_FALSE(cache.IsCached(url));
-    EXPECT_FALSE(cache.SaveFile(url, std::vector<std::uint8_t>{1, 2, 3})) << url;
+  const struct {
+    std::string url;
+    const char* reason;  // in the refusal line
+  } cases[] = {
+      {s + "../../x", "'..' segment"}, {s + "ab/../../x", "'..' segment"},
+      {s + "/etc/x", "absolute path"}, {s, "empty path"},
+      {s + "ab\\x", "backslash"},      {s + "ab/x\ny", "control character"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    test_support::ScopedLogCapture capture;
+    EXPECT_EQ(cache.UrlToCachePath(c.url), "");
+    EXPECT_FALSE(cache.IsCached(c.url));
+    EXPECT_FALSE(cache.SaveFile(c.url, std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(capture.Contains(std::string("!!! SaveFile refused, ") + c.reason)) << c.reason;
   }
-  EXPECT_TRUE(capture.Contains("!!! SaveFile refused"));
-  EXPECT_TRUE(capture.Contains("SafeJoinPath--->>"));
   EXPECT_FALSE(std::filesystem::exists(temp.path() + "/x"));
   EXPECT_FALSE(std::filesystem::exists(temp.path() + "/cache"));
+}
+
+// A URL of another server keeps its whole text as its name; its ':' is a
+// plain character of the folder "http:" inside the cache.
+TEST(DownloadCacheTest, UrlsOfAnotherServerAreCachedInsideTheFolder) {
+  test_support::TempFolder temp("cache-test");
+  DownloadCache cache;
+  cache.SetSavePath(temp.path() + "/cache/");
+  cache.SetServerPath("http://cdn/and/", "");
+  const std::string url = "http://other.host:8080/ab/x.png?v=2";
+  EXPECT_EQ(cache.UrlToCachePath(url), temp.path() + "/cache/" + url);
+  ASSERT_TRUE(cache.SaveFile(url, std::vector<std::uint8_t>{7}));
+  EXPECT_TRUE(std::filesystem::is_regular_file(temp.path() + "/cache/http:/other.host:8080/ab/x.png"));
+  EXPECT_TRUE(cache.IsCached("http://other.host:8080/ab/x.png"));
+}
+
+TEST(DownloadCacheTest, SweepRemovesUnfinishedWritesOfEarlierRuns) {
+  test_support::TempFolder temp("cache-test");
+  DownloadCache cache;
+  cache.SetSavePath(temp.path() + "/cache/");
+  cache.SetServerPath("http://cdn/and/", "");
+  ASSERT_TRUE(cache.SaveFile("http://cdn/and/ab/x.bin", std::vector<std::uint8_t>{1}));
+  const std::string leftover = temp.path() + "/cache/ab/.vardel-tmp-00000000-00000007";
+  std::ofstream(leftover) << "half a write";
+  test_support::ScopedLogCapture capture;
+  EXPECT_EQ(cache.SweepTemporaryFiles(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_TRUE(cache.IsCached("http://cdn/and/ab/x.bin"));
+  EXPECT_TRUE(capture.Contains("unfinished cache writes"));
 }
 
 TEST(DownloadCacheTest, SaveFileCreatesFoldersReplacesAndReportsFailures) {

@@ -25,15 +25,16 @@ std::vector<std::string> Urls(const LoadInfoQueue& queue) {
 }
 
 TEST(LoadInfoTest, FreshRequestDefaults) {
-  LoadInfo info("http://cdn/a", WWWEnum::TEXTURE, static_cast<int>(InterSource::StaticData::SourceLoderType::BIGTEXTURE));
+  LoadInfo info("http://cdn/a", WWWEnum::TEXTURE,
+                static_cast<int>(InterSource::StaticData::SourceLoderType::BIGTEXTURE));
   EXPECT_EQ(info.Url, "http://cdn/a");
   EXPECT_EQ(info.Type, WWWEnum::TEXTURE);
   EXPECT_EQ(info.Category, 8);
   EXPECT_TRUE(info.IsChangeCategory);
   EXPECT_TRUE(info.BundleUnloadFalse);
   EXPECT_EQ(info.TextureFormat, 0);
-  for (bool flag : {info.DontDestroy, info.IsSaveFile, info.NeedDecode, info.ClearStillCallback, info.ForceLoadOriginURL,
-                    info.DownloadNow, info.BundleFromLocalFile, info.InsertQueue}) {
+  for (bool flag : {info.DontDestroy, info.IsSaveFile, info.NeedDecode, info.ClearStillCallback,
+                    info.ForceLoadOriginURL, info.DownloadNow, info.BundleFromLocalFile, info.InsertQueue}) {
     EXPECT_FALSE(flag);
   }
   EXPECT_FALSE(info.Callback);

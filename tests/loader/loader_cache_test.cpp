@@ -1,6 +1,7 @@
 // The loader's download cache and bad server answers, against a real
 // loopback content server and real folders.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 #include "loader/support/loader_fixture.h"
 #include "platform/bundle/text_asset.h"
 #include "platform/console_log.h"
+#include "platform/http/http_client.h"
 #include "support/log_capture.h"
+#include "support/raw_http_server.h"
 
 namespace VardelEngine {
 namespace {
@@ -185,6 +188,69 @@ TEST_F(LoaderCacheTest, OnACarrierNetworkABundleMustStartLikeOne) {
   EXPECT_FALSE(fs::exists(cache_ + "/junk"));
   EXPECT_TRUE(LoadedValue::As<platform::TextAsset>(ok[0].value));
   EXPECT_TRUE(fs::exists(cache_ + "/ok"));
+}
+
+// Answers the HTTP facility must fail (they looked like successes once):
+// through the loader, each is a null result and nothing reaches the cache.
+TEST_F(LoaderCacheTest, FailedAnswersAreNeverStored) {
+  const struct {
+    const char* name;
+    std::string reply;
+  } cases[] = {
+      {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: abc\r\nConnection: close\r\n\r\nshort"},
+      {"length overflows", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nshort"},
+      {"redirect without Location", "HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\nmoved"},
+      {"endless body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"},
+  };
+  struct CapForThisTest {
+    CapForThisTest() { platform::HttpClient::Defaults().maxBodyBytes = 1 << 20; }
+    ~CapForThisTest() { platform::HttpClient::Defaults().maxBodyBytes = platform::HttpOptions().maxBodyBytes; }
+  } cap;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string reply = c.reply;
+    const bool endless = reply.ends_with("\r\n\r\n") && reply.find("Content-Length") == std::string::npos;
+    test_support::RawHttpServer raw([&](test_support::RawConnection& conn) {
+      if (!conn.Send(reply)) return;
+      while (endless && conn.Send(std::string(64 * 1024, 'e'))) {
+      }
+    });
+    loader().SetServerPath(raw.Url("/and/"), "");
+    std::vector<Call> calls;
+    test_support::ScopedLogCapture capture;
+    auto info = Request(raw.Url("/and/ab/bad.bin"), WWWEnum::BYTES, calls);
+    info->IsSaveFile = true;
+    loader().Load(info);
+    ASSERT_TRUE(RunUntil([&] { return calls.size() == 1; }));
+    EXPECT_FALSE(calls[0].value.has_value());
+    EXPECT_TRUE(capture.Contains("!!! Loader load error"));
+    EXPECT_FALSE(fs::exists(cache_ + "/ab/bad.bin"));
+  }
+}
+
+// The file-size limit stands in for a full disk: the cache write fails with
+// an error line (the player ignores SIGXFSZ, so the process lives on), the
+// caller still gets its bytes, and no file is left under the name.
+TEST_F(LoaderCacheTest, ACacheWritePastTheFileSizeLimitFailsAndTheLoadGoesOn) {
+  const std::string payload(64 * 1024, 'p');
+  server_.Put("/and/big.bin", payload);
+  std::vector<Call> calls;
+  test_support::ScopedLogCapture capture;
+  loader().Load(Saved("big.bin", WWWEnum::BYTES, calls));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool done = RunUntil([&] { return calls.size() == 1; });
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ASSERT_TRUE(done);
+  ASSERT_TRUE(LoadedValue::Bytes(calls[0].value));
+  EXPECT_EQ(LoadedValue::Bytes(calls[0].value)->size(), payload.size());
+  EXPECT_TRUE(capture.Contains("!!! SaveFile failed"));
+  EXPECT_TRUE(capture.Contains("File too large"));
+  EXPECT_FALSE(fs::exists(cache_ + "/big.bin"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(cache_), fs::directory_iterator()), 0);
 }
 
 }  // namespace

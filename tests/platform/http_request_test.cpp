@@ -1,26 +1,31 @@
 // HttpRequest against the loopback content server of tests/support, with
-// its misbehaving answers.
+// its misbehaving answers, and a raw socket server for answers no server
+// library sends.
+#include "platform/http_request.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-
-#include <optional>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_form.h"
-#include "platform/http_request.h"
 #include "platform/player.h"
 #include "support/content_server.h"
+#include "support/log_capture.h"
+#include "support/raw_http_server.h"
 #include "support/temp_folder.h"
 
 namespace platform {
@@ -64,38 +69,12 @@ std::shared_ptr<HttpRequest> Sent(std::shared_ptr<HttpRequest> request) {
   return request;
 }
 
-class HttpRequestTest : public ::testing::Test {
+// A player on a hand-driven clock, ticked until a request is done.
+class PlayerFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    using test_support::Answer;
-    using test_support::Fault;
-    server_.Handle("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello world", "text/plain"); });
-    server_.Handle("/port", [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(std::to_string(req.remote_port), "text/plain");
-    });
-    server_.Handle("/form", [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
-    });
-    server_.Put("/file", kFile);
-    server_.Put("/whole", Answer{.body = kFile, .fault = Fault::IgnoreRange});
-    server_.Handle("/gzip", [](const httplib::Request&, httplib::Response& res) {
-      res.set_header("Content-Encoding", "gzip");
-      res.set_content(Gzip(kFile), "text/plain");
-    });
-    server_.Handle("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
-    server_.Handle("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
-    server_.Handle("/to-file-url", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
-    server_.Put("/missing", "no such page", 404);
-    server_.Put("/fail", "", 500);
-    server_.Put("/short", Answer{.body = kFile.substr(0, 100), .fault = Fault::Short, .declared = 1000});
-    server_.Put("/stall", Answer{.body = kFile.substr(0, 10), .fault = Fault::Stall, .declared = 1000});
-    server_.Put("/reset", Answer{.body = kFile.substr(0, 5000), .fault = Fault::Reset, .declared = 10000});
-  }
-  // The client's kept-alive connections would hold the server's stop; the
+  // The client's kept-alive connections would hold a server's stop; the
   // player takes its client with it.
   void TearDown() override { player_.reset(); }
-
-  std::string Url(const std::string& path) const { return server_.Url(path); }
 
   // Ticks the player until the request is done, for at most a few seconds of
   // real time; `advance` moves the player's clock each frame.
@@ -111,6 +90,40 @@ class HttpRequestTest : public ::testing::Test {
 
   ManualClock clock_;
   std::optional<Player> player_{std::in_place, &clock_};
+};
+
+class HttpRequestTest : public PlayerFixture {
+ protected:
+  void SetUp() override {
+    using test_support::Answer;
+    using test_support::Fault;
+    server_.Handle("/hello", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("hello world", "text/plain");
+    });
+    server_.Handle("/port", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::to_string(req.remote_port), "text/plain");
+    });
+    server_.Handle("/form", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
+    });
+    server_.Put("/file", kFile);
+    server_.Put("/whole", Answer{.body = kFile, .fault = Fault::IgnoreRange});
+    server_.Handle("/gzip", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content(Gzip(kFile), "text/plain");
+    });
+    server_.Handle("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+    server_.Handle("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    server_.Handle("/to-file-url",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
+    server_.Put("/missing", "no such page", 404);
+    server_.Put("/fail", "", 500);
+    server_.Put("/short", Answer{.body = kFile.substr(0, 100), .fault = Fault::Short, .declared = 1000});
+    server_.Put("/stall", Answer{.body = kFile.substr(0, 10), .fault = Fault::Stall, .declared = 1000});
+    server_.Put("/reset", Answer{.body = kFile.substr(0, 5000), .fault = Fault::Reset, .declared = 10000});
+  }
+  std::string Url(const std::string& path) const { return server_.Url(path); }
+
   test_support::ContentServer server_;
 };
 
@@ -190,6 +203,7 @@ TEST_F(HttpRequestTest, FailuresReportErrorText) {
     ASSERT_TRUE(Finish(request)) << c.path;
     ASSERT_TRUE(request->error()) << c.path;
     EXPECT_NE(request->error()->find(c.fragment), std::string::npos) << c.path << ": " << *request->error();
+    EXPECT_TRUE(request->bytes().empty()) << c.path << ": a failed request keeps no body";
   }
 }
 
@@ -347,6 +361,233 @@ TEST(HttpClientLifetime, PlayerShutdownFailsRunningRequests) {
   auto orphan = Sent(HttpRequest::Get("http://127.0.0.1:9/"));
   EXPECT_TRUE(orphan->isDone());
   EXPECT_TRUE(orphan->error());
+}
+
+// Answers from a raw socket: each case's bytes are sent as they stand, then
+// the connection closes.
+class RawAnswerTest : public PlayerFixture {
+ protected:
+  static test_support::RawHttpServer Answering(std::string reply) {
+    return test_support::RawHttpServer([reply](test_support::RawConnection& c) { c.Send(reply); });
+  }
+
+  test_support::TempFolder folder_;
+  std::string path_ = folder_.path() + "/download.bin";
+};
+
+// Answers that are failures however they look: to memory and to a file, each
+// fails, keeps no body and leaves no file behind.
+TEST_F(RawAnswerTest, MalformedAndUnfollowedAnswersFail) {
+  const struct {
+    const char* name;
+    std::string reply;
+    const char* fragment;
+  } cases[] = {
+      {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\nshort", "Content-Length"},
+      {"length overflows", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nshort", "Content-Length"},
+      {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nshort", "Content-Length"},
+      {"302 without Location", "HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n", "302"},
+      {"301 without Location, with a body", "HTTP/1.1 301 Moved\r\nContent-Length: 4\r\n\r\nmove", "301"},
+      {"500 with a body", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\nerror", "500"},
+      {"500 without a body", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n", "500"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto server = Answering(c.reply);
+    auto inMemory = Sent(HttpRequest::Get(server.Url("/x")));
+    ASSERT_TRUE(Finish(inMemory));
+    ASSERT_TRUE(inMemory->error());
+    EXPECT_NE(inMemory->error()->find(c.fragment), std::string::npos) << *inMemory->error();
+    EXPECT_TRUE(inMemory->bytes().empty());
+
+    auto toFile = Sent(HttpRequest::GetToFile(server.Url("/x"), path_));
+    ASSERT_TRUE(Finish(toFile));
+    ASSERT_TRUE(toFile->error());
+    EXPECT_NE(toFile->error()->find(c.fragment), std::string::npos) << *toFile->error();
+    EXPECT_FALSE(std::filesystem::exists(path_)) << "a failed download left a file that was not there";
+  }
+}
+
+// A ranged request on a file of 40000 bytes: only an answer that continues
+// it exactly is taken; any other fails and the file keeps its 40000 bytes.
+TEST_F(RawAnswerTest, PartialAnswersMustContinueTheFileExactly) {
+  const std::string body100 = kFile.substr(40000, 100);
+  const auto partial = [](const std::string& range, const std::string& length, const std::string& body) {
+    std::string reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: " + range + "\r\n";
+    if (!length.empty()) reply += "Content-Length: " + length + "\r\n";
+    return reply + "Connection: close\r\n\r\n" + body;
+  };
+  const struct {
+    const char* name;
+    std::string reply;
+    bool ok;
+  } cases[] = {
+      {"exact", partial("bytes 40000-40099/100000", "100", body100), true},
+      {"exact, total unknown", partial("bytes 40000-40099/*", "100", body100), true},
+      {"exact, no length", partial("bytes 40000-40099/100000", "", body100), true},
+      {"starts elsewhere", partial("bytes 100-199/100000", "100", body100), false},
+      {"end past the total", partial("bytes 40000-40099/40050", "100", body100), false},
+      {"end before the start", partial("bytes 40000-39999/100000", "0", ""), false},
+      {"length is not the range", partial("bytes 40000-40199/100000", "100", body100), false},
+      {"body longer than the range", partial("bytes 40000-40049/100000", "", body100), false},
+      {"body shorter than the range", partial("bytes 40000-40199/100000", "", body100), false},
+      {"no range", partial("", "100", body100), false},
+      {"not a range", partial("bytes x-y/z", "100", body100), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(path_, kFile.substr(0, 40000));
+    auto server = Answering(c.reply);
+    auto request = HttpRequest::GetToFile(server.Url("/x"), path_);
+    request->SetRequestHeader("Range", "bytes=40000-");
+    ASSERT_TRUE(Finish(Sent(request)));
+    EXPECT_EQ(!request->error(), c.ok) << request->error().value_or("");
+    EXPECT_EQ(ReadFile(path_), c.ok ? kFile.substr(0, 40100) : kFile.substr(0, 40000));
+  }
+}
+
+// A body that never ends (no length, sent as fast as the client reads).
+test_support::RawHttpServer EndlessServer(std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") {
+  return test_support::RawHttpServer([head](test_support::RawConnection& c) {
+    if (!c.Send(head)) return;
+    const std::string chunk(64 * 1024, 'e');
+    while (c.Send(chunk)) {
+    }
+  });
+}
+
+// Where a file download stops: at the declared length, at the size the
+// caller expects and at the maximum. A bound that is passed fails.
+TEST_F(RawAnswerTest, FileDownloadsStopAtTheirBounds) {
+  const std::string endless = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string head;
+    std::uint64_t expected;  // 0: not given
+    std::uint64_t maximum;
+    const char* fragment;    // null: success
+    std::uint64_t fileSize;  // afterwards; 0: no file
+  } cases[] = {
+      {"declared length", "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n", 0, 1 << 20, nullptr, 3000},
+      {"maximum", endless, 0, 1 << 20, "the maximum of 1048576 bytes", 0},
+      {"expected size", endless, 5000, 1 << 20, "the expected 5000 bytes", 0},
+      {"declared past the expected", "HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n\r\n", 5000, 1 << 20,
+       "the expected 5000 bytes", 0},
+      {"declared past the maximum", "HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n\r\n", 0, 4096,
+       "the maximum of 4096 bytes", 0},
+      {"expected and declared agree", "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n", 3000, 1 << 20, nullptr, 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto server = EndlessServer(c.head);
+    auto request = HttpRequest::GetToFile(server.Url("/x"), path_);
+    if (c.expected) request->ExpectFileSize(c.expected);
+    request->options().maxFileBytes = c.maximum;
+    ASSERT_TRUE(Finish(Sent(request)));
+    if (c.fragment) {
+      ASSERT_TRUE(request->error());
+      EXPECT_NE(request->error()->find(c.fragment), std::string::npos) << *request->error();
+    } else {
+      EXPECT_FALSE(request->error()) << *request->error();
+    }
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::exists(path_) ? std::filesystem::file_size(path_, ec) : 0, c.fileSize);
+    std::filesystem::remove(path_, ec);
+  }
+}
+
+TEST_F(RawAnswerTest, ADownloadEndingShortOfTheExpectedSizeFailsAndKeepsWhatArrived) {
+  auto server = Answering("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + kFile.substr(0, 3000));
+  auto request = HttpRequest::GetToFile(server.Url("/x"), path_);
+  request->ExpectFileSize(5000);
+  ASSERT_TRUE(Finish(Sent(request)));
+  ASSERT_TRUE(request->error());
+  EXPECT_NE(request->error()->find("3000 of the expected 5000"), std::string::npos) << *request->error();
+  EXPECT_EQ(ReadFile(path_), kFile.substr(0, 3000));
+}
+
+TEST_F(RawAnswerTest, AnEndlessBodyInMemoryFailsAtItsCapAndIsReleased) {
+  auto server = EndlessServer();
+  auto request = HttpRequest::Get(server.Url("/x"));
+  request->options().maxBodyBytes = 1 << 20;
+  ASSERT_TRUE(Finish(Sent(request)));
+  ASSERT_TRUE(request->error());
+  EXPECT_NE(request->error()->find("limit of 1048576"), std::string::npos) << *request->error();
+  EXPECT_TRUE(request->bytes().empty());
+  EXPECT_LE(request->downloadedBytes(), 1u << 20);
+}
+
+TEST_F(RawAnswerTest, ABodyOfUnknownLengthArrivesWhole) {
+  // Past the buffer's first vector and across several blocks.
+  const std::string big = Pattern((3 << 20) + 17);
+  auto server = Answering("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big);
+  auto request = Sent(HttpRequest::Get(server.Url("/x")));
+  ASSERT_TRUE(Finish(request));
+  ASSERT_FALSE(request->error()) << *request->error();
+  EXPECT_EQ(request->text(), big);
+}
+
+// The server sends what the test allows; the test moves the player's clock
+// one second each time the client has received that second's bytes.
+TEST_F(RawAnswerTest, ATransferUnderTheLowSpeedLimitFails) {
+  const struct {
+    const char* name;
+    int bytesPerSecond;
+    bool fails;
+  } cases[] = {{"trickle", 100, true}, {"above the limit", 4000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<std::size_t> allowed{0};
+    test_support::RawHttpServer server([&allowed](test_support::RawConnection& conn) {
+      if (!conn.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n")) return;
+      std::size_t sent = 0;
+      while (sent < 1000000) {
+        if (const std::size_t may = allowed.load(); may > sent) {
+          if (!conn.Send(std::string(may - sent, 't'))) return;
+          sent = may;
+        } else if (!conn.Pause(1ms)) {
+          return;
+        }
+      }
+    });
+    auto request = Sent(HttpRequest::Get(server.Url("/x")));
+    // The default rule: under 1 KB/s for 30 s.
+    for (int second = 0; second < 45 && !request->isDone(); ++second) {
+      allowed += static_cast<std::size_t>(c.bytesPerSecond);
+      const auto deadline = std::chrono::steady_clock::now() + 5s;
+      while (request->downloadedBytes() < allowed && !request->isDone() &&
+             std::chrono::steady_clock::now() < deadline) {
+        player_->Tick();
+        HttpClient::Current()->WaitForWork(0.01);
+      }
+      clock_.Advance(1);
+      player_->Tick();
+    }
+    if (c.fails) {
+      ASSERT_TRUE(request->isDone());
+      ASSERT_TRUE(request->error());
+      EXPECT_NE(request->error()->find("too slow"), std::string::npos) << *request->error();
+      // Failed after 30 s of trickle, not at the first slow second.
+      EXPECT_GE(request->downloadedBytes(), 29u * 100);
+      EXPECT_LE(request->downloadedBytes(), 32u * 100);
+    } else {
+      EXPECT_FALSE(request->isDone()) << request->error().value_or("");
+    }
+    request->Abort();
+  }
+}
+
+TEST_F(RawAnswerTest, StateChangesAreLoggedWhenAsked) {
+  auto server = Answering("HTTP/1.1 503 Busy\r\nContent-Length: 0\r\n\r\n");
+  test_support::ScopedLogCapture capture;
+  auto request = HttpRequest::Get(server.Url("/x"));
+  request->options().debugLog = true;
+  ASSERT_TRUE(Finish(Sent(request)));
+  EXPECT_TRUE(capture.Contains("HTTP GET " + server.Url("/x") + ": running"));
+  EXPECT_TRUE(capture.Contains("HTTP GET " + server.Url("/x") + ": failed: HTTP/1.1 503 Busy"));
+  auto quiet = Sent(HttpRequest::Get(server.Url("/y")));
+  ASSERT_TRUE(Finish(quiet));
+  EXPECT_FALSE(capture.Contains("/y"));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(MetadataRegistry, SupplementsEachCoreLibraryOnceAndNamesEveryFailure) {
       {image("System.Core"), 0, SupplementResult::Ok, "OK"},
       {image("System"), 7, SupplementResult::InvalidMode, "INVALID_MODE"},
       {{'V', 'M'}, 1, SupplementResult::BadImage, "BAD_IMAGE"},
-      {image(""), 1, SupplementResult::BadImage, "BAD_IMAGE"},
+      {{'V', 'M', 'E', 'T', 'A', 1, 0}, 1, SupplementResult::BadImage, "BAD_IMAGE"},  // no name
       {badVersion, 1, SupplementResult::NotImplemented, "NOT_IMPLEMENTED"},
       {image("Game.Extras"), 1, SupplementResult::LibraryNotFound, "LIBRARY_NOT_FOUND"},
       {image("basegamell"), 1, SupplementResult::OnlyAotLibraries, "ONLY_AOT_LIBRARIES"},
@@ -87,6 +87,7 @@ TEST(MetadataRegistry, SupplementsEachCoreLibraryOnceAndNamesEveryFailure) {
   EXPECT_EQ(registry.Supplement(cut, SupplementMode::SuperSet), SupplementResult::BadImage);
   EXPECT_TRUE(registry.IsSupplemented("mscorlib"));
   EXPECT_FALSE(registry.IsSupplemented("System"));
+  EXPECT_THROW(EncodeSupplementImage(std::string(256, 'x'), metadata), std::invalid_argument);
   EXPECT_STREQ(SupplementModeName(SupplementMode::SuperSet), "SuperSet");
   EXPECT_STREQ(SupplementModeName(SupplementMode::Consistent), "Consistent");
 }

@@ -72,6 +72,12 @@ class DownloadPanelTest : public LauncherFixture {
   bool RunUntilIdle(double seconds = 1.0 / 30) {
     return RunUntil([&] { return !panel_->isDownloading && !panel_->isSizing(); }, seconds);
   }
+  // Calls of the system installer, which the desktop Java side logs with the
+  // length of its argument (for `path`, when given).
+  std::size_t Installs(const std::string& path = {}) {
+    if (path.empty()) return log_.Count("DeviceTool.installApk(");
+    return log_.Count("DeviceTool.installApk(String(" + std::to_string(path.size()) + "))");
+  }
   // Clock time for the three-second wait before the installer.
   void WaitForInstaller() { Frames(4, 1.0); }
   // Newest tip dialog under the canvas, if it is the failure dialog.
@@ -100,11 +106,11 @@ TEST_F(DownloadPanelTest, DownloadsChecksAndInstallsAfterThreeSeconds) {
   EXPECT_FLOAT_EQ(Fill(), 1);
   EXPECT_EQ(Caption(), T("Download_Install"));
   EXPECT_TRUE(log_.Contains("获取大小400000"));
-  EXPECT_FALSE(log_.Contains("installApk (desktop)"));
+  EXPECT_EQ(Installs(), 0u);
   WaitForInstaller();
-  EXPECT_EQ(log_.Count("installApk (desktop): " + SavePath()), 1u);
+  EXPECT_EQ(Installs(SavePath()), 1u);
   Press();  // install again
-  EXPECT_EQ(log_.Count("installApk (desktop): " + SavePath()), 2u);
+  EXPECT_EQ(Installs(SavePath()), 2u);
 }
 
 TEST_F(DownloadPanelTest, PauseAtFortyPercentAndContinueFromTheSavedLength) {
@@ -186,7 +192,7 @@ TEST_F(DownloadPanelTest, AWrongMd5DeletesTheFileAndOffersRetryOrQuit) {
   EXPECT_FALSE(std::ifstream(SavePath()).good());
   ASSERT_TRUE(FailureDialogShown());
   Frames(5, 1.0);
-  EXPECT_FALSE(log_.Contains("installApk (desktop)"));
+  EXPECT_EQ(Installs(), 0u);
 
   // Left: a new download (which fails the same way again).
   platform::DrawList list = Draw();
@@ -218,7 +224,7 @@ TEST_F(DownloadPanelTest, ACompleteFileIsInstalledWithoutATransfer) {
   ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
   EXPECT_TRUE(server_.Ranges().empty());
   WaitForInstaller();
-  EXPECT_EQ(log_.Count("installApk (desktop)"), 1u);
+  EXPECT_EQ(Installs(), 1u);
 }
 
 TEST_F(DownloadPanelTest, ASizeQueryWithoutAUsableLengthFailsLikeAFailedQuery) {

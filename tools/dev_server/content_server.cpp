@@ -79,6 +79,8 @@ class ContentServer::RawListener {
     for (;;) {
       const int connection = ::accept(listener_, nullptr, nullptr);
       if (connection < 0) return;
+      timeval bound{5, 0};  // a client that never sends cannot hold the stop
+      ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
       char buffer[8192];
       const auto got = ::recv(connection, buffer, sizeof buffer, 0);
       // "GET /path?query HTTP/1.1"

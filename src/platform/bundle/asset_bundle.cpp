@@ -17,12 +17,13 @@
 namespace platform {
 namespace {
 
-std::mutex registryMutex;
-std::map<std::string, std::weak_ptr<AssetBundle>, std::less<>> registry;
+Mutex registryMutex;
+// Open bundles by name.
+std::map<std::string, std::weak_ptr<AssetBundle>, std::less<>> registry GUARDED_BY(registryMutex);
 
 void Register(const std::shared_ptr<AssetBundle>& bundle) {
   if (bundle->name().empty()) return;
-  std::lock_guard lock(registryMutex);
+  MutexLock lock(registryMutex);
   registry[bundle->name()] = bundle;
 }
 
@@ -55,12 +56,12 @@ thread_local std::unordered_set<const void*> decoding;
 AssetBundle::AssetBundle(bundle_format::Layout layout, std::vector<std::uint8_t> bytes)
     : Object(std::move(layout.name)),
       dependencies_(std::move(layout.dependencies)),
-      bytes_(std::move(bytes)),
       entries_(std::move(layout.entries)),
-      dataOffset_(layout.dataOffset) {}
+      dataOffset_(layout.dataOffset),
+      bytes_(std::move(bytes)) {}
 
 AssetBundle::~AssetBundle() {
-  std::lock_guard lock(registryMutex);
+  MutexLock lock(registryMutex);
   auto it = registry.find(name());
   if (it != registry.end() && it->second.expired()) registry.erase(it);
 }
@@ -104,7 +105,7 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::st
 std::shared_ptr<AssetBundle> AssetBundle::FindLoaded(std::string_view bundleName) {
   std::shared_ptr<AssetBundle> bundle;
   {
-    std::lock_guard lock(registryMutex);
+    MutexLock lock(registryMutex);
     auto it = registry.find(bundleName);
     if (it != registry.end()) bundle = it->second.lock();
   }
@@ -112,7 +113,7 @@ std::shared_ptr<AssetBundle> AssetBundle::FindLoaded(std::string_view bundleName
 }
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<std::string> names;
   if (unloaded_) return names;
   for (const auto& entry : entries_) names.push_back(entry.name);
@@ -120,7 +121,7 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 }
 
 bool AssetBundle::Contains(std::string_view assetName) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return !unloaded_ && FindEntry(assetName) != nullptr;
 }
 
@@ -132,7 +133,7 @@ const bundle_format::Entry* AssetBundle::FindEntry(std::string_view assetName) c
 }
 
 std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view assetName) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   if (unloaded_) return nullptr;
   const bundle_format::Entry* entry = FindEntry(assetName);
   if (!entry) return nullptr;
@@ -142,10 +143,10 @@ std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view assetName) {
     return nullptr;
   }
   // Decoding may load further assets of this bundle (a template's textures).
-  lock.unlock();
+  lock.Unlock();
   auto asset = Decode(*entry);
   decoding.erase(entry);
-  lock.lock();
+  lock.Lock();
   if (!asset || unloaded_) return asset;
   return loaded_.emplace(entry->name, asset).first->second;
 }
@@ -153,7 +154,7 @@ std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view assetName) {
 std::shared_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry) {
   std::vector<std::uint8_t> data;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (unloaded_) return nullptr;
     const auto begin = bytes_.begin() + static_cast<std::ptrdiff_t>(dataOffset_ + entry.offset);
     data.assign(begin, begin + static_cast<std::ptrdiff_t>(entry.size));
@@ -243,7 +244,7 @@ std::vector<std::shared_ptr<AssetBundle>> AssetBundle::LoadDependencies(const st
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   unloaded_ = true;
   bytes_.clear();
   bytes_.shrink_to_fit();
@@ -251,7 +252,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
 }
 
 bool AssetBundle::isUnloaded() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return unloaded_;
 }
 

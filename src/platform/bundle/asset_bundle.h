@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,6 +32,7 @@
 #include "platform/bundle/bundle_format.h"
 #include "platform/object.h"
 #include "platform/routine.h"
+#include "platform/thread_annotations.h"
 
 namespace platform {
 
@@ -82,13 +82,14 @@ class AssetBundle : public Object {
   std::shared_ptr<Object> Decode(const bundle_format::Entry& entry);
   const bundle_format::Entry* FindEntry(std::string_view assetName) const;
 
+  // Fixed when the bundle is opened.
   std::vector<std::string> dependencies_;
-  mutable std::mutex mutex_;
-  std::vector<std::uint8_t> bytes_;
   std::vector<bundle_format::Entry> entries_;
   std::size_t dataOffset_;
-  bool unloaded_ = false;
-  std::unordered_map<std::string, std::shared_ptr<Object>> loaded_;
+  mutable Mutex mutex_;
+  std::vector<std::uint8_t> bytes_ GUARDED_BY(mutex_);
+  bool unloaded_ GUARDED_BY(mutex_) = false;
+  std::unordered_map<std::string, std::shared_ptr<Object>> loaded_ GUARDED_BY(mutex_);
 };
 
 // Opening a bundle asynchronously; yield it from a routine.

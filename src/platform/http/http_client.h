@@ -9,10 +9,19 @@
 // destruction aborts what is still in flight. The headless run
 // loop waits in WaitForWork(), which returns as soon as a socket is ready.
 //
+// Each running request has a transfer record here, which also keeps the two
+// rules that end a transfer the network holds up, both on the player's clock:
+// nothing received for HttpOptions::stallTimeout, or less than
+// lowSpeedBytesPerSecond for lowSpeedSeconds. Every way a transfer fails
+// (those rules, an abort, the client's shutdown, curl's verdict) goes through
+// Fail().
+//
 // Thread-safety: main thread only.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/frame_system.h"
@@ -45,16 +54,30 @@ class HttpClient final : public FrameSystem {
 
  private:
   friend class HttpRequest;
-  // Hands the request to curl; false (with the request failed) when curl refuses it.
+  struct Transfer {
+    HttpRequest* request;
+    std::uint64_t bytesSeen = 0;  // received and sent, headers included
+    double lastActivity = 0;      // when bytesSeen last grew
+    double sampleTime = 0;        // start of the current speed sample
+    std::uint64_t sampleBytes = 0;
+    double slowSince = -1;  // since when every sample was too slow; -1: not slow
+  };
+
+  // Hands the request to curl; false when curl refuses it.
   bool Start(HttpRequest* request);
   // Takes the request out of the multi handle without completing it.
   void Detach(HttpRequest* request);
+  // The one way a running transfer fails: detached, then failed with `reason`.
+  void Fail(HttpRequest* request, std::string reason);
+  // curl finished the transfer with `curlCode`.
   void Finish(HttpRequest* request, int curlCode);
+  // Why the transfer must stop now (stall or trickle), or empty.
+  std::string CheckProgress(Transfer& transfer, double now) const;
   double Now() const;
 
   Player* player_;
   void* multi_;  // CURLM*
-  std::vector<HttpRequest*> running_;
+  std::vector<Transfer> running_;
 };
 
 }  // namespace platform

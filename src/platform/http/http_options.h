@@ -1,11 +1,12 @@
 // Per-request limits of the HTTP facility. Every request starts from the
-// client's defaults (HttpClient::defaults()), which callers rarely touch; a
+// client's defaults (HttpClient::Defaults()), which callers rarely touch; a
 // request may override them before it is sent.
 //
 // Thread-safety: plain value type.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -15,10 +16,19 @@ struct HttpOptions {
   // Seconds without any byte received (or sent) before the transfer fails.
   // Measured on the player's clock, so a test can drive it by hand.
   double stallTimeout = 30;
-  // Largest body kept in memory; a longer response fails. File downloads are
-  // not bounded by it.
+  // A transfer slower than lowSpeedBytesPerSecond for lowSpeedSeconds fails
+  // (a trickle would otherwise pass the stall rule and hold its queue). Also
+  // on the player's clock. A limit of 0 turns the rule off.
+  double lowSpeedBytesPerSecond = 1024;
+  double lowSpeedSeconds = 30;
+  // Largest body kept in memory; a longer response fails.
   std::size_t maxBodyBytes = std::size_t{256} << 20;
+  // Largest file a download may grow its file to; a longer answer fails.
+  std::uint64_t maxFileBytes = std::uint64_t{2} << 30;
   long maxRedirects = 10;
+  // Each state change of the request as a plain console line (for
+  // demonstration builds and tests; off by default).
+  bool debugLog = false;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/module/metadata_registry.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace platform {
 namespace {
@@ -42,11 +43,13 @@ const char* SupplementResultName(SupplementResult result) {
 }
 
 std::vector<std::uint8_t> EncodeSupplementImage(std::string_view library, std::span<const std::uint8_t> metadata) {
-  std::vector<std::uint8_t> image(kMagic, kMagic + sizeof(kMagic));
-  image.push_back(kVersion);
-  image.push_back(static_cast<std::uint8_t>(library.size()));
-  image.insert(image.end(), library.begin(), library.end());
-  image.insert(image.end(), metadata.begin(), metadata.end());
+  if (library.empty() || library.size() > 255) throw std::invalid_argument("supplement library name of 1 to 255 bytes");
+  std::vector<std::uint8_t> image(kHeader + library.size() + metadata.size());
+  std::memcpy(image.data(), kMagic, sizeof(kMagic));
+  image[sizeof(kMagic)] = kVersion;
+  image[sizeof(kMagic) + 1] = static_cast<std::uint8_t>(library.size());
+  std::memcpy(image.data() + kHeader, library.data(), library.size());
+  if (!metadata.empty()) std::memcpy(image.data() + kHeader + library.size(), metadata.data(), metadata.size());
   return image;
 }
 

@@ -35,7 +35,8 @@ enum class SupplementResult {
 const char* SupplementModeName(SupplementMode mode);
 const char* SupplementResultName(SupplementResult result);
 
-// The bytes of a supplement image for `library`.
+// The bytes of a supplement image for `library` (1 to 255 bytes; otherwise
+// std::invalid_argument).
 std::vector<std::uint8_t> EncodeSupplementImage(std::string_view library, std::span<const std::uint8_t> metadata);
 
 class MetadataRegistry {

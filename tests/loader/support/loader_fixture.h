@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
 #include "support/content_server.h"
 #include "loader/load_info.h"
 #include "loader/loader.h"
@@ -29,14 +28,8 @@ struct Call {
 class LoaderFixture : public ::testing::Test {
  protected:
   LoaderFixture() : player_(&clock_) {
-    VardelEngine::Engine::Instance().ResetForTesting();
-    VardelEngine::Loader::ResetForTesting();
     cache_ = temp_.path() + "/cache";
     loader().Init(cache_, false);
-  }
-  ~LoaderFixture() override {
-    VardelEngine::Loader::ResetForTesting();
-    VardelEngine::Engine::Instance().ResetForTesting();
   }
 
   VardelEngine::Loader& loader() { return VardelEngine::Loader::Instance(); }

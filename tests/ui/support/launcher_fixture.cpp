@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "core/engine.h"
 #include "loader/loader.h"
 #include "platform/bundle/resources.h"
 #include "platform/game_object.h"
@@ -39,8 +38,6 @@ const std::map<std::string, std::string> kTexts = {
 std::string T(const std::string& key) { return kTexts.at(key); }
 
 LauncherFixture::LauncherFixture() {
-  VardelEngine::Engine::Instance().ResetForTesting();
-  VardelEngine::Loader::ResetForTesting();
   VardelEngine::Loader::Instance().Init(temp_.path() + "/cache", false);
   platform::ApplicationConfig config = saved_;
   config.dataPath = VARDEL_RESOURCES_DIR;
@@ -64,8 +61,6 @@ LauncherFixture::~LauncherFixture() {
   platform::Resources::UnloadAll();
   platform::Application::Configure(saved_);
   platform::Screen::SetResolution(1280, 720);
-  VardelEngine::Loader::ResetForTesting();
-  VardelEngine::Engine::Instance().ResetForTesting();
 }
 
 void LauncherFixture::Frame(double seconds) {
