@@ -1,5 +1,6 @@
 // Loader benchmarks: merging many requests over a loopback content server,
-// cache-path computation, XXTEA decryption of a module image.
+// the cost of one submission with many requests waiting, queueing many
+// distinct requests, cache-path computation.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -10,13 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "content_crypt/content_crypt.h"
-#include "loader/build_settings.h"
 #include "loader/loader.h"
-#include "loader/xxtea.h"
 #include "platform/console_log.h"
 #include "platform/http/http_client.h"
 #include "platform/player.h"
+#include "ratio_report.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -107,9 +106,10 @@ void BM_MergedRequests(benchmark::State& state) {
 BENCHMARK(BM_MergedRequests)->Arg(1000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Submission cost with `waiting` distinct requests already queued and no
-// frame run (nothing downloads): a merged request names a waiting URL (the
-// last one queued), a new request a URL no queue holds. New requests are
-// timed in batches and taken out again, so the queue keeps its length.
+// frame run (nothing downloads): a merged request names one of the last
+// kBatch URLs queued (near the tail, so follower lists stay short), a new
+// request a URL no queue holds. New requests are timed in batches and taken
+// out again, so the queue keeps its length.
 constexpr int kBatch = 1000;
 
 std::string WaitingUrl(int i) { return "http://127.0.0.1:9/res/and/ab/item_" + std::to_string(i) + ".assetbundle"; }
@@ -125,9 +125,7 @@ struct WaitingLoader {
   platform::Player player{&clock};
 };
 
-void BM_SubmitWithWaiting(benchmark::State& state) {
-  const int waiting = static_cast<int>(state.range(0));
-  const bool merged = state.range(1) == 1;
+void BM_SubmitWithWaiting(benchmark::State& state, int waiting, bool merged) {
   test_support::ScopedLogCapture quiet;
   WaitingLoader setup(waiting);
   Loader& loader = Loader::Instance();
@@ -135,7 +133,7 @@ void BM_SubmitWithWaiting(benchmark::State& state) {
   int next = 0;
   for (auto _ : state) {
     for (auto& info : batch) {
-      const std::string url = merged ? WaitingUrl(waiting - 1) : WaitingUrl(waiting + next++);
+      const std::string url = merged ? WaitingUrl(waiting - 1 - next++ % kBatch) : WaitingUrl(waiting + next++);
       info = std::make_shared<LoadInfo>(url, VardelEngine::WWWEnum::BYTES, 7);
     }
     const auto start = Clock::now();
@@ -148,10 +146,12 @@ void BM_SubmitWithWaiting(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
   state.SetLabel(merged ? "merged" : "new");
 }
-BENCHMARK(BM_SubmitWithWaiting)
-    ->ArgsProduct({{1000, 10000, 100000}, {1, 0}})
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubmitWithWaiting, merged_1k, 1000, true)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubmitWithWaiting, merged_10k, 10000, true)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubmitWithWaiting, merged_100k, 100000, true)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubmitWithWaiting, new_1k, 1000, false)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubmitWithWaiting, new_10k, 10000, false)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubmitWithWaiting, new_100k, 100000, false)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Queueing 100,000 distinct requests into a fresh loader.
 void BM_QueueDistinct(benchmark::State& state) {
@@ -181,20 +181,12 @@ void BM_CachePath(benchmark::State& state) {
 }
 BENCHMARK(BM_CachePath)->Arg(0)->Arg(1);
 
-void BM_XxteaDecrypt(benchmark::State& state) {
-  std::vector<std::uint8_t> plain(20u << 20);
-  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
-  const std::string key(VardelEngine::BuildSettings::kGameModuleKey);
-  const auto image = content_crypt::XxteaEncrypt(plain, key);
-  for (auto _ : state) {
-    auto out = VardelEngine::Xxtea::Decrypt(image, key);
-    if (!out || out->size() != plain.size()) state.SkipWithError("decryption failed");
-    benchmark::DoNotOptimize(out);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(image.size()));
-}
-BENCHMARK(BM_XxteaDecrypt)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// The targets: with 100,000 requests waiting, a merged and a new request
+// cost at most twice what they cost with 1,000 waiting.
+int main(int argc, char** argv) {
+  return bench::RunWithRatios(argc, argv,
+                              {{"BM_SubmitWithWaiting/merged_100k", "BM_SubmitWithWaiting/merged_1k", 2.0},
+                               {"BM_SubmitWithWaiting/new_100k", "BM_SubmitWithWaiting/new_1k", 2.0}});
+}

@@ -148,9 +148,41 @@ TEST_F(SchedulerTest, RoutinesRunOnTheSchedulerUntilStopped) {
   EXPECT_EQ(seen, (std::vector<std::string>{"step0", "step1"}));
 }
 
+// The lists belong to the running player: what one player left behind never
+// runs in the next, and its listener handles stay harmless.
+TEST(SchedulerPerPlayerTest, ANewPlayerStartsWithEmptyLists) {
+  platform::ManualClock clock;
+  std::vector<std::string> seen;
+  Scheduler::FrameListenerHandle old;
+  {
+    platform::Player first(&clock);
+    Scheduler::CheckInstance();
+    old = Scheduler::AddFrameListener([&] { seen.push_back("old listener"); });
+    Scheduler::Delay([&] { seen.push_back("old task"); });
+    Scheduler::PostTask([&] { seen.push_back("old post"); });
+  }
+  platform::Player second(&clock);
+  Scheduler* scheduler = Scheduler::Instance();
+  ASSERT_NE(scheduler, nullptr);
+  Scheduler::RemoveFrameListener(old);
+  Scheduler::AddFrameListener([&] { seen.push_back("new listener"); });
+  second.Tick();
+  EXPECT_EQ(seen, (std::vector<std::string>{"new listener"}));
+}
+
 TEST(SchedulerWithoutPlayerTest, InstanceIsNone) {
   EXPECT_EQ(Scheduler::Instance(), nullptr);
   EXPECT_FALSE(Scheduler::RunRoutine(platform::Routine()).Valid());
+  // Nowhere to run: dropped, and the handle is already removed.
+  bool ran = false;
+  Scheduler::PostTask([&] { ran = true; });
+  Scheduler::Delay([&] { ran = true; });
+  Scheduler::RemoveFrameListener(Scheduler::AddFrameListener([&] { ran = true; }));
+  platform::ManualClock clock;
+  platform::Player player(&clock);
+  Scheduler::CheckInstance();
+  player.Tick();
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace
