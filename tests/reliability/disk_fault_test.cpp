@@ -107,8 +107,8 @@ class DiskFaultTest : public ::testing::Test {
     for (const int error : {ENOSPC, EIO}) {
       for (int k = 1; k <= static_cast<int>(dry.steps.size()); ++k) {
         const AtomicFileStep step = dry.steps[static_cast<std::size_t>(k - 1)];
-        SCOPED_TRACE(std::string(sequence.name) + ": " + std::strerror(error) + " at step " + std::to_string(k) +
-                     " (" + platform::AtomicFileStepName(step) + ")");
+        SCOPED_TRACE(std::string(sequence.name) + ": " + std::strerror(error) + " at step " + std::to_string(k) + " (" +
+                     platform::AtomicFileStepName(step) + ")");
         // Each write ends with its folder's fsync, so the steps before k
         // tell whose write fails.
         std::size_t failed = 0;
@@ -221,17 +221,18 @@ TEST_F(DiskFaultTest, KeyValueStoreSave) {
     ASSERT_TRUE(store.Save());
     saved = *ReadFile(store.path());
   }
-  const Sequence sequence{
-      "key-value store",
-      [&](const std::string& root) { return std::vector<Target>{{root + "/prefs.json", R"({"level":3})", saved}}; },
-      [](const std::string& root) {
-        platform::KeyValueStore store(root + "/prefs.json");
-        store.Load();
-        store.SetInt("level", 7);
-        store.SetString("name", "new");
-        return std::optional<int>(store.Save() ? 0 : 1);
-      },
-      "Key-value store not saved: "};
+  const Sequence sequence{"key-value store",
+                          [&](const std::string& root) {
+                            return std::vector<Target>{{root + "/prefs.json", R"({"level":3})", saved}};
+                          },
+                          [](const std::string& root) {
+                            platform::KeyValueStore store(root + "/prefs.json");
+                            store.Load();
+                            store.SetInt("level", 7);
+                            store.SetString("name", "new");
+                            return std::optional<int>(store.Save() ? 0 : 1);
+                          },
+                          "Key-value store not saved: "};
   FailEveryStep(sequence);
 }
 

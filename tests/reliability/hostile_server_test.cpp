@@ -169,8 +169,8 @@ TEST_F(HostileServerTest, EveryBadAnswerFailsInTimeAndLeavesNoCacheFile) {
        },
        stall, "stalled|too slow", ""},
       {"accepted, never answered",
-       [](HostileServerTest& t) { return t.Raw("/x", [](RawConnection& c) { c.Pause(60s); }); }, stall, "stalled|too slow",
-       ""},
+       [](HostileServerTest& t) { return t.Raw("/x", [](RawConnection& c) { c.Pause(60s); }); }, stall,
+       "stalled|too slow", ""},
       {"shorter than its Content-Length",
        [&](HostileServerTest& t) {
          t.server_.Put("/short", Answer{.body = body.substr(0, 300), .fault = Fault::Short, .declared = 1000});
@@ -224,44 +224,47 @@ TEST_F(HostileServerTest, EveryBadAnswerFailsInTimeAndLeavesNoCacheFile) {
        },
        0, "404", ""},
   };
-  for (const HostileCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    test_support::TempFolder cache("hostile-server");
-    test_support::ScopedLogCapture capture;
-    reliability_test::LoaderSession session(cache.path());
-    const std::string url = c.url(*this);
-    bool called = false;
-    VardelEngine::LoadedBytes bytes;
-    double answeredAt = -1;
-    const double start = session.clock().Now();
-    InterSource::NetLoadData::_instance().LoadNetworkData(
-        url, VardelEngine::LoadCallback::Lambda([&](const std::any& value, const std::any&) {
-          called = true;
-          bytes = VardelEngine::LoadedValue::Bytes(value);
-          answeredAt = session.clock().Now();
-        }),
-        {}, true, false);
-    // Real time is bounded too, so a rule that does not fire cannot hang the test.
-    ASSERT_TRUE(session.RunUntil([&] { return called; }, 20, c.limit > 0 ? 1.0 : 0.0)) << "no answer";
-    EXPECT_LE(answeredAt - start, c.limit + 5);
-    const std::vector<std::string> files = FilesBelow(cache.path());
-    if (!c.reason) {
-      ASSERT_TRUE(bytes);
-      EXPECT_EQ(std::string(bytes->begin(), bytes->end()), c.cached);
-      ASSERT_EQ(files.size(), 1u);
-      EXPECT_EQ(ReadFile(files[0]), c.cached);
-      continue;
-    }
-    EXPECT_FALSE(bytes);
-    EXPECT_EQ(files, std::vector<std::string>{}) << "a failed answer left a cache file";
-    bool named = false;
-    for (const auto& line : capture.Lines()) {
-      if (line.message.find("!!! Loader load error: " + url) != std::string::npos) {
-        named = std::regex_search(line.message, std::regex(c.reason));
-        if (!named) ADD_FAILURE() << line.message;
+  // Queued, as game modules load; immediate, as the update service fetches content files.
+  for (const bool now : {false, true}) {
+    for (const HostileCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (now ? ", immediate" : ", queued"));
+      test_support::TempFolder cache("hostile-server");
+      test_support::ScopedLogCapture capture;
+      reliability_test::LoaderSession session(cache.path());
+      const std::string url = c.url(*this);
+      bool called = false;
+      VardelEngine::LoadedBytes bytes;
+      double answeredAt = -1;
+      const double start = session.clock().Now();
+      InterSource::NetLoadData::_instance().LoadNetworkData(
+          url, VardelEngine::LoadCallback::Lambda([&](const std::any& value, const std::any&) {
+            called = true;
+            bytes = VardelEngine::LoadedValue::Bytes(value);
+            answeredAt = session.clock().Now();
+          }),
+          {}, true, now);
+      // Real time is bounded too, so a rule that does not fire cannot hang the test.
+      ASSERT_TRUE(session.RunUntil([&] { return called; }, 20, c.limit > 0 ? 1.0 : 0.0)) << "no answer";
+      EXPECT_LE(answeredAt - start, c.limit + 5);
+      const std::vector<std::string> files = FilesBelow(cache.path());
+      if (!c.reason) {
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(std::string(bytes->begin(), bytes->end()), c.cached);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(ReadFile(files[0]), c.cached);
+        continue;
       }
+      EXPECT_FALSE(bytes);
+      EXPECT_EQ(files, std::vector<std::string>{}) << "a failed answer left a cache file";
+      bool named = false;
+      for (const auto& line : capture.Lines()) {
+        if (line.message.find("!!! Loader load error: " + url) != std::string::npos) {
+          named = std::regex_search(line.message, std::regex(c.reason));
+          if (!named) ADD_FAILURE() << line.message;
+        }
+      }
+      EXPECT_TRUE(named) << "no error line naming " << c.reason;
     }
-    EXPECT_TRUE(named) << "no error line naming " << c.reason;
   }
 }
 
