@@ -404,7 +404,9 @@ platform::Routine Loader::ProduceResult(std::shared_ptr<Work> work) {
 
 platform::Routine Loader::Finish(std::shared_ptr<Work> work) {
   LoadInfo& info = *work->info;
-  const bool saved = info.IsSaveFile && work->bytes && mCache.SaveFile(info.Url, *work->bytes);
+  // A save that failed only at its folder's sync still left the payload there.
+  const bool saved = info.IsSaveFile && work->bytes &&
+                     (mCache.SaveFile(info.Url, *work->bytes) || mCache.Holds(info.Url, *work->bytes));
   co_yield ProduceResult(work);
   if (saved && !work->result.has_value()) {
     LoggerHelper::Error("!!! Loader payload gave no result, cache file removed: " + info.Url);

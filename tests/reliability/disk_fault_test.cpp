@@ -192,6 +192,50 @@ TEST_F(DiskFaultTest, DownloadCacheSavingSeveralFiles) {
   FailEveryStep(sequence);
 }
 
+// A payload that turns out to be no bundle is taken out of the cache again,
+// also when its save failed only at the folder's sync; a save that failed
+// before the rename leaves the old file.
+TEST_F(DiskFaultTest, APayloadThatGivesNoResultIsNotLeftInTheCache) {
+  test_support::ContentServer server;
+  server.Put("/and/ab/bad.assetbundle", "not a bundle at all");
+  const struct {
+    std::optional<AtomicFileStep> failing;
+    std::optional<std::string> left;
+  } cases[] = {
+      {std::nullopt, std::nullopt},
+      {AtomicFileStep::Write, "old"},
+      {AtomicFileStep::Rename, "old"},
+      {AtomicFileStep::SyncFolder, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing ? platform::AtomicFileStepName(*c.failing) : "no fault");
+    test_support::TempFolder root("disk-fault");
+    const std::string file = root.path() + "/cache/ab/bad.assetbundle";
+    WriteFile(file, "old");
+    test_support::ScopedLogCapture capture;
+    reliability_test::LoaderSession session(root.path() + "/cache");
+    auto& loader = VardelEngine::Loader::Instance();
+    loader.SetServerPath(server.Url("/and/"), "");
+    const auto failing = c.failing;
+    platform::SetAtomicFileFault([failing](AtomicFileStep step) { return failing == step ? EIO : 0; });
+    auto info = std::make_shared<VardelEngine::LoadInfo>(server.Url("/and/ab/bad.assetbundle") + "?v2",
+                                                         VardelEngine::WWWEnum::ASSETBUNDLE, 7);
+    info->IsSaveFile = true;
+    bool called = false;
+    std::any value;
+    info->Callback = VardelEngine::LoadCallback::Lambda([&](const std::any& v, const std::any&) {
+      called = true;
+      value = v;
+    });
+    loader.Load(info);
+    ASSERT_TRUE(session.RunUntil([&] { return called; }));
+    platform::SetAtomicFileFault(nullptr);
+    EXPECT_FALSE(VardelEngine::LoadedValue::Bundle(value));
+    EXPECT_EQ(ReadFile(file), c.left);
+    EXPECT_EQ(TempFilesBelow(root.path()), std::vector<std::string>{});
+  }
+}
+
 // The version file and a manifest, as the update service stores them.
 TEST_F(DiskFaultTest, FileHelperWrites) {
   const Sequence sequence{
