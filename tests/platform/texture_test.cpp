@@ -36,11 +36,17 @@ TEST(Texture2D, LoadImageTakesTheImageSizeAndKeepsTheRequestedFormat) {
 
 TEST(Texture2D, UndecodableBytesFailAndLeaveTheTextureAlone) {
   auto png = Encode(8, 8, false);
+  // A data chunk before the end that claims 0x6d6d6f6e bytes (found by the
+  // bundle fuzzer: the decoder reserved that much before reading it).
+  auto hugeChunk = png;
+  const std::uint8_t chunk[] = {0x6d, 0x6d, 0x6f, 0x6e, 'I', 'D', 'A', 'T', 0, 0, 0, 0};
+  hugeChunk.insert(hugeChunk.end() - 12, std::begin(chunk), std::end(chunk));
   const std::vector<std::vector<std::uint8_t>> cases = {
       {},
       {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'},
       std::vector<std::uint8_t>(png.begin(), png.begin() + 40),  // truncated PNG
       {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // BMP: not accepted
+      hugeChunk,
   };
   for (const auto& bytes : cases) {
     EXPECT_FALSE(Texture2D::Decode(bytes.data(), bytes.size()));
