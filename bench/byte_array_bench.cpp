@@ -115,8 +115,8 @@ BENCHMARK(BM_ByteArrayCompress16MB)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ZlibCompress16MB)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ByteArrayUncompress16MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress16MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ByteArrayWriteReadInt32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyWriteReadInt32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteArrayWriteReadInt32)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_MemcpyWriteReadInt32)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char** argv) {
   return bench::RunWithRatios(argc, argv,

@@ -152,7 +152,8 @@ void BM_CurlToolSmallFiles(benchmark::State& state) {
   const std::string list = folder.path() + "/urls.txt";
   {
     std::ofstream out(list);
-    for (int i = 0; i < kSmallCount; ++i) out << "url = \"" << Server().Url("/small/" + std::to_string(i)) << "\"\noutput = \"/dev/null\"\n";
+    for (int i = 0; i < kSmallCount; ++i)
+      out << "url = \"" << Server().Url("/small/" + std::to_string(i)) << "\"\noutput = \"/dev/null\"\n";
   }
   const std::string command = "curl -s -K " + list;
   for (auto _ : state) {

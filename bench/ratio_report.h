@@ -1,12 +1,12 @@
 // A main for benchmarks that compare against a baseline: runs every
 // registered benchmark as usual, then prints each subject's and baseline's
-// real time per iteration and their ratio from this same run.
+// real time per iteration and their ratio from this same run. With
+// repetitions the fastest repetition of each counts, which is the least
+// disturbed by other work on the machine.
 //
 //   int main(int argc, char** argv) {
 //     return bench::RunWithRatios(argc, argv, {{"BM_Ours", "BM_Plain", 1.5}});
 //   }
-//
-// With --benchmark_repetitions the median of the repetitions is compared.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -20,9 +20,9 @@
 namespace bench {
 
 struct Ratio {
-  std::string subject;   // benchmark function names
+  std::string subject;  // benchmark function names
   std::string baseline;
-  double target = 0;     // the most the ratio may be; 0: none
+  double target = 0;  // the most the ratio may be; 0: none
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -32,15 +32,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0) continue;
-      Figure& figure = figures_[run.run_name.function_name];
+      if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") figure = {seconds, 1, true};
-      } else if (!figure.fromMean) {
-        figure.seconds = (figure.seconds * figure.count + seconds) / (figure.count + 1);
-        ++figure.count;
-      }
+      auto [figure, fresh] = figures_.try_emplace(run.run_name.function_name, seconds);
+      if (!fresh && seconds < figure->second) figure->second = seconds;
     }
   }
 
@@ -51,10 +46,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Ratio& ratio : ratios_) {
       const auto subject = figures_.find(ratio.subject);
       const auto baseline = figures_.find(ratio.baseline);
-      if (subject == figures_.end() || baseline == figures_.end() || baseline->second.seconds <= 0) continue;
-      const double r = subject->second.seconds / baseline->second.seconds;
-      std::printf("%-50s %12.3f %12.3f %8.3f", (ratio.subject + " / " + ratio.baseline).c_str(),
-                  subject->second.seconds * 1e3, baseline->second.seconds * 1e3, r);
+      if (subject == figures_.end() || baseline == figures_.end() || baseline->second <= 0) continue;
+      const double r = subject->second / baseline->second;
+      std::printf("%-50s %12.3f %12.3f %8.3f", (ratio.subject + " / " + ratio.baseline).c_str(), subject->second * 1e3,
+                  baseline->second * 1e3, r);
       if (ratio.target > 0) std::printf("   <=%.2f %s", ratio.target, r <= ratio.target ? "ok" : "MISSED");
       std::printf("\n");
     }
@@ -62,13 +57,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  struct Figure {
-    double seconds = 0;
-    int count = 0;
-    bool fromMean = false;
-  };
   std::vector<Ratio> ratios_;
-  std::map<std::string, Figure> figures_;
+  std::map<std::string, double> figures_;  // fastest seconds per iteration
 };
 
 inline int RunWithRatios(int argc, char** argv, std::vector<Ratio> ratios) {

@@ -67,8 +67,8 @@ void BM_ReferenceDecrypt20MB(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_XxteaDecrypt20MB)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ReferenceDecrypt20MB)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_XxteaDecrypt20MB)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5);
+BENCHMARK(BM_ReferenceDecrypt20MB)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5);
 
 int main(int argc, char** argv) {
   return bench::RunWithRatios(argc, argv, {{"BM_XxteaDecrypt20MB", "BM_ReferenceDecrypt20MB", 1.1}});

@@ -4,7 +4,10 @@ find_package(ZLIB REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(fmt REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
 find_package(tsl-ordered-map REQUIRED)
+find_package(simdjson REQUIRED)
 if(VARDEL_TESTS)
   find_package(GTest REQUIRED)
 endif()
@@ -16,7 +19,9 @@ endif()
 add_library(vardel_deps INTERFACE)
 target_include_directories(vardel_deps SYSTEM INTERFACE /usr/include/stb /usr/include/rapidjson/..)
 target_link_libraries(vardel_deps INTERFACE
-  Threads::Threads CURL::libcurl ZLIB::ZLIB OpenSSL::Crypto fmt::fmt tsl::ordered_map ${CMAKE_DL_LIBS})
+  Threads::Threads CURL::libcurl ZLIB::ZLIB PNG::PNG JPEG::JPEG OpenSSL::Crypto fmt::fmt tsl::ordered_map ${CMAKE_DL_LIBS}
+  # The update service reads its large manifests with simdjson.
+  simdjson::simdjson)
 
 # cpp-httplib: loopback servers for tests, tools and the demo. Debian ships it
 # as a compiled library built with TLS, zlib and brotli support; its users must

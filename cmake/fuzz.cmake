@@ -5,8 +5,10 @@
 #
 # A harness links its folder's library and the extra libraries named here:
 # under tests/bridge/fuzz the navigation library, both its map and query code
-# and the shared library with the recast_* exports, all instrumented.
+# and the shared library with the recast_* exports, all instrumented; under
+# tests/platform/fuzz the bundle writer, which packs the template inputs.
 set(VARDEL_FUZZ_LIBS_bridge vardel_navmesh_core RecastNavMesh)
+set(VARDEL_FUZZ_LIBS_platform vardel_bundle_writer)
 
 add_custom_target(fuzzers)
 foreach(folder IN LISTS VARDEL_LAYERS)

@@ -23,10 +23,13 @@
 // thread; the listener is called on Java threads and only posts tasks.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bridge/channel_user_info.h"
 #include "platform/delegate.h"
+#include "platform/java/java_proxy.h"
 
 namespace Zad {
 
@@ -48,6 +51,16 @@ struct ChannelEventAccess {
 
 class ChannelAgent {
  public:
+  // Stands for com.zad.channel.ChannelListener; each notification becomes a
+  // posted task that raises its event.
+  class ChannelListener : public platform::JavaProxy {
+   public:
+    ChannelListener() : JavaProxy("com.zad.channel.ChannelListener") {}
+    void Invoke(const std::string& method, const std::vector<platform::JavaValue>& args) override;
+  };
+  // The one listener, registered with the Java agent on its first use.
+  static const std::shared_ptr<ChannelListener> channelListener;
+
   static std::string GetChannelID();
   static std::string GetAgentID();
   static std::string GetInitUrl();

@@ -2,28 +2,33 @@
 
 #include <any>
 
-#include "core/logger_helper.h"
+#include "bridge/java_class_handle.h"
 #include "core/msg_dispatch.h"
-#include "platform/application.h"
 
 namespace Zad {
 
-using VardelEngine::LoggerHelper;
+namespace {
+JavaClassHandle deviceToolClass("com.zad.android.DeviceTool");
+}  // namespace
 
-std::string DeviceTool::GetDeviceID() { return "desktop"; }
+std::string DeviceTool::GetDeviceID() { return deviceToolClass.Get().CallStatic<std::string>("getDeviceID"); }
 
 std::string DeviceTool::GetVersion() {
   VardelEngine::MsgDispatch::SendMsg(VardelEngine::MsgId{std::string("KOLMASDKLOG")},
                                      std::any(std::string("logStartCheckGameVersionClient")));
-  return platform::Application::version();
+  return deviceToolClass.Get().CallStatic<std::string>("getVersion");
 }
 
-void DeviceTool::Quit() { platform::Application::Quit(); }
-void DeviceTool::SetScreenBrightness(float) {}
-float DeviceTool::GetScreenBrightness() { return 1.0f; }
-float DeviceTool::GetUserScreenBrightness() { return 1.0f; }
-float DeviceTool::GetNotchScreenHeight() { return 0.0f; }
-void DeviceTool::InstallApk(const std::string& apkfile) { LoggerHelper::Warning("installApk (desktop): " + apkfile); }
+void DeviceTool::Quit() { deviceToolClass.Get().CallStatic("finish"); }
+void DeviceTool::SetScreenBrightness(float brightness) {
+  deviceToolClass.Get().CallStatic("setScreenBrightness", brightness);
+}
+float DeviceTool::GetScreenBrightness() { return deviceToolClass.Get().CallStatic<float>("getScreenBrightness"); }
+float DeviceTool::GetUserScreenBrightness() {
+  return deviceToolClass.Get().CallStatic<float>("getUserScreenBrightness");
+}
+float DeviceTool::GetNotchScreenHeight() { return deviceToolClass.Get().CallStatic<float>("getNotchScreenHeight"); }
+void DeviceTool::InstallApk(const std::string& apkfile) { deviceToolClass.Get().CallStatic("installApk", apkfile); }
 
 void DeviceTool::GetScreenSafeArea(platform::Rect* safe_area, int* resolution_width, int* resolution_height) {
   if (safe_area) *safe_area = platform::Rect{};

@@ -2,10 +2,13 @@
 
 #include "bridge/channel_agent.h"
 #include "bridge/device_tool.h"
+#include "bridge/java_side.h"
 #include "core/logger_helper.h"
 #include "platform/console_log.h"
+#include "platform/crash_reporter.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
+#include "platform/system_info.h"
 
 using VardelEngine::LoggerHelper;
 
@@ -18,7 +21,11 @@ GameSdkManager* GameSdkManager::_instance() {
   return instance.get();
 }
 
-void GameSdkManager::Awake() { AddSdkEvent(); }
+void GameSdkManager::Awake() {
+  // The channel events arrive as posted tasks; their queue must be running.
+  Zad::EnsureScheduler();
+  AddSdkEvent();
+}
 void GameSdkManager::OnDestroy() { RemoveSdkEvent(); }
 
 void GameSdkManager::AddSdkEvent() {
@@ -39,20 +46,27 @@ void GameSdkManager::RemoveSdkEvent() {
 
 void GameSdkManager::Init() {
   if (isCallInitialize_) return;
-  isCallInitialize_ = true;
   SDK_Initialize();
+  isCallInitialize_ = true;
+  LoggerHelper::Debug("GameSdkManager: SDK start requested");
 }
 
 void GameSdkManager::SDK_Initialize() { Zad::ChannelAgent::Initialize(); }
 
 void GameSdkManager::InitializedCallback(bool state) {
   platform::Debug::Log(std::string("SDK InitializedCallback--------------->>>") + (state ? "True" : "False"));
+  if (initialized_) {
+    LoggerHelper::Warning("SDK InitializedCallback again: ignored, the boot already continued");
+    return;
+  }
+  initialized_ = true;
+  LoggerHelper::Debug("GameSdkManager: SDK initialised");
   InitBugly();
   if (OpenLoadingPanel) OpenLoadingPanel();
 }
 
 void GameSdkManager::LoginCallback(const std::string& str) {
-  platform::Debug::Log("SDK LoginCallback-------------->>>" + str);
+  platform::Debug::Log("SDK LoginCallback-------------->>>" + Zad::SecretForLog(str));
   if (LoginCallbackPart) LoginCallbackPart(str);
 }
 
@@ -67,13 +81,13 @@ void GameSdkManager::ExitCallback() {
 }
 
 void GameSdkManager::CommonCallBack(const std::string& key, const std::string& value) {
-  platform::Debug::Log("CommonCallBack Success!!!!key=" + key + "<---->value=" + value);
+  platform::Debug::Log("CommonCallBack Success!!!!key=" + key + "<---->value=" + Zad::SecretForLog(value));
   if (CommonCallBackPart) CommonCallBackPart(key, value);
 }
 
 std::string GameSdkManager::GetChannel() {
   std::string channel = Zad::ChannelAgent::GetChannelID();
-  if (LoggerHelper::IsDemoBuild() && channel.empty()) return "as1";
+  if (LoggerHelper::IsDemoBuild() && channel.empty()) return std::string(VardelEngine::BuildSettings::kDemoChannelId);
   return channel;
 }
 
@@ -92,7 +106,27 @@ std::string GameSdkManager::LoadFileForPackage(const std::string& filepath) {
 }
 
 std::string GameSdkManager::GetVersion() { return Zad::DeviceTool::GetVersion(); }
-float GameSdkManager::getBatteryPercent() { return 1.0f; }
+float GameSdkManager::getBatteryPercent() { return platform::SystemInfo::batteryLevel(); }
 
-void GameSdkManager::InitBugly() {}
-void GameSdkManager::SetBuglyUserId(const std::string&) {}
+void GameSdkManager::InitBugly() {
+  buglyAppID_ = CrashReportAppId;
+  if (buglyAppID_.empty()) return;
+  try {
+    platform::CrashReporter::SetDebugMode(false);
+    platform::CrashReporter::SetDefaults(GetChannel(), std::nullopt, "", 0);
+    platform::CrashReporter::Init(buglyAppID_);
+    platform::CrashReporter::EnableUncaughtExceptionHandler();
+  } catch (const std::exception& error) {
+    LoggerHelper::Error(std::string("InitBugly faile!") + error.what());
+    buglyAppID_.clear();
+  }
+}
+
+void GameSdkManager::SetBuglyUserId(const std::string& userId) {
+  if (buglyAppID_.empty()) return;
+  try {
+    platform::CrashReporter::SetUserId(userId);
+  } catch (const std::exception& error) {
+    LoggerHelper::Error(std::string("SetBuglyUserId faile!") + error.what());
+  }
+}

@@ -7,7 +7,10 @@
 //   std::string channel = GameSdkManager::_instance()->GetChannel();
 //
 // When the SDK reports it is initialised (on the main thread, through the
-// scheduler) the manager sets up crash reporting and calls OpenLoadingPanel.
+// scheduler) the manager sets up crash reporting and calls OpenLoadingPanel;
+// a second such report is logged and ignored. Init counts as done only once
+// initialize returned, so a failed start can be retried. Login results and
+// generic values are logged by length only, outside demonstration builds.
 // Later notifications go to the handlers the game-logic modules install.
 // Crash reporting runs when BuglyAppID is non-empty; the application id is a
 // build setting, and an empty one disables it.
@@ -21,6 +24,7 @@
 #include <functional>
 #include <string>
 
+#include "loader/build_settings.h"
 #include "platform/component.h"
 #include "platform/delegate.h"
 
@@ -35,6 +39,9 @@ class GameSdkManager : public platform::Component {
 
   // Boot's open-loading-panel step; the upper layer registers it at start-up.
   static inline std::function<void()> OpenLoadingPanel;
+  // The crash-reporting application id InitBugly uses; the build setting
+  // unless changed before. Empty disables crash reporting.
+  static inline std::string CrashReportAppId{VardelEngine::BuildSettings::kCrashReportAppId};
 
   void Init();
   void SDK_Initialize();
@@ -75,6 +82,7 @@ class GameSdkManager : public platform::Component {
   static inline platform::Ref<GameSdkManager> instance;
 
   bool isCallInitialize_ = false;
+  bool initialized_ = false;
   LoginPart LoginCallbackPart;
   ActionPart LogoutCallbackPart;
   ActionPart ExitCallbackPart;

@@ -2,6 +2,7 @@
 
 #include "loader/config.h"
 #include "platform/player_prefs.h"
+#include "platform/reachability.h"
 
 namespace Zad {
 
@@ -13,7 +14,18 @@ std::string NetworkHelper::GetBestIP() {
   return ip + ":" + port;
 }
 
-bool NetworkHelper::isLocalAreaNetwork() { return true; }
-std::string NetworkHelper::GetNetworkState() { return isLocalAreaNetwork() ? "wifi" : "2g"; }
+bool NetworkHelper::isLocalAreaNetwork() {
+  return platform::Reachability::internetReachability() ==
+         platform::NetworkReachability::ReachableViaLocalAreaNetwork;
+}
+
+std::string NetworkHelper::GetNetworkState() {
+  switch (platform::Reachability::internetReachability()) {
+    case platform::NetworkReachability::ReachableViaLocalAreaNetwork: return "wifi";
+    case platform::NetworkReachability::ReachableViaCarrierDataNetwork: return "4g";
+    case platform::NetworkReachability::NotReachable: break;
+  }
+  return "2g";
+}
 
 }  // namespace Zad

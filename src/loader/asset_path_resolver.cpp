@@ -23,4 +23,9 @@ AssetPathResolver::Resolution AssetPathResolver::Check(const std::string& path) 
   return {};
 }
 
+bool AssetPathResolver::CacheFileReplacing(const std::string& cacheFilePath) {
+  AssetPathResolver* resolver = Current();
+  return !resolver || resolver->BeforeCacheFileReplaced(cacheFilePath);
+}
+
 }  // namespace VardelEngine

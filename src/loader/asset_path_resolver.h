@@ -39,11 +39,16 @@ class AssetPathResolver {
   virtual std::string ForceParsePathIngoreServer(const std::string& path) = 0;
   // Records that the asset's current version now sits in the download cache.
   virtual void SetLocalUnpackAssetsData(const std::shared_ptr<UnpackAssetsData>& record) = 0;
+  // Called before the loader writes a download over `cacheFilePath`, so the
+  // record of the old bytes is dropped first. False: leave the file alone.
+  virtual bool BeforeCacheFileReplaced(const std::string& /*cacheFilePath*/) { return true; }
 
   static void Register(std::shared_ptr<AssetPathResolver> resolver);
   static AssetPathResolver* Current();
   // CheckAssetUrl of the registered resolver, or no address (logged).
   static Resolution Check(const std::string& path);
+  // BeforeCacheFileReplaced of the registered resolver; true without one.
+  static bool CacheFileReplacing(const std::string& cacheFilePath);
 };
 
 }  // namespace VardelEngine

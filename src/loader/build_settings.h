@@ -25,6 +25,12 @@
 #ifndef VARDEL_GAME_MODULE_KEY
 #define VARDEL_GAME_MODULE_KEY "vK7#pQ2x!mR9tZ4wLb"
 #endif
+#ifndef VARDEL_CRASH_REPORT_APP_ID
+#define VARDEL_CRASH_REPORT_APP_ID "4be0c6f2a1"
+#endif
+#ifndef VARDEL_DEMO_CHANNEL_ID
+#define VARDEL_DEMO_CHANNEL_ID "as1"
+#endif
 #ifndef VARDEL_SCRAMBLE_CONSTANT
 #define VARDEL_SCRAMBLE_CONSTANT 0x4C
 #endif
@@ -46,6 +52,12 @@ inline constexpr std::string_view kGameModuleKey = VARDEL_GAME_MODULE_KEY;
 // Descramble constant K of content bundles, shared with the scrambling side:
 // the fifth byte of the bundle signature ("L"), which the descramble restores.
 inline constexpr std::uint8_t kScrambleConstant = VARDEL_SCRAMBLE_CONSTANT;
+
+// Crash-reporting application id, issued by the crash-reporting service: 10
+// hexadecimal characters; empty disables crash reporting.
+inline constexpr std::string_view kCrashReportAppId = VARDEL_CRASH_REPORT_APP_ID;
+// Channel id of demonstration builds whose channel SDK gives none.
+inline constexpr std::string_view kDemoChannelId = VARDEL_DEMO_CHANNEL_ID;
 
 static_assert(kGiftFetchKey.size() == 32, "the gift-code key is 32 hexadecimal characters");
 static_assert(kGameModuleKey.size() == 18, "the game-module key is 18 ASCII characters");

@@ -1,10 +1,13 @@
 #include "loader/loader.h"
 
+#include "loader/asset_path_resolver.h"
+
 #include <stdexcept>
 #include <utility>
 
 #include "core/engine.h"
 #include "core/logger_helper.h"
+#include "loader/asset_path_resolver.h"
 #include "loader/load_fetch.h"
 #include "loader/loaded_value.h"
 #include "platform/application.h"
@@ -404,9 +407,14 @@ platform::Routine Loader::ProduceResult(std::shared_ptr<Work> work) {
 
 platform::Routine Loader::Finish(std::shared_ptr<Work> work) {
   LoadInfo& info = *work->info;
-  // A save that failed only at its folder's sync still left the payload there.
-  const bool saved = info.IsSaveFile && work->bytes &&
-                     (mCache.SaveFile(info.Url, *work->bytes) || mCache.Holds(info.Url, *work->bytes));
+  bool saved = false;
+  if (info.IsSaveFile && work->bytes) {
+    // A refused name is logged by SaveFile. A save that failed only at its
+    // folder's sync still left the payload there.
+    const auto cacheFile = mCache.CacheFilePath(info.Url, false);
+    saved = (!cacheFile || AssetPathResolver::CacheFileReplacing(*cacheFile)) &&
+            (mCache.SaveFile(info.Url, *work->bytes) || mCache.Holds(info.Url, *work->bytes));
+  }
   co_yield ProduceResult(work);
   if (saved && !work->result.has_value()) {
     LoggerHelper::Error("!!! Loader payload gave no result, cache file removed: " + info.Url);

@@ -40,6 +40,7 @@
 #include "loader/load_info_queue.h"
 #include "loader/payload_checks.h"
 #include "platform/component.h"
+#include "platform/reachability.h"
 #include "platform/routine.h"
 
 namespace platform {
@@ -64,9 +65,12 @@ class Loader : public platform::Component {
   // when there is no player or its host object is gone.
   static Loader& Instance();
 
-  // Whether the device reaches the internet through a carrier's data network;
-  // the device services set it, the desktop has none.
-  static inline std::function<bool()> IsCarrierDataNetwork = [] { return false; };
+  // Whether the device reaches the internet through a carrier's data network,
+  // from the engine's reachability; tests may replace it.
+  static inline std::function<bool()> IsCarrierDataNetwork = [] {
+    return platform::Reachability::internetReachability() ==
+           platform::NetworkReachability::ReachableViaCarrierDataNetwork;
+  };
 
   // Once only: stores the cache folder (a '/' appended when missing) and the
   // web-build flag. A second call logs and returns false.

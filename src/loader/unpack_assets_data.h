@@ -17,6 +17,17 @@ struct UnpackAssetsData {
   std::string a;      // file name inside the package, when not p
   std::int32_t f = 0; // 1: must be current before the game starts
   std::int32_t s = 0; // size in bytes
+
+  // Member order of the manifest format: n, m, p, a, f, s.
+  template <class V>
+  void VisitFields(V& v) {
+    v("n", n);
+    v("m", m);
+    v("p", p);
+    v("a", a);
+    v("f", f);
+    v("s", s);
+  }
 };
 
 }  // namespace VardelEngine

@@ -9,6 +9,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -23,8 +24,8 @@ namespace platform {
 
 struct TemplateFieldSpec {
   std::string key;
-  TemplateFields::Field value;      // everything but the wired references
-  std::vector<std::string> paths;   // reference paths, for Reference(List)
+  TemplateFields::Field value;     // everything but the wired references
+  std::vector<std::string> paths;  // reference paths, for Reference(List)
   std::vector<std::string> componentTypes;
 };
 
@@ -47,6 +48,10 @@ struct Template::Node {
 namespace {
 
 constexpr int kMaxDepth = 64;
+// Nodes open at once on one thread across a chain of templates parsed inside
+// one another: each level of both costs stack, so a chain of deep templates
+// is bounded as a whole, well within a worker thread's stack.
+constexpr int kMaxChainNodeDepth = 4 * kMaxDepth;
 // JSON nesting allowed in a template's text: room for kMaxDepth nodes (two
 // levels each) and their components' fields.
 constexpr int kMaxJsonNesting = 512;
@@ -76,6 +81,26 @@ bool NestingWithin(std::string_view json, int limit) {
   }
   return true;
 }
+
+std::atomic<int> maxReferenceDepthSetting{Template::kDefaultMaxReferenceDepth};
+
+// Templates being parsed, and instances being built, on this thread: an
+// {"$asset": ...} field parses the template it names inside its own parse, a
+// component may instantiate one from its Awake, so a chain of them recurses.
+thread_local int parseDepth = 0;
+thread_local int instantiateDepth = 0;
+thread_local int chainNodeDepth = 0;
+
+class DepthGuard {
+ public:
+  explicit DepthGuard(int* depth) : depth_(depth) { ++*depth_; }
+  ~DepthGuard() { --*depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int* depth_;
+};
 
 class ParseError : public std::runtime_error {
  public:
@@ -124,7 +149,8 @@ void ReadReference(const rapidjson::Value& value, TemplateFieldSpec* fieldSpec) 
   fieldSpec->componentTypes.push_back(StringMember(value, "component"));
 }
 
-TemplateFieldSpec ReadField(const std::string& key, const rapidjson::Value& value, const Template::AssetResolver& assets) {
+TemplateFieldSpec ReadField(const std::string& key, const rapidjson::Value& value,
+                            const Template::AssetResolver& assets) {
   using Kind = TemplateFields::Field::Kind;
   TemplateFieldSpec fieldSpec;
   fieldSpec.key = key;
@@ -147,7 +173,8 @@ TemplateFieldSpec ReadField(const std::string& key, const rapidjson::Value& valu
     fieldSpec.value.kind = Kind::Asset;
     fieldSpec.value.text = StringMember(value, "$asset");
     fieldSpec.value.asset = assets ? assets(fieldSpec.value.text) : nullptr;
-    if (!fieldSpec.value.asset) throw ParseError("field \"" + key + "\" names the missing asset " + fieldSpec.value.text);
+    if (!fieldSpec.value.asset)
+      throw ParseError("field \"" + key + "\" names the missing asset " + fieldSpec.value.text);
   } else if (value.IsArray() && !value.Empty() && IsReference(value[0])) {
     fieldSpec.value.kind = Kind::ReferenceList;
     for (const auto& element : value.GetArray()) {
@@ -162,6 +189,10 @@ TemplateFieldSpec ReadField(const std::string& key, const rapidjson::Value& valu
 
 Template::Node ReadNode(const rapidjson::Value& value, const Template::AssetResolver& assets, int depth) {
   if (depth > kMaxDepth) throw ParseError("template nests deeper than " + std::to_string(kMaxDepth) + " levels");
+  if (chainNodeDepth >= kMaxChainNodeDepth) {
+    throw ParseError("templates naming one another nest deeper than " + std::to_string(kMaxChainNodeDepth) + " levels");
+  }
+  const DepthGuard chainDepth(&chainNodeDepth);
   if (!value.IsObject()) throw ParseError("a template node must be a JSON object");
   Template::Node node;
   node.name = StringMember(value, "name", "GameObject");
@@ -235,10 +266,21 @@ Object* ResolveReference(GameObject* root, const std::string& path, const std::s
 
 }  // namespace
 
-Template::Template(std::string name, std::shared_ptr<const Node> root) : Object(std::move(name)), root_(std::move(root)) {}
+Template::Template(std::string name, std::shared_ptr<const Node> root)
+    : Object(std::move(name)), root_(std::move(root)) {}
+
+int Template::maxReferenceDepth() { return maxReferenceDepthSetting.load(std::memory_order_relaxed); }
+
+void Template::SetMaxReferenceDepth(int depth) { maxReferenceDepthSetting.store(depth, std::memory_order_relaxed); }
 
 std::shared_ptr<Template> Template::Parse(std::string name, std::string_view json, const AssetResolver& assets,
                                           std::string* error) {
+  if (parseDepth >= maxReferenceDepth()) {
+    if (error)
+      *error = "template " + name + " is referenced deeper than " + std::to_string(maxReferenceDepth()) + " templates";
+    return nullptr;
+  }
+  const DepthGuard depth(&parseDepth);
   if (!NestingWithin(json, kMaxJsonNesting)) {
     if (error) *error = "template " + name + " nests deeper than " + std::to_string(kMaxJsonNesting) + " JSON levels";
     return nullptr;
@@ -246,7 +288,8 @@ std::shared_ptr<Template> Template::Parse(std::string name, std::string_view jso
   rapidjson::Document document;
   document.Parse<rapidjson::kParseStopWhenDoneFlag>(json.data(), json.size());
   if (document.HasParseError()) {
-    if (error) *error = "template " + name + " is not valid JSON (offset " + std::to_string(document.GetErrorOffset()) + ")";
+    if (error)
+      *error = "template " + name + " is not valid JSON (offset " + std::to_string(document.GetErrorOffset()) + ")";
     return nullptr;
   }
   try {
@@ -259,6 +302,12 @@ std::shared_ptr<Template> Template::Parse(std::string name, std::string_view jso
 }
 
 GameObject* Template::Instantiate(Transform* parent) const {
+  if (instantiateDepth >= maxReferenceDepth()) {
+    Debug::LogError("Template " + name() + ": instances nest deeper than " + std::to_string(maxReferenceDepth()) +
+                    " templates; not instantiated");
+    return nullptr;
+  }
+  const DepthGuard depth(&instantiateDepth);
   std::vector<PendingFields> pending;
   GameObject* root = Build(*root_, nullptr, &pending);
   root->set_name(root_->name + "(Clone)");
@@ -274,7 +323,8 @@ GameObject* Template::Instantiate(Transform* parent) const {
           Object* target = ResolveReference(root, fieldSpec.paths[i], fieldSpec.componentTypes[i]);
           if (!target) {
             Debug::LogError("Template " + name() + ": field " + fieldSpec.key + " of " + entry.fieldSpec->type +
-                            " refers to the missing " + (fieldSpec.componentTypes[i].empty() ? "object " : fieldSpec.componentTypes[i] + " on ") +
+                            " refers to the missing " +
+                            (fieldSpec.componentTypes[i].empty() ? "object " : fieldSpec.componentTypes[i] + " on ") +
                             fieldSpec.paths[i]);
           }
           field.references.emplace_back(target);

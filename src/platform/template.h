@@ -19,6 +19,13 @@
 // registered is reported on the console and left out; an unresolvable
 // reference stays null and is reported.
 //
+// Templates may name other templates as assets, which are parsed inside the
+// naming one, and a component may instantiate a template while its own
+// instance is built. Both nest at most maxReferenceDepth() templates deep
+// (default 64), and the nodes of such a chain of templates nest at most 256
+// levels together: a deeper chain is refused with an error, not a stack
+// overflow, even on a worker thread's small stack.
+//
 // Thread-safety: parsing may run on any thread; Instantiate on the main thread.
 #pragma once
 
@@ -40,10 +47,17 @@ class Template : public Object {
   // Finds an asset named by {"$asset": name}; null when there is none.
   using AssetResolver = std::function<std::shared_ptr<Object>(std::string_view name)>;
 
-  // Null with `error` set when the text is not a template.
+  static constexpr int kDefaultMaxReferenceDepth = 64;
+  static int maxReferenceDepth();
+  static void SetMaxReferenceDepth(int depth);
+
+  // Null with `error` set when the text is not a template, or when it is
+  // parsed deeper than maxReferenceDepth() templates.
   static std::shared_ptr<Template> Parse(std::string name, std::string_view json, const AssetResolver& assets,
                                          std::string* error);
 
+  // Null, with an error line, when instances already nest maxReferenceDepth()
+  // deep on this thread.
   GameObject* Instantiate(Transform* parent = nullptr) const;
 
   struct Node;

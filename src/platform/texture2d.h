@@ -7,17 +7,22 @@
 //   if (!texture) ...;                      // not a PNG/JPEG image
 //   platform::Texture2D t(4, 4, platform::TextureFormat::DXT5, false);
 //   bool ok = t.LoadImage(bytes.data(), bytes.size());  // takes the image's size
+//   std::vector<std::uint8_t> png = t.EncodeToPNG();
 //
-// Only PNG and JPEG are decoded (stb_image); an image wider or taller than
-// kMaxSide is refused rather than allocated.
+// Images come from the network and from content, so they are decoded by
+// libraries made for untrusted input (libpng, libjpeg-turbo); a damaged or
+// crafted file is a failed load with a reason. An image with more pixels than
+// maxPixels() (default 4096 x 4096) or a side longer than kMaxSide is refused
+// before any pixel memory is taken. 16-bit PNG channels are scaled to 8 bits.
 //
 // Thread-safety: a texture is a value; decoding may run on any thread, one
-// texture is used by one thread at a time.
+// texture is used by one thread at a time. The pixel limit is atomic.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/object.h"
@@ -37,19 +42,27 @@ inline constexpr int ASTC_8x8 = 51;
 class Texture2D : public Object {
  public:
   static constexpr int kMaxSide = 8192;
+  static constexpr std::uint64_t kDefaultMaxPixels = 4096 * 4096;
 
   Texture2D(int width, int height, int format = TextureFormat::RGBA32, bool mipChain = false);
 
-  // A new RGBA32 texture from PNG/JPEG bytes; null when they are not a
-  // decodable image.
+  // A new RGBA32 texture from PNG/JPEG bytes; null (and the reason in
+  // `error`) when they are not a decodable image within the limits.
   static std::shared_ptr<Texture2D> Decode(const std::uint8_t* data, std::size_t size,
-                                           int format = TextureFormat::RGBA32);
+                                           int format = TextureFormat::RGBA32, std::string* error = nullptr);
   // True when the bytes start like a PNG or JPEG file.
   static bool LooksLikeImage(const std::uint8_t* data, std::size_t size);
 
+  // The most pixels one decoded image may have.
+  static std::uint64_t maxPixels();
+  static void SetMaxPixels(std::uint64_t pixels);
+
   // Replaces the contents with the decoded image and takes its size; on
-  // failure returns false and leaves the texture as it was.
-  bool LoadImage(const std::uint8_t* data, std::size_t size);
+  // failure returns false (the reason in `error`) and leaves the texture as
+  // it was.
+  bool LoadImage(const std::uint8_t* data, std::size_t size, std::string* error = nullptr);
+  // The pixels as a PNG file; empty for an empty texture.
+  std::vector<std::uint8_t> EncodeToPNG() const;
 
   int width() const { return width_; }
   int height() const { return height_; }

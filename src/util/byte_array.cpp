@@ -40,7 +40,8 @@ class FixedBuffer : public std::streambuf {
   pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
     const off_type size = egptr() - eback();
     off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::end ? size : (gptr() - eback());
-    if (which & std::ios_base::out && !(which & std::ios_base::in) && dir == std::ios_base::cur) base = pptr() - pbase();
+    if (which & std::ios_base::out && !(which & std::ios_base::in) && dir == std::ios_base::cur)
+      base = pptr() - pbase();
     const off_type target = base + off;
     if (target < 0 || target > size) return pos_type(off_type(-1));
     if (which & std::ios_base::in) setg(eback(), eback() + target, egptr());
@@ -140,10 +141,17 @@ const std::uint8_t* ByteArray::ReadSpot(int offset, int width) const {
 // callers give them their sign. Moves rpos by `offset` on success.
 bool ByteArray::ReadSmallBits(int offset, ValueType type, std::uint32_t* bits, int* width) {
   switch (type) {
-    case ValueType::SHORT: *width = 2; break;
-    case ValueType::INT: *width = 4; break;
-    case ValueType::BYTE: *width = 1; break;
-    default: return false;
+    case ValueType::SHORT:
+      *width = 2;
+      break;
+    case ValueType::INT:
+      *width = 4;
+      break;
+    case ValueType::BYTE:
+      *width = 1;
+      break;
+    default:
+      return false;
   }
   const auto* p = ReadSpot(offset, *width);
   if (!p) return false;

@@ -141,13 +141,18 @@ void StoreLittle(std::uint8_t* p, T value) {
   std::memcpy(p, &little, sizeof little);
 }
 
+// A position read as unsigned 32 bits: a negative one becomes larger than any
+// storage (at most INT32_MAX bytes), so one comparison checks both ends.
+inline std::size_t AsIndex(std::int32_t position) { return static_cast<std::uint32_t>(position); }
+
 }  // namespace byte_array_detail
 
 template <class T>
 inline bool ByteArray::FastRead(T* value) {
-  if (rpos < 0 || static_cast<std::size_t>(rpos) + sizeof(T) > bytes.size()) return false;
-  *value = byte_array_detail::LoadLittle<T>(bytes.data() + rpos);
-  rpos += static_cast<std::int32_t>(sizeof(T));
+  const std::size_t at = byte_array_detail::AsIndex(rpos);
+  if (at + sizeof(T) > bytes.size()) return false;
+  *value = byte_array_detail::LoadLittle<T>(bytes.data() + at);
+  rpos = static_cast<std::int32_t>(at + sizeof(T));
   return true;
 }
 
@@ -155,11 +160,10 @@ inline bool ByteArray::FastRead(T* value) {
 // wpos included, so storing wpos last saves reloading it.
 template <class T>
 inline void ByteArray::FastWrite(T value) {
-  const std::int32_t at = wpos;
-  if (at >= 0 && static_cast<std::size_t>(at) <= bytes.size() &&
-      bytes.size() - static_cast<std::size_t>(at) >= sizeof(T)) {
+  const std::size_t at = byte_array_detail::AsIndex(wpos);
+  if (at + sizeof(T) <= bytes.size()) {
     byte_array_detail::StoreLittle(bytes.data() + at, value);
-    wpos = at + static_cast<std::int32_t>(sizeof(T));
+    wpos = static_cast<std::int32_t>(at + sizeof(T));
   } else {
     byte_array_detail::StoreLittle(WriteSpot(static_cast<int>(sizeof(T))), value);
   }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "loader/build_settings.h"
 #include "content_crypt/content_crypt.h"
+#include "loader/build_settings.h"
 
 namespace VardelEngine {
 namespace {
@@ -66,8 +66,13 @@ TEST(XxteaTest, WrongKeyOrBadLengthWordGivesNoResult) {
     std::size_t size;
   };
   const std::vector<Case> cases = {
-      {{1, 2, 8}, true, 8},   {{1, 2, 5}, true, 5},   {{1, 2, 4}, false, 0},
-      {{1, 2, 9}, false, 0},  {{1, 2, 0xFFFFFFFFu}, false, 0}, {{7, 1}, true, 1}, {{7, 0}, false, 0},
+      {{1, 2, 8}, true, 8},
+      {{1, 2, 5}, true, 5},
+      {{1, 2, 4}, false, 0},
+      {{1, 2, 9}, false, 0},
+      {{1, 2, 0xFFFFFFFFu}, false, 0},
+      {{7, 1}, true, 1},
+      {{7, 0}, false, 0},
   };
   for (const auto& c : cases) {
     const auto cipher = content_crypt::XxteaEncryptWords(c.words, key);

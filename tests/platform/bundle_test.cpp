@@ -15,9 +15,9 @@
 #include "platform/bundle/text_asset.h"
 #include "platform/console_log.h"
 #include "platform/template.h"
+#include "platform/texture2d.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
-#include "platform/texture2d.h"
 
 namespace platform {
 namespace {
@@ -121,8 +121,8 @@ TEST(AssetBundle, TruncatedOrCorruptBundlesAreRejected) {
   test_support::ScopedLogCapture log;
   const auto good = SampleBundle();
   std::vector<std::vector<std::uint8_t>> cases;
-  for (std::size_t length : {std::size_t{0}, std::size_t{4}, std::size_t{5}, std::size_t{15}, std::size_t{40},
-                             good.size() - 1}) {
+  for (std::size_t length :
+       {std::size_t{0}, std::size_t{4}, std::size_t{5}, std::size_t{15}, std::size_t{40}, good.size() - 1}) {
     cases.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
   }
   auto flipped = good;
@@ -141,8 +141,7 @@ TEST(AssetBundle, TruncatedOrCorruptBundlesAreRejected) {
 // Assets whose bytes do not decode as their kind give null and an error line;
 // the bundle's other assets stay loadable.
 TEST(AssetBundle, AssetsThatDoNotDecodeGiveNull) {
-  const std::string selfReference =
-      R"({"components": [{"type": "Text", "fields": {"bg": {"$asset": "loop"}}}]})";
+  const std::string selfReference = R"({"components": [{"type": "Text", "fields": {"bg": {"$asset": "loop"}}}]})";
   const struct {
     AssetKind kind;
     const char* name;
@@ -176,8 +175,7 @@ TEST(AssetBundle, DependenciesAreFoundByNameAndOpenedFromAFolder) {
 
   bundle::BundleWriter ui("panels");
   ui.AddDependency("common");
-  ui.AddAsset(AssetKind::Template, "panel",
-              std::string_view(R"({"name":"Panel","components":[]})"));
+  ui.AddAsset(AssetKind::Template, "panel", std::string_view(R"({"name":"Panel","components":[]})"));
   auto panels = AssetBundle::LoadFromMemory(ui.Build());
   ASSERT_TRUE(panels);
   auto dependencies = panels->LoadDependencies(folder.path());
@@ -193,6 +191,20 @@ TEST(AssetBundle, DependenciesAreFoundByNameAndOpenedFromAFolder) {
   EXPECT_FALSE(bad->LoadDependencies(folder.path() + "/sub")[0]) << "a dependency name may not leave the folder";
 }
 
+TEST(AssetBundle, TwoOpenCopiesOfOneBundleAreFoundUntilBothAreUnloaded) {
+  const auto bytes = SampleBundle();
+  auto older = AssetBundle::LoadFromMemory(bytes);
+  auto newer = AssetBundle::LoadFromMemory(bytes);
+  EXPECT_EQ(AssetBundle::FindLoaded("ui"), newer);
+  newer->Unload(false);
+  EXPECT_EQ(AssetBundle::FindLoaded("ui"), older);
+  auto third = AssetBundle::LoadFromMemory(bytes);
+  older->Unload(false);
+  EXPECT_EQ(AssetBundle::FindLoaded("ui"), third);
+  third.reset();
+  EXPECT_EQ(AssetBundle::FindLoaded("ui"), nullptr);
+}
+
 TEST(AssetBundle, WriterRefusesNamesItCouldNotReadBack) {
   bundle::BundleWriter writer("x");
   EXPECT_TRUE(writer.AddAsset(AssetKind::Text, "a", std::string_view("1")));
@@ -206,8 +218,8 @@ TEST(BundleManifest, BuildsFromAFolderAndRefusesPathsOutsideIt) {
   std::ofstream(folder.path() + "/notes.txt") << "hello";
   std::ofstream(folder.path() + "/click.ogg") << "OggS";
   std::ofstream(folder.path() + "/bundle.manifest") << "name sounds  # the bundle\n"
-                                                      "text notes.txt notes\n"
-                                                      "audio click.ogg\n";
+                                                       "text notes.txt notes\n"
+                                                       "audio click.ogg\n";
   std::string name, error;
   ASSERT_TRUE(bundle::ReadManifestName(folder.path() + "/bundle.manifest", &name, &error));
   EXPECT_EQ(name, "sounds");

@@ -1,5 +1,8 @@
 // Templates from a bundle, instantiated into a player's scene.
+#include "platform/template.h"
+
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <utility>
@@ -11,7 +14,6 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
-#include "platform/template.h"
 #include "platform/template_fields.h"
 #include "platform/texture2d.h"
 #include "support/log_capture.h"
@@ -54,8 +56,19 @@ class TplDialog : public Component, public TemplateFieldReceiver {
   std::string sizes;
 };
 
+// Instantiates the template it is given under itself, as it wakes.
+class TplChain : public Component, public TemplateFieldReceiver {
+ public:
+  void ApplyTemplateFields(const TemplateFields& fields) override { next = fields.GetAsset<Template>("next"); }
+  void Awake() override {
+    if (next) next->Instantiate(transform());
+  }
+  std::shared_ptr<Template> next;
+};
+
 VARDEL_REGISTER_COMPONENT(TplLabel);
 VARDEL_REGISTER_COMPONENT(TplDialog);
+VARDEL_REGISTER_COMPONENT(TplChain);
 
 const std::vector<std::uint8_t> kPng = {
     0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
@@ -168,11 +181,119 @@ TEST(TemplateParse, BadTemplatesAreRejectedWithAReason) {
   }
 }
 
+// Templates t0 .. t(links-1), each naming the next as its "next" asset.
+std::shared_ptr<AssetBundle> TemplateChain(int links) {
+  bundle::BundleWriter writer("chain");
+  for (int i = 0; i < links; ++i) {
+    const std::string next =
+        i + 1 < links ? R"("fields": {"next": {"$asset": "t)" + std::to_string(i + 1) + R"("}})" : "";
+    writer.AddAsset(AssetKind::Template, "t" + std::to_string(i),
+                    R"({"name": "n)" + std::to_string(i) + R"(", "components": [{"type": "TplChain")" +
+                        (next.empty() ? "" : ", " + next) + "}]}");
+  }
+  return AssetBundle::LoadFromMemory(writer.Build());
+}
+
+int ChainLength(GameObject* root) {
+  int length = 0;
+  for (Transform* at = root ? root->transform() : nullptr; at; at = at->childCount() ? at->GetChild(0) : nullptr)
+    ++length;
+  return length;
+}
+
+TEST(TemplateParse, ChainsOfTemplateAssetsAreBoundedByTheReferenceDepth) {
+  ASSERT_EQ(Template::maxReferenceDepth(), 64);
+  struct Case {
+    int links;
+    bool loads;
+  };
+  // Far beyond the limit is refused as quickly as just beyond it, without
+  // running out of stack.
+  for (const Case c : {Case{64, true}, Case{65, false}, Case{5000, false}}) {
+    auto bundle = TemplateChain(c.links);
+    ASSERT_TRUE(bundle);
+    test_support::ScopedLogCapture log;
+    EXPECT_EQ(bundle->LoadAsset<Template>("t0") != nullptr, c.loads) << c.links;
+    EXPECT_EQ(log.Contains("referenced deeper than 64 templates"), !c.loads) << c.links;
+    bundle->Unload(true);
+  }
+}
+
+// Templates t0 .. t(links-1), each 64 nodes deep, the deepest naming the next.
+std::shared_ptr<AssetBundle> DeepTemplateChain(int links) {
+  bundle::BundleWriter writer("deepchain");
+  for (int i = 0; i < links; ++i) {
+    std::string open;
+    std::string close;
+    for (int level = 0; level < 63; ++level) {
+      open += R"({"children": [)";
+      close += "]}";
+    }
+    const std::string leaf = i + 1 < links
+                                 ? R"({"components": [{"type": "TplChain", "fields": {"next": {"$asset": "t)" +
+                                       std::to_string(i + 1) + R"("}}}]})"
+                                 : "{}";
+    writer.AddAsset(AssetKind::Template, "t" + std::to_string(i), open + leaf + close);
+  }
+  return AssetBundle::LoadFromMemory(writer.Build());
+}
+
+// Loads t0 on a thread with a 1 MB stack, as a device's worker thread may have.
+bool LoadsOnASmallStack(const std::shared_ptr<AssetBundle>& bundle) {
+  struct Work {
+    std::shared_ptr<AssetBundle> bundle;
+    bool loaded = false;
+  } work{bundle};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 1 << 20);
+  pthread_t thread;
+  const auto run = [](void* context) -> void* {
+    auto* w = static_cast<Work*>(context);
+    w->loaded = w->bundle->LoadAsset<Template>("t0") != nullptr;
+    return nullptr;
+  };
+  EXPECT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  return work.loaded;
+}
+
+TEST(TemplateParse, DeepTemplatesNamingOneAnotherAreBoundedAsAWhole) {
+  struct Case {
+    int links;
+    bool loads;
+  };
+  // 4 x 64 nodes fit the chain's 256 levels; more is refused, never a stack overflow.
+  for (const Case c : {Case{4, true}, Case{5, false}, Case{64, false}}) {
+    auto bundle = DeepTemplateChain(c.links);
+    ASSERT_TRUE(bundle);
+    test_support::ScopedLogCapture log;
+    EXPECT_EQ(LoadsOnASmallStack(bundle), c.loads) << c.links;
+    EXPECT_EQ(log.Contains("nest deeper than 256 levels"), !c.loads) << c.links;
+  }
+}
+
+TEST(TemplateParse, NestedInstantiationIsBoundedByTheReferenceDepth) {
+  ManualClock clock;
+  Player player(&clock);
+  auto bundle = TemplateChain(30);
+  auto first = bundle->LoadAsset<Template>("t0");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(ChainLength(first->Instantiate()), 30);
+
+  Template::SetMaxReferenceDepth(12);
+  test_support::ScopedLogCapture log;
+  EXPECT_EQ(ChainLength(first->Instantiate()), 12);
+  EXPECT_TRUE(log.Contains("instances nest deeper than 12 templates"));
+  Template::SetMaxReferenceDepth(Template::kDefaultMaxReferenceDepth);
+}
+
 TEST(TemplateParse, UnknownComponentTypeIsLeftOutAndReported) {
   ManualClock clock;
   Player player(&clock);
-  auto parsed = Template::Parse("t", R"({"name": "Root", "components": [{"type": "NoSuchType"}, {"type": "TplLabel"}]})",
-                                nullptr, nullptr);
+  auto parsed = Template::Parse(
+      "t", R"({"name": "Root", "components": [{"type": "NoSuchType"}, {"type": "TplLabel"}]})", nullptr, nullptr);
   ASSERT_TRUE(parsed);
   test_support::ScopedLogCapture log;
   GameObject* instance = parsed->Instantiate();

@@ -1,6 +1,5 @@
 #include "support/encoded_image.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
 namespace test_support {

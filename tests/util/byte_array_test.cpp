@@ -34,7 +34,12 @@ TEST(ByteArrayTest, WritesAreLittleEndianByteExact) {
     Bytes expected;
   };
   const Case cases[] = {
-      {"int then short", [](ByteArray& b) { b.writeInt(1); b.writeShort(-2); }, {0x01, 0, 0, 0, 0xFE, 0xFF}},
+      {"int then short",
+       [](ByteArray& b) {
+         b.writeInt(1);
+         b.writeShort(-2);
+       },
+       {0x01, 0, 0, 0, 0xFE, 0xFF}},
       {"byte keeps low 8 bits", [](ByteArray& b) { b.writeByte(0x1FF); }, {0xFF}},
       {"short keeps low 16 bits", [](ByteArray& b) { b.writeShort(0x12345); }, {0x45, 0x23}},
       {"negative int", [](ByteArray& b) { b.writeInt(-1); }, {0xFF, 0xFF, 0xFF, 0xFF}},
@@ -42,8 +47,14 @@ TEST(ByteArrayTest, WritesAreLittleEndianByteExact) {
       {"int64", [](ByteArray& b) { b.writeInt64(0x0102030405060708LL); }, {8, 7, 6, 5, 4, 3, 2, 1}},
       {"float 1.0", [](ByteArray& b) { b.writeFloat(1.0f); }, {0x00, 0x00, 0x80, 0x3F}},
       {"float -2.5", [](ByteArray& b) { b.writeFloat(-2.5f); }, {0x00, 0x00, 0x20, 0xC0}},
-      {"bytes range", [](ByteArray& b) { const Bytes d{9, 8, 7, 6}; b.writeBytes(d, 1, 2); }, {8, 7}},
-      {"utf-8 text, no prefix or terminator", [](ByteArray& b) { b.writeMultiByte("h\xC3\xA9", "utf-8"); },
+      {"bytes range",
+       [](ByteArray& b) {
+         const Bytes d{9, 8, 7, 6};
+         b.writeBytes(d, 1, 2);
+       },
+       {8, 7}},
+      {"utf-8 text, no prefix or terminator",
+       [](ByteArray& b) { b.writeMultiByte("h\xC3\xA9", "utf-8"); },
        {'h', 0xC3, 0xA9}},
       {"utf-16 text", [](ByteArray& b) { b.writeMultiByte("A\xE4\xB8\xAD", "unicode"); }, {0x41, 0, 0x2D, 0x4E}},
   };
@@ -92,8 +103,10 @@ TEST(ByteArrayTest, ReadsPastCapacityReturnZeroWithoutMoving) {
       {"uint64 from 7", 7, 0, [](ByteArray& b) { return double(b.readUnsignedInt64()); }},
       {"float from 3", 3, 0, [](ByteArray& b) { return double(b.readFloat()); }},
       {"negative rpos", 8, -2, [](ByteArray& b) { return double(b.readInt()); }},
-      {"rpos far beyond", 8, std::numeric_limits<std::int32_t>::max(), [](ByteArray& b) { return double(b.readInt()); }},
-      {"offset shorter than the type", 2, 1, [](ByteArray& b) { return double(b.ReadData(1, ByteArray::ValueType::INT)); }},
+      {"rpos far beyond", 8, std::numeric_limits<std::int32_t>::max(),
+       [](ByteArray& b) { return double(b.readInt()); }},
+      {"offset shorter than the type", 2, 1,
+       [](ByteArray& b) { return double(b.ReadData(1, ByteArray::ValueType::INT)); }},
       {"negative offset", 8, 4, [](ByteArray& b) { return double(b.ReadData(-4, ByteArray::ValueType::INT)); }},
   };
   for (const auto& c : cases) {
@@ -155,7 +168,9 @@ TEST(ByteArrayTest, ReadMultiByteConsumesTheTerminator) {
   ByteArray gbk(Bytes{0xD6, 0xD0});
   EXPECT_EQ(gbk.readMultiByte(2, "gb2312"), "\xE4\xB8\xAD");
   ByteArray bad(Bytes{0xFF, 'a'});
-  EXPECT_EQ(bad.readMultiByte(2, "utf-8"), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(bad.readMultiByte(2, "utf-8"),
+            "\xEF\xBF\xBD"
+            "a");
   EXPECT_THROW(bad.readMultiByte(1, "no-such-charset"), VardelEngine::TextEncoding::UnknownEncodingError);
   ByteArray unread(Bytes{'a', 'b'});
   EXPECT_THROW(unread.readMultiByte(1, "no-such-charset"), VardelEngine::TextEncoding::UnknownEncodingError);

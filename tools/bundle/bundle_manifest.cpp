@@ -66,7 +66,8 @@ bool BuildFromManifest(const std::string& folder, const std::string& manifestPat
       continue;
     }
     if (words[0] == "depends") {
-      if (words.size() != 2 || !writer->AddDependency(words[1])) return *error = where + "expected: depends <bundle name>", false;
+      if (words.size() != 2 || !writer->AddDependency(words[1]))
+        return *error = where + "expected: depends <bundle name>", false;
       continue;
     }
     const auto kind = platform::ParseAssetKind(words[0]);

@@ -35,7 +35,7 @@ bool BundleWriter::AddDependency(std::string bundleName) {
 bool BundleWriter::AddAsset(platform::AssetKind kind, std::string name, std::vector<std::uint8_t> bytes,
                             std::string info) {
   if (!ValidName(name) || info.size() > format::kMaxNameLength) return false;
-  if (std::any_of(assets_.begin(), assets_.end(), [&](const Asset& a) { return a.name == name; })) return false;
+  if (!assetNames_.insert(name).second) return false;
   assets_.push_back({kind, std::move(name), std::move(info), std::move(bytes)});
   return true;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/bundle/bundle_format.h"
@@ -42,6 +43,7 @@ class BundleWriter {
   std::string name_;
   std::vector<std::string> dependencies_;
   std::vector<Asset> assets_;
+  std::unordered_set<std::string> assetNames_;
 };
 
 }  // namespace bundle

@@ -34,8 +34,7 @@ inline constexpr std::uint8_t kMaxPlainAmount =
                              VardelEngine::PayloadChecks::BundleOriginBytes.end());
 
 // Scrambles in place; false with `error` when the payload cannot carry it.
-bool Scramble(std::span<std::uint8_t> payload, std::uint8_t amount, std::string* error,
-              std::uint8_t constant = 0);
+bool Scramble(std::span<std::uint8_t> payload, std::uint8_t amount, std::string* error, std::uint8_t constant = 0);
 std::vector<std::uint8_t> XxteaEncrypt(std::span<const std::uint8_t> plain, std::string_view key);
 // Encrypts `words` as one block as they are (no length word added) and
 // writes them out little-endian; fewer than two words are left as they are.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "loader/build_settings.h"
 #include "content_crypt/content_crypt.h"
+#include "loader/build_settings.h"
 
 namespace {
 

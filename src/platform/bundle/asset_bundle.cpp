@@ -17,14 +17,17 @@
 namespace platform {
 namespace {
 
+// Every open bundle by name, oldest first: two copies of one bundle may be
+// open at once, and unloading one must not hide the other.
 Mutex registryMutex;
-// Open bundles by name.
-std::map<std::string, std::weak_ptr<AssetBundle>, std::less<>> registry GUARDED_BY(registryMutex);
+std::map<std::string, std::vector<std::weak_ptr<AssetBundle>>, std::less<>> registry GUARDED_BY(registryMutex);
 
 void Register(const std::shared_ptr<AssetBundle>& bundle) {
   if (bundle->name().empty()) return;
   MutexLock lock(registryMutex);
-  registry[bundle->name()] = bundle;
+  auto& copies = registry[bundle->name()];
+  std::erase_if(copies, [](const auto& copy) { return copy.expired(); });
+  copies.push_back(bundle);
 }
 
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>* out, std::string* error) {
@@ -58,12 +61,18 @@ AssetBundle::AssetBundle(bundle_format::Layout layout, std::vector<std::uint8_t>
       dependencies_(std::move(layout.dependencies)),
       entries_(std::move(layout.entries)),
       dataOffset_(layout.dataOffset),
-      bytes_(std::move(bytes)) {}
+      bytes_(std::move(bytes)) {
+  // By name, so loading every asset of a large bundle stays linear.
+  entryIndex_.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) entryIndex_.emplace(entries_[i].name, i);
+}
 
 AssetBundle::~AssetBundle() {
   MutexLock lock(registryMutex);
   auto it = registry.find(name());
-  if (it != registry.end() && it->second.expired()) registry.erase(it);
+  if (it == registry.end()) return;
+  std::erase_if(it->second, [](const auto& copy) { return copy.expired(); });
+  if (it->second.empty()) registry.erase(it);
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<std::uint8_t> bytes, std::string* error) {
@@ -93,8 +102,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(std::vector<std::uint8_t> bytes) {
-  return std::make_shared<AssetBundleCreateRequest>(
-      std::async(std::launch::async, [bytes = std::move(bytes)]() mutable { return LoadFromMemory(std::move(bytes)); }));
+  return std::make_shared<AssetBundleCreateRequest>(std::async(
+      std::launch::async, [bytes = std::move(bytes)]() mutable { return LoadFromMemory(std::move(bytes)); }));
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::string path) {
@@ -103,13 +112,20 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::st
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::FindLoaded(std::string_view bundleName) {
-  std::shared_ptr<AssetBundle> bundle;
+  std::vector<std::shared_ptr<AssetBundle>> copies;
   {
     MutexLock lock(registryMutex);
     auto it = registry.find(bundleName);
-    if (it != registry.end()) bundle = it->second.lock();
+    if (it == registry.end()) return nullptr;
+    for (const auto& copy : it->second) {
+      if (auto open = copy.lock()) copies.push_back(std::move(open));
+    }
   }
-  return bundle && !bundle->isUnloaded() ? bundle : nullptr;
+  // The newest copy still open.
+  for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+    if (!(*it)->isUnloaded()) return *it;
+  }
+  return nullptr;
 }
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
@@ -126,10 +142,8 @@ bool AssetBundle::Contains(std::string_view assetName) const {
 }
 
 const bundle_format::Entry* AssetBundle::FindEntry(std::string_view assetName) const {
-  for (const auto& entry : entries_) {
-    if (entry.name == assetName) return &entry;
-  }
-  return nullptr;
+  const auto it = entryIndex_.find(assetName);
+  return it == entryIndex_.end() ? nullptr : &entries_[it->second];
 }
 
 std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view assetName) {
@@ -162,9 +176,10 @@ std::shared_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry) {
   const std::string where = "AssetBundle " + name() + ": " + AssetKindName(entry.kind) + " " + entry.name;
   switch (entry.kind) {
     case AssetKind::Texture: {
-      auto texture = Texture2D::Decode(data.data(), data.size());
+      std::string reason;
+      auto texture = Texture2D::Decode(data.data(), data.size(), TextureFormat::RGBA32, &reason);
       if (!texture) {
-        Debug::LogError(where + " is not a PNG/JPEG image");
+        Debug::LogError(where + " is not a usable PNG/JPEG image: " + reason);
         return nullptr;
       }
       texture->set_name(entry.name);
@@ -198,8 +213,8 @@ std::shared_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry) {
         return nullptr;
       };
       std::string error;
-      auto parsed = Template::Parse(entry.name, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-                                    resolve, &error);
+      auto parsed = Template::Parse(
+          entry.name, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), resolve, &error);
       if (!parsed) Debug::LogError("AssetBundle " + name() + ": " + error);
       return parsed;
     }

@@ -85,6 +85,7 @@ class AssetBundle : public Object {
   // Fixed when the bundle is opened.
   std::vector<std::string> dependencies_;
   std::vector<bundle_format::Entry> entries_;
+  std::unordered_map<std::string_view, std::size_t> entryIndex_;  // views into entries_' names
   std::size_t dataOffset_;
   mutable Mutex mutex_;
   std::vector<std::uint8_t> bytes_ GUARDED_BY(mutex_);

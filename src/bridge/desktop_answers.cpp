@@ -1,0 +1,100 @@
+#include "bridge/desktop_answers.h"
+
+#include <memory>
+
+#include "bridge/channel_agent.h"
+#include "platform/application.h"
+#include "platform/console_log.h"
+#include "platform/java/desktop_java_backend.h"
+#include "platform/system_info.h"
+
+namespace Zad {
+
+namespace {
+
+using platform::DesktopJavaBackend;
+using platform::JavaCall;
+using platform::JavaValue;
+
+constexpr const char* kAgent = "com.zad.channel.ChannelAgent";
+constexpr const char* kDeviceTool = "com.zad.android.DeviceTool";
+constexpr const char* kAudioPlayer = "com.zad.android.AudioPlayer";
+
+std::shared_ptr<platform::JavaProxy> ProxyArg(const JavaCall& call) {
+  if (call.args.empty()) return nullptr;
+  if (const auto* proxy = std::get_if<std::shared_ptr<platform::JavaProxy>>(&call.args[0])) return *proxy;
+  return nullptr;
+}
+
+void InstallChannelAnswers() {
+  static std::shared_ptr<platform::JavaProxy> listener;
+  DesktopJavaBackend::SetAnswer(kAgent, "setEventListener", [](const JavaCall& call) {
+    listener = ProxyArg(call);
+    return JavaValue{};
+  });
+  // No SDK to start: report success the way a device does, through the listener.
+  DesktopJavaBackend::SetAnswer(kAgent, "initialize", [](const JavaCall&) {
+    if (listener) listener->Invoke("onInitialized", {true});
+    return JavaValue{};
+  });
+  DesktopJavaBackend::SetAnswer(kAgent, "getChannelID",
+                                [](const JavaCall&) { return JavaValue{ChannelAgent::mPcChannelID}; });
+  DesktopJavaBackend::SetAnswer(kAgent, "getInitUrl",
+                                [](const JavaCall&) { return JavaValue{ChannelAgent::mPcInitUrl}; });
+  DesktopJavaBackend::SetAnswer(kAgent, "getSdkInfo", [](const JavaCall& call) {
+    const auto* key = call.args.empty() ? nullptr : std::get_if<std::string>(&call.args[0]);
+    if (key && *key == "gamereporturl") return JavaValue{ChannelAgent::mPcReportUrl};
+    return JavaValue{};
+  });
+}
+
+void InstallDeviceAnswers() {
+  static float brightness = 1.0f;
+  DesktopJavaBackend::SetAnswer(kDeviceTool, "getDeviceID", [](const JavaCall&) {
+    return JavaValue{platform::SystemInfo::deviceUniqueIdentifier()};
+  });
+  // Never empty: an empty version would make every offered package look newer.
+  DesktopJavaBackend::SetAnswer(kDeviceTool, "getVersion", [](const JavaCall&) {
+    std::string version = platform::Application::version();
+    if (version.empty()) {
+      version = platform::ApplicationConfig{}.version;
+      platform::Debug::LogWarning("no application version configured; answering " + version);
+    }
+    return JavaValue{version};
+  });
+  DesktopJavaBackend::SetAnswer(kDeviceTool, "finish", [](const JavaCall&) {
+    platform::Application::Quit();
+    return JavaValue{};
+  });
+  DesktopJavaBackend::SetAnswer(kDeviceTool, "setScreenBrightness", [](const JavaCall& call) {
+    if (!call.args.empty()) {
+      if (const auto* value = std::get_if<float>(&call.args[0])) brightness = *value;
+    }
+    return JavaValue{};
+  });
+  DesktopJavaBackend::SetAnswer(kDeviceTool, "getScreenBrightness", [](const JavaCall&) { return JavaValue{brightness}; });
+  DesktopJavaBackend::SetAnswer(kDeviceTool, "getUserScreenBrightness",
+                                [](const JavaCall&) { return JavaValue{brightness}; });
+  // Nothing plays on the desktop: playback ends at once.
+  static std::shared_ptr<platform::JavaProxy> audioListener;
+  DesktopJavaBackend::SetAnswer(kAudioPlayer, "setListener", [](const JavaCall& call) {
+    audioListener = ProxyArg(call);
+    return JavaValue{};
+  });
+  DesktopJavaBackend::SetAnswer(kAudioPlayer, "play", [](const JavaCall&) {
+    if (audioListener) audioListener->Invoke("onComplete", {});
+    return JavaValue{};
+  });
+}
+
+}  // namespace
+
+void InstallDesktopAnswers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  InstallChannelAnswers();
+  InstallDeviceAnswers();
+}
+
+}  // namespace Zad

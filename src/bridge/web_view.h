@@ -1,0 +1,25 @@
+// WebView: an in-game web page, opened by com.zad.android.GameWebView.open.
+// Only https addresses are opened, and http ones when allowHttp is set;
+// any other address (file:, javascript:, intent:, ...) is refused with an
+// error line and never reaches the Java side.
+//
+//   Zad::WebView::Open("https://notice.vardel.test/today");
+//
+// Errors: a failing Java call throws platform::JavaException.
+//
+// Thread-safety: main thread only.
+#pragma once
+
+#include <string>
+
+namespace Zad {
+
+class WebView {
+ public:
+  // Returns whether the page was handed to the Java side.
+  static bool Open(const std::string& url);
+
+  static inline bool allowHttp = false;
+};
+
+}  // namespace Zad

@@ -1,0 +1,282 @@
+#include "platform/crash_reporter.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "platform/application.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+struct Settings {
+  bool debug = false;
+  std::string channel;
+  std::optional<std::string> version;
+  std::string user;
+  int delay = 0;
+  std::string appId;
+  std::string folder;
+  bool initialized = false;
+  std::vector<std::string> calls;
+};
+
+std::mutex settingsLock;
+Settings& State() {
+  static Settings settings;
+  return settings;
+}
+
+// What the signal handler writes, prepared outside it: the handler may only
+// read these published buffers and make system calls.
+std::vector<std::unique_ptr<char[]>> textBuffers;  // every buffer ever published, kept alive
+std::atomic<const char*> recordValues{nullptr};
+std::atomic<const char*> recordFolder{nullptr};
+std::array<char, 512> terminateReason{};
+std::atomic<bool> recording{false};
+std::array<struct sigaction, kFatalSignals.size()> previousActions{};
+std::terminate_handler previousTerminate = nullptr;
+
+const char* Publish(const std::string& text) {
+  auto buffer = std::make_unique<char[]>(text.size() + 1);
+  std::memcpy(buffer.get(), text.c_str(), text.size() + 1);
+  textBuffers.push_back(std::move(buffer));
+  return textBuffers.back().get();
+}
+
+void PublishValues(const Settings& s) {
+  recordValues.store(Publish(fmt::format("app_id={}\nchannel={}\nversion={}\nuser={}\ndelay={}\ndebug={}\n", s.appId,
+                                         s.channel, s.version.value_or(""), s.user, s.delay, s.debug)));
+}
+
+void Record(Settings& s, std::string call) {
+  s.calls.push_back(std::move(call));
+  if (s.initialized) PublishValues(s);
+}
+
+// Async-signal-safe output helpers.
+void WriteText(int fd, const char* text) {
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t written = write(fd, text, left);
+    if (written <= 0) return;
+    text += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+void FormatNumber(long value, char* out) {
+  char digits[24];
+  int n = 0;
+  const bool negative = value < 0;
+  unsigned long rest = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest);
+  int i = 0;
+  if (negative) out[i++] = '-';
+  while (n) out[i++] = digits[--n];
+  out[i] = '\0';
+}
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
+    default: return "signal";
+  }
+}
+
+void WriteRecord(int signal) {
+  const char* folder = recordFolder.load();
+  if (!folder) return;
+  char pid[24];
+  char now[24];
+  char number[24];
+  FormatNumber(static_cast<long>(getpid()), pid);
+  FormatNumber(static_cast<long>(time(nullptr)), now);
+  FormatNumber(signal, number);
+  char path[4096];
+  path[0] = '\0';
+  if (std::strlen(folder) + 64 >= sizeof(path)) return;
+  std::strcat(path, folder);
+  std::strcat(path, "/crash_");
+  std::strcat(path, pid);
+  std::strcat(path, "_");
+  std::strcat(path, now);
+  std::strcat(path, ".txt");
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  WriteText(fd, "signal=");
+  WriteText(fd, SignalName(signal));
+  WriteText(fd, " (");
+  WriteText(fd, number);
+  WriteText(fd, ")\n");
+  if (const char* values = recordValues.load()) WriteText(fd, values);
+  if (terminateReason[0]) {
+    WriteText(fd, "reason=");
+    WriteText(fd, terminateReason.data());
+    WriteText(fd, "\n");
+  }
+  WriteText(fd, "stack:\n");
+  void* frames[64];
+  const int count = backtrace(frames, 64);
+  backtrace_symbols_fd(frames, count, fd);
+  fsync(fd);
+  close(fd);
+}
+
+void OnFatalSignal(int signal, siginfo_t* info, void* context) {
+  if (!recording.exchange(true)) WriteRecord(signal);
+  // Hand the signal to whoever had it before; with the default action the
+  // process dies of it as it would have without us.
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    if (kFatalSignals[i] != signal) continue;
+    const struct sigaction& previous = previousActions[i];
+    if (previous.sa_flags & SA_SIGINFO) {
+      if (previous.sa_sigaction) {
+        previous.sa_sigaction(signal, info, context);
+        return;
+      }
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler) {
+      previous.sa_handler(signal);
+      return;
+    }
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+void OnTerminate() {
+  std::string reason = "uncaught exception";
+  if (std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& error) {
+      reason += ": " + std::string(error.what());
+    } catch (...) {
+      reason += " of a type that is not std::exception";
+    }
+  }
+  std::strncpy(terminateReason.data(), reason.c_str(), terminateReason.size() - 1);
+  if (previousTerminate) previousTerminate();
+  std::abort();
+}
+
+bool IsHexId(const std::string& id) {
+  return id.size() == 10 && id.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+}  // namespace
+
+void CrashReporter::SetDebugMode(bool debug) {
+  std::lock_guard lock(settingsLock);
+  State().debug = debug;
+  Record(State(), fmt::format("SetDebugMode({})", debug));
+}
+
+void CrashReporter::SetDefaults(const std::string& channel, const std::optional<std::string>& version,
+                                const std::string& user, int delay) {
+  std::lock_guard lock(settingsLock);
+  Settings& s = State();
+  s.channel = channel;
+  s.version = version;
+  s.user = user;
+  s.delay = delay;
+  Record(s, fmt::format("SetDefaults({}, {}, {}, {})", channel, version.value_or("<none>"), user, delay));
+}
+
+void CrashReporter::Init(const std::string& appId) {
+  std::lock_guard lock(settingsLock);
+  Settings& s = State();
+  s.calls.push_back(fmt::format("Init({})", appId));
+  if (!IsHexId(appId)) throw std::invalid_argument("crash-reporting app id is not 10 hexadecimal characters");
+  const std::filesystem::path folder = std::filesystem::path(Application::persistentDataPath()) / "crash";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error || !std::filesystem::is_directory(folder)) {
+    throw std::runtime_error("crash record folder " + folder.string() + " cannot be made: " + error.message());
+  }
+  s.appId = appId;
+  s.folder = folder.string();
+  s.initialized = true;
+  PublishValues(s);
+  recordFolder.store(Publish(s.folder));
+  // backtrace loads its unwinder on first use; do that now, not in the handler.
+  void* warm[4];
+  backtrace(warm, 4);
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  // A stack overflow leaves no stack for the handler: give this thread a
+  // spare one unless it has one already (sanitizers bring their own).
+  static std::array<char, 64 * 1024> spareStack;
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    stack_t spare{};
+    spare.ss_sp = spareStack.data();
+    spare.ss_size = spareStack.size();
+    sigaltstack(&spare, nullptr);
+  }
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    struct sigaction action {};
+    action.sa_sigaction = OnFatalSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(kFatalSignals[i], &action, &previousActions[i]);
+  }
+}
+
+void CrashReporter::EnableUncaughtExceptionHandler() {
+  std::lock_guard lock(settingsLock);
+  State().calls.push_back("EnableUncaughtExceptionHandler()");
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  previousTerminate = std::set_terminate(OnTerminate);
+}
+
+void CrashReporter::SetUserId(const std::string& userId) {
+  std::lock_guard lock(settingsLock);
+  State().user = userId;
+  Record(State(), fmt::format("SetUserId({})", userId));
+}
+
+bool CrashReporter::IsInitialized() {
+  std::lock_guard lock(settingsLock);
+  return State().initialized;
+}
+
+std::string CrashReporter::RecordFolder() {
+  std::lock_guard lock(settingsLock);
+  return State().folder;
+}
+
+std::vector<std::string> CrashReporter::Calls() {
+  std::lock_guard lock(settingsLock);
+  return State().calls;
+}
+
+}  // namespace platform

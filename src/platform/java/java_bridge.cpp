@@ -1,0 +1,37 @@
+#include <mutex>
+
+#include "platform/java/desktop_java_backend.h"
+#include "platform/java/java_class.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex backendLock;
+std::shared_ptr<JavaBackend>& Installed() {
+  static std::shared_ptr<JavaBackend> backend;
+  return backend;
+}
+
+}  // namespace
+
+std::shared_ptr<JavaBackend> JavaBridge::Backend() {
+  std::lock_guard lock(backendLock);
+  if (!Installed()) Installed() = std::make_shared<DesktopJavaBackend>();
+  return Installed();
+}
+
+void JavaBridge::Install(std::shared_ptr<JavaBackend> backend) {
+  std::lock_guard lock(backendLock);
+  Installed() = std::move(backend);
+}
+
+namespace java_detail {
+
+void ThrowResultMismatch(const std::string& method, JavaType wanted, const JavaValue& got) {
+  throw JavaException(method + " returned " + JavaTypeName(JavaTypeOf(got)) + ", not " + JavaTypeName(wanted));
+}
+
+}  // namespace java_detail
+
+}  // namespace platform

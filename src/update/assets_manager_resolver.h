@@ -1,0 +1,34 @@
+// The loader's AssetPathResolver while an AssetsManager lives: a weak handle
+// to the component, registered by its creation step and removed by its
+// destruction, so the loader never calls into a destroyed manager.
+//
+// Thread-safety: main thread only.
+#pragma once
+
+#include "loader/asset_path_resolver.h"
+#include "platform/object.h"
+
+namespace VardelEngine {
+
+class AssetsManager;
+
+class AssetsManagerResolver : public AssetPathResolver {
+ public:
+  explicit AssetsManagerResolver(AssetsManager* assets) : assets_(assets) {}
+
+  static void RegisterFor(AssetsManager* assets);
+  // Unregisters only when `assets` is the one registered.
+  static void UnregisterFor(AssetsManager* assets);
+
+  Resolution CheckAssetUrl(const std::string& path) override;
+  std::string ForceParsePathIngoreServer(const std::string& path) override;
+  // Records the download only when the loader's cache folder is the one the
+  // cache manifest describes; elsewhere the record would name other bytes.
+  void SetLocalUnpackAssetsData(const std::shared_ptr<UnpackAssetsData>& record) override;
+  bool BeforeCacheFileReplaced(const std::string& cacheFilePath) override;
+
+ private:
+  platform::Ref<AssetsManager> assets_;
+};
+
+}  // namespace VardelEngine

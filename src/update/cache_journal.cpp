@@ -1,0 +1,121 @@
+#include "update/cache_journal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/logger_helper.h"
+#include "platform/record_serializer.h"
+#include "update/record_path.h"
+
+namespace VardelEngine {
+namespace {
+
+std::string JsonString(const std::string& text) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace
+
+bool CacheJournal::Append(const std::string& line, bool sync) {
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    LoggerHelper::Error("CacheJournal--->>cannot open " + path_ + ": " + std::strerror(errno));
+    return false;
+  }
+  std::string bytes = line;
+  bytes.push_back('\n');
+  std::size_t written = 0;
+  bool ok = true;
+  while (ok && written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) written += static_cast<std::size_t>(n);
+  }
+  if (ok && sync) ok = ::fdatasync(fd) == 0;
+  const int saved = errno;
+  if (::close(fd) != 0) ok = false;
+  if (!ok) LoggerHelper::Error("CacheJournal--->>cannot write " + path_ + ": " + std::strerror(saved));
+  return ok;
+}
+
+// A drop must be on disk before the file goes; an add may be lost (the file
+// then simply has no record), and the next synced drop carries it anyway.
+bool CacheJournal::Drop(const std::string& p) {
+  std::string line(1, '-');
+  line += JsonString(p);
+  return Append(line, true);
+}
+
+bool CacheJournal::Add(const UnpackAssetsData& record) {
+  std::string line(1, '+');
+  line += platform::RecordSerializer::ToJson(record);
+  return Append(line, false);
+}
+
+int CacheJournal::Replay(ManifestMap* map) {
+  std::ifstream file(path_, std::ios::binary);
+  if (!file) return 0;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  file.close();
+  const std::size_t complete = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
+  if (complete < text.size()) {
+    LoggerHelper::Warning("CacheJournal--->>cut line ignored at the end of " + path_);
+    std::error_code ec;
+    std::filesystem::resize_file(path_, complete, ec);
+  }
+  int applied = 0;
+  std::size_t start = 0;
+  while (start < complete) {
+    const std::size_t end = text.find('\n', start);
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    bool ok = false;
+    if (line.size() > 1 && line[0] == '-') {
+      rapidjson::Document doc;
+      doc.Parse(line.data() + 1, line.size() - 1);
+      if (!doc.HasParseError() && doc.IsString()) {
+        map->Remove(std::string_view(doc.GetString(), doc.GetStringLength()));
+        ok = true;
+      }
+    } else if (line.size() > 1 && line[0] == '+') {
+      try {
+        const auto record = platform::RecordSerializer::FromJson<UnpackAssetsData>(line.substr(1));
+        if (!UnsafeRecordPathReason(record.p)) {
+          map->Set(record);
+          ok = true;
+        }
+      } catch (const platform::RecordSerializer::Error&) {
+      }
+    }
+    if (ok) {
+      ++applied;
+    } else {
+      LoggerHelper::Warning("CacheJournal--->>bad line skipped: " + PrintablePath(line));
+    }
+  }
+  return applied;
+}
+
+bool CacheJournal::Truncate() {
+  std::error_code ec;
+  if (!std::filesystem::exists(path_, ec)) return true;
+  std::filesystem::resize_file(path_, 0, ec);
+  if (ec) LoggerHelper::Error("CacheJournal--->>cannot truncate " + path_ + ": " + ec.message());
+  return !ec;
+}
+
+}  // namespace VardelEngine

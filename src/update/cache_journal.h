@@ -1,0 +1,44 @@
+// CacheJournal: the append-only record of cache changes beside the cache
+// manifest, so a kill between a file replacement and the next manifest save
+// leaves every record true to the bytes on disk.
+//
+//   journal.Drop(p);            // before the cache file of p is deleted or replaced (synced)
+//   ...replace the file...
+//   journal.Add(record);        // after the new bytes are on disk
+//   journal.Replay(&cacheMap);  // local phase: apply what the manifest missed
+//   journal.Truncate();         // after the manifest holding it all was written
+//
+// Lines: "-" + JSON string of p, or "+" + the record as JSON. A line cut by a
+// kill is ignored and cut off the file; a bad line is skipped with a warning.
+// Replaying twice gives the same map.
+//
+// Thread-safety: main thread only.
+#pragma once
+
+#include <string>
+
+#include "loader/unpack_assets_data.h"
+#include "update/manifest_map.h"
+
+namespace VardelEngine {
+
+class CacheJournal {
+ public:
+  void SetPath(std::string path) { path_ = std::move(path); }
+  const std::string& Path() const { return path_; }
+
+  // False (logged) when the line did not reach the disk; the caller must not
+  // then touch the file.
+  bool Drop(const std::string& p);
+  bool Add(const UnpackAssetsData& record);
+  // Applies the journal to `map`; returns the number of lines applied.
+  int Replay(ManifestMap* map);
+  bool Truncate();
+
+ private:
+  bool Append(const std::string& line, bool sync);
+
+  std::string path_;
+};
+
+}  // namespace VardelEngine

@@ -1,0 +1,118 @@
+// GameHttpManager: the update service, a component on its own persistent
+// object "GameHttpManager", created on first use.
+//
+//   GameHttpManager::_instance()->Init(platform::Delegate<void()>(boot, &Boot::OnLocalFilesRead));
+//
+// This part holds the service's fields, the local phase (the content version,
+// the cache, package and expansion-file manifests, the channel asset
+// configuration and the preload texts, read in that order; the callback runs
+// once the last has completed, whatever each read found), the stored update
+// list, and the server list of the init reply (areas, pages, recommended
+// server, the package on offer). Stale temporaries of killed atomic writes
+// are swept from the data folder before anything is read.
+//
+// Thread-safety: main thread only.
+#pragma once
+
+#include <rapidjson/document.h>
+#include <tsl/ordered_map.h>
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loader/unpack_assets_data.h"
+#include "platform/component.h"
+#include "platform/delegate.h"
+#include "update/assets_manager.h"
+#include "update/server_list.h"
+
+namespace VardelEngine {
+
+class GameHttpManager : public platform::Component {
+ public:
+  using JsonDocument = std::shared_ptr<const rapidjson::Value>;
+
+  static inline platform::Ref<GameHttpManager> instance;
+  // Creates the object "GameHttpManager" with the component on first use.
+  static GameHttpManager* _instance();
+
+  std::vector<std::int32_t> roleServerIdList;
+  platform::Delegate<void()> InitCallback;
+  std::string default_url;
+  std::string server_record_url;
+  std::string init_url;
+  std::shared_ptr<const rapidjson::Document> serverAllJson;
+  JsonDocument param_listJson;
+  JsonDocument switch_listJson;
+  JsonDocument server_infoJson;
+  JsonDocument version_infoJson;
+  JsonDocument package_infoJson;
+  JsonDocument assets_infoJson;
+  JsonDocument pay_infoJson;
+  std::optional<std::string> merge_spid;
+  JsonDocument page_server_infoJson;
+  std::string phpAssetsVersion;
+  std::int64_t TotalUpdateSize = 0;
+  std::int64_t CurrentUpdateSize = 0;
+  std::vector<std::shared_ptr<UnpackAssetsData>> needDown;
+  std::int32_t update_retry_times = 0;
+  std::int32_t update_retry_times_max = 4;
+  std::optional<GamePackageInfo> packageInfo;
+  static inline std::optional<std::vector<ServerInfo>> ServerInfoList = std::vector<ServerInfo>{};
+  tsl::ordered_map<std::string, ServerPageData> serverPageDic;
+  std::string assetsUnpack;
+  std::int32_t curerntUpdateAssetsCount = 0;
+  std::int32_t maxAssetsCount = 0;
+  static constexpr std::int32_t pivotKB = 1024;
+  static constexpr std::int32_t pivotMB = 1048576;
+
+  // Switches the demonstration build on or off (the channel asset
+  // configuration's "VOK_DEMO"). The boot registers its settings component's
+  // switch, which also starts the log copy; without it the flag and the
+  // logger's gate are set here.
+  static inline std::function<void(bool)> SetDemoBuildHook;
+  static void SetDemoBuild(bool state);
+
+  // Local phase.
+  void Init(platform::Delegate<void()> initCallback);
+  void Init_Local_Version();
+  void Init_Local_Version_Callback(const std::any& retValue, const std::any& param);
+  void GetAssetsLocalCacheFile();
+  void GetAssetsStreamingLocalFile();
+  void Init_Local_Streaming_Assets_File_Callback(const std::any& retValue, const std::any& param);
+  void GetAssetsStreamingObbLocalFile();
+  void Init_Local_Obb_Assets_File_Callback(const std::any& retValue, const std::any& param);
+  void GetChannelAssetsConfigLocalFile();
+  void Init_Local_Streaming_ChannelAssets_File_Callback(const std::any& retValue, const std::any& param);
+  void GetPreLoadConfigLocalFile();
+  void Init_Local_Streaming_PreLoadConfig_File_Callback(const std::any& retValue, const std::any& param);
+  // Stored update list -> server manifest map (when the content version did not change).
+  void GetAssetsLocalServerFile();
+
+  // Parsers; nullopt (logged) when the text does not parse.
+  static std::optional<ManifestMap> ParseAssetsUpdateFileJson(std::string text);
+  static std::optional<std::vector<ChannelAssetsConfigData>> ParseChannelAssetsUpdateFileJson(const std::string& text);
+  static std::optional<PreLoadTextMap> ParsePreLoadConfigFileJson(const std::string& text);
+
+  // Server list and package.
+  bool ParseServerListInfo();
+  std::optional<std::vector<ServerInfo>> ParseServerArea();
+  std::optional<ServerItem> FindRecommendServer() const;
+  std::optional<ServerItem> FindServer(std::int32_t serverid) const;
+  std::optional<GamePackageInfo> ParsePackageInfo() const;
+  bool ParsePackageInfoInfo();
+
+  void Awake() override;
+
+ private:
+  static AssetsManager& Assets();
+  // The text of a completed text load, or empty.
+  static std::string TextOf(const std::any& retValue);
+};
+
+}  // namespace VardelEngine

@@ -1,0 +1,47 @@
+// Which files of the content server's update list must be downloaded before
+// the game starts: every server record with f = 1 whose local record is
+// missing or has another fingerprint. The local record is the cache
+// manifest's while its file is on disk, else the package manifest's, else the
+// expansion-file manifest's (the first that has the path).
+//
+//   CacheFileIndex files = CacheFileIndex::Scan(cacheFolder);
+//   NeedList needDown = NeedDownload(server, cache, package, obb,
+//                                    [&files](std::string_view p) { return files.Contains(p); });
+//   auto record = needDown.Record(0);
+//
+// The list holds entries of the server map and keeps its storage, so it
+// stays valid when the map is replaced meanwhile.
+//
+// Thread-safety: reentrant over maps nobody changes meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "loader/unpack_assets_data.h"
+#include "update/manifest_map.h"
+
+namespace VardelEngine {
+
+using CacheFilePresence = std::function<bool(std::string_view p)>;
+
+struct NeedList {
+  std::vector<ManifestEntry> entries;
+  std::vector<std::shared_ptr<const void>> storage;
+
+  std::size_t Count() const { return entries.size(); }
+  std::shared_ptr<UnpackAssetsData> Record(std::size_t index) const { return ManifestMap::ToRecord(entries[index]); }
+  // The sum of `s` over the entries.
+  std::int64_t TotalSize() const;
+};
+
+NeedList NeedDownload(const ManifestMap& server, const ManifestMap& cache, const ManifestMap& package,
+                      const ManifestMap& obb, const CacheFilePresence& cacheFilePresent);
+
+// The sum of `s` over the records (absent entries skipped).
+std::int64_t CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records);
+
+}  // namespace VardelEngine

@@ -1,0 +1,183 @@
+#include "update/manifest_format.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <simdjson.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "core/logger_helper.h"
+#include "update/record_path.h"
+#include "util/file_helper.h"
+
+namespace VardelEngine {
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// Reads the text of a string member: a view into the document when it has no
+// escapes, else a decoded copy kept by `map`. Null and other kinds read empty.
+simdjson::error_code ReadText(od::value value, ManifestMap* map, std::string_view* out) {
+  std::string_view raw = value.raw_json_token();
+  if (raw.empty() || raw.front() != '"') return simdjson::SUCCESS;
+  while (!raw.empty() && raw.back() != '"') raw.remove_suffix(1);  // spaces up to the next token
+  if (raw.size() >= 2 && raw.find('\\') == std::string_view::npos) {
+    *out = raw.substr(1, raw.size() - 2);
+    return simdjson::SUCCESS;
+  }
+  std::string_view decoded;
+  if (auto error = value.get_string().get(decoded)) return error;
+  auto copy = std::make_shared<std::string>(decoded);
+  *out = *copy;
+  map->Keep(std::move(copy));
+  return simdjson::SUCCESS;
+}
+
+void ReadInt(od::value value, std::int32_t* out) {
+  // Another kind, a fraction or a value out of range keeps the 0.
+  std::int64_t number = 0;
+  if (value.get_int64().get(number) != simdjson::SUCCESS) return;
+  if (number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max()) {
+    *out = static_cast<std::int32_t>(number);
+  }
+}
+
+simdjson::error_code ReadRecord(od::object object, ManifestMap* map, ManifestEntry* entry) {
+  for (auto field : object) {
+    od::raw_json_string rawKey;
+    if (auto error = field.key().get(rawKey)) return error;
+    // The members are one plain letter; a key with an escape is decoded first.
+    const char* key = rawKey.raw();
+    char name = key[0] != '\\' && key[0] != '"' && key[1] == '"' ? key[0] : 0;
+    if (key[0] == '\\') {
+      std::string_view decoded;
+      if (auto error = field.unescaped_key().get(decoded)) return error;
+      if (decoded.size() == 1) name = decoded[0];
+    }
+    od::value value;
+    if (auto error = field.value().get(value)) return error;
+    simdjson::error_code error = simdjson::SUCCESS;
+    switch (name) {
+      case 'n': error = ReadText(value, map, &entry->n); break;
+      case 'm': error = ReadText(value, map, &entry->m); break;
+      case 'p': error = ReadText(value, map, &entry->p); break;
+      case 'a': error = ReadText(value, map, &entry->a); break;
+      case 'f': ReadInt(value, &entry->f); break;
+      case 's': ReadInt(value, &entry->s); break;
+      default: break;
+    }
+    if (error) return error;
+  }
+  return simdjson::SUCCESS;
+}
+
+simdjson::error_code ReadAll(od::parser& parser, const std::string& text, std::string_view who, ManifestMap* map) {
+  od::document document;
+  if (auto error = parser.iterate(text.data(), text.size(), text.capacity()).get(document)) return error;
+  od::array array;
+  if (auto error = document.get_array().get(array)) return error;
+  // Records take 60 bytes and more; growing the index step by step costs more.
+  map->Reserve(text.size() / 64);
+  for (auto element : array) {
+    od::object object;
+    if (auto error = element.get_object().get(object)) return error;
+    ManifestEntry entry;
+    if (auto error = ReadRecord(object, map, &entry)) return error;
+    if (const auto reason = UnsafeRecordPathReason(entry.p)) {
+      LoggerHelper::Error(std::string(who) + "--->>record skipped, " + *reason + ": " + PrintablePath(entry.p));
+      continue;
+    }
+    map->SetKept(entry);
+  }
+  // Past the last token the location is out of bounds; anything else trails.
+  if (document.current_location().error() == simdjson::SUCCESS) return simdjson::TRAILING_CONTENT;
+  return simdjson::SUCCESS;
+}
+
+}  // namespace
+
+std::string ReadStateFileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!file || ec) return {};
+  std::string text;
+  text.reserve(size + simdjson::SIMDJSON_PADDING);
+  text.resize(size);
+  file.read(text.data(), static_cast<std::streamsize>(size));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) return FileHelper::GetFileText(path);
+  if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
+    return FileHelper::GetFileText(path);
+  }
+  return text;
+}
+
+struct ManifestReader::Parser {
+  od::parser parser;
+};
+
+ManifestReader::ManifestReader() : parser_(std::make_unique<Parser>()) {}
+ManifestReader::~ManifestReader() = default;
+
+bool ManifestReader::Read(std::string text, std::string_view who, ManifestMap* out, std::string* error) {
+  out->Clear();
+  text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  auto kept = std::make_shared<const std::string>(std::move(text));
+  out->Keep(kept);
+  if (const auto code = ReadAll(parser_->parser, *kept, who, out)) {
+    out->Clear();
+    if (error) *error = simdjson::error_message(code);
+    return false;
+  }
+  return true;
+}
+
+bool ReadManifest(std::string text, std::string_view who, ManifestMap* out, std::string* error) {
+  ManifestReader reader;
+  return reader.Read(std::move(text), who, out, error);
+}
+
+std::optional<ManifestMap> ParseAssetsUpdateFileJson(std::string text) {
+  ManifestMap records;
+  std::string error;
+  if (!ReadManifest(std::move(text), "ParseAssetsUpdateFileJson", &records, &error)) {
+    LoggerHelper::Error("ParseAssetsUpdateFileJson(解析文件失败)--->" + error);
+    return std::nullopt;
+  }
+  return records;
+}
+
+std::string WriteManifest(const ManifestMap& map) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  const auto text = [&writer](std::string_view value) {
+    writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+  };
+  writer.StartArray();
+  map.ForEach([&](const ManifestEntry& e) {
+    writer.StartObject();
+    writer.Key("n");
+    text(e.n);
+    writer.Key("m");
+    text(e.m);
+    writer.Key("p");
+    text(e.p);
+    writer.Key("a");
+    text(e.a);
+    writer.Key("f");
+    writer.Int(e.f);
+    writer.Key("s");
+    writer.Int(e.s);
+    writer.EndObject();
+  });
+  writer.EndArray();
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace VardelEngine

@@ -1,0 +1,57 @@
+#include "update/record_path.h"
+
+#include <fmt/format.h>
+
+#include <array>
+
+namespace VardelEngine {
+
+namespace {
+
+// Bytes that end a segment or are refused anywhere.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  table[0x7F] = table['/'] = table['\\'] = table[':'] = true;
+  return table;
+}();
+
+const char* SegmentFault(std::string_view segment, bool first) {
+  if (segment.empty()) return first ? "absolute path" : "empty segment in path";
+  if (segment == ".") return "'.' segment in path";
+  if (segment == "..") return "'..' segment in path";
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> UnsafeRecordPathReason(std::string_view p) {
+  if (p.empty()) return "empty path";
+  std::size_t segmentStart = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (!kSpecial[c]) continue;
+    if (c == '\\') return "backslash in path";
+    if (c == ':') return "':' in path";
+    if (c != '/') return "control character in path";
+    if (const char* fault = SegmentFault(p.substr(segmentStart, i - segmentStart), segmentStart == 0)) return fault;
+    segmentStart = i + 1;
+  }
+  if (const char* fault = SegmentFault(p.substr(segmentStart), segmentStart == 0)) return fault;
+  return std::nullopt;
+}
+
+std::string PrintablePath(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text.substr(0, 256)) {
+    if (c < 0x20 || c == 0x7F) {
+      out += fmt::format("\\x{:02x}", c);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  if (text.size() > 256) out += "...";
+  return out;
+}
+
+}  // namespace VardelEngine

@@ -1,0 +1,123 @@
+// The crash reporter writes its record when a child process dies on purpose.
+#include "platform/crash_reporter.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "platform/application.h"
+#include "support/temp_folder.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool DiedAbnormally(int status) {
+  return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+}
+
+// Runs out of stack long before `depth` could wrap.
+int Recurse(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  if (depth < 0) return frame[0];
+  return Recurse(depth + 1) + frame[0];
+}
+
+constexpr int kStackOverflow = 1;
+
+// An exception nobody catches: the end of a thread's function.
+void ThrowUncaught() {
+  std::thread([] { throw std::runtime_error("table 7 has no row 3"); }).join();
+}
+
+class CrashReporterDeathTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    saved = Application::config();
+    ApplicationConfig config = saved;
+    config.persistentDataPath = data.path();
+    Application::Configure(config);
+  }
+  void TearDown() override { Application::Configure(saved); }
+
+  // Sets the reporter up as the SDK manager does, then crashes the way given.
+  static void SetUpAndCrash(int how) {
+    CrashReporter::SetDebugMode(false);
+    CrashReporter::SetDefaults("as1", std::nullopt, "", 0);
+    CrashReporter::Init("4be0c6f2a1");
+    CrashReporter::EnableUncaughtExceptionHandler();
+    CrashReporter::SetUserId("10001");
+    if (how == SIGSEGV) std::raise(SIGSEGV);
+    if (how == SIGABRT) std::abort();
+    if (how == kStackOverflow) Recurse(1);
+    ThrowUncaught();
+  }
+
+  std::string OnlyRecord() const {
+    const fs::path folder = fs::path(data.path()) / "crash";
+    std::string text;
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      ++count;
+      EXPECT_TRUE(entry.path().filename().string().starts_with("crash_")) << entry.path();
+      std::ifstream in(entry.path());
+      std::stringstream buffer;
+      buffer << in.rdbuf();
+      text = buffer.str();
+    }
+    EXPECT_EQ(count, 1);
+    return text;
+  }
+
+  test_support::TempFolder data;
+  ApplicationConfig saved;
+};
+
+TEST_F(CrashReporterDeathTest, AFatalSignalLeavesARecordWithTheValuesSet) {
+  struct Case {
+    int how;
+    const char* signal;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {SIGSEGV, "signal=SIGSEGV (11)", nullptr},
+      {kStackOverflow, "signal=SIGSEGV (11)", nullptr},
+      {SIGABRT, "signal=SIGABRT (6)", nullptr},
+      {0, "signal=SIGABRT (6)", "reason=uncaught exception: table 7 has no row 3"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(fs::path(data.path()) / "crash");
+    EXPECT_EXIT(SetUpAndCrash(c.how), DiedAbnormally, "");
+    const std::string record = OnlyRecord();
+    EXPECT_NE(record.find(c.signal), std::string::npos) << record;
+    for (const char* line : {"app_id=4be0c6f2a1\n", "channel=as1\n", "version=\n", "user=10001\n", "delay=0\n",
+                             "debug=false\n", "stack:\n"}) {
+      EXPECT_NE(record.find(line), std::string::npos) << line << " in\n" << record;
+    }
+    if (c.reason) {
+      EXPECT_NE(record.find(c.reason), std::string::npos) << record;
+    }
+    // The stack has frames beyond the handler itself.
+    EXPECT_GT(std::count(record.begin(), record.end(), '\n'), 10) << record;
+  }
+}
+
+TEST(CrashReporterTest, AnIdThatIsNotTenHexDigitsIsRefused) {
+  for (const char* id : {"", "4be0c6f2a", "4be0c6f2a1f", "4be0c6f2ag"}) {
+    EXPECT_THROW(CrashReporter::Init(id), std::invalid_argument) << id;
+  }
+  EXPECT_EQ(CrashReporter::Calls().back(), "Init(4be0c6f2ag)");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,125 @@
+// The manifest format: reader and writer, malformed texts, hostile paths.
+#include "update/manifest_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console_log.h"
+#include "support/log_capture.h"
+#include "platform/record_serializer.h"
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include "update/record_path.h"
+
+namespace VardelEngine {
+namespace {
+
+std::vector<std::string> Paths(const ManifestMap& map) {
+  std::vector<std::string> paths;
+  map.ForEach([&paths](const ManifestEntry& e) { paths.emplace_back(e.p); });
+  return paths;
+}
+
+TEST(ManifestFormatTest, ReadsByNameAndWritesInTheFormatOrder) {
+  const std::string text =
+      R"( [ {"s": 12, "x": {"deep": [1, {"p": "no"}]}, "p": "ab/hero.assetbundle", "m": "aa", "n": "hero", "f": 1},)"
+      R"(   {"p": "data/\u4e2d\"q\".txt", "n": null, "f": "1", "s": 1.5},)"
+      R"(   {"p": "ab/hero.assetbundle", "m": "bb", "a": "hero_alt", "f": 0, "s": 3000000000} ] )";
+  ManifestMap map;
+  std::string error;
+  ASSERT_TRUE(ReadManifest(text, "test", &map, &error)) << error;
+  EXPECT_EQ(Paths(map), (std::vector<std::string>{"ab/hero.assetbundle", "data/中\"q\".txt"}));
+  const ManifestEntry* hero = map.Find("ab/hero.assetbundle");
+  ASSERT_NE(hero, nullptr);
+  // The later duplicate wins in the place of the first; out-of-range and
+  // other-kind members read as 0 or empty.
+  EXPECT_EQ(hero->m, "bb");
+  EXPECT_EQ(hero->a, "hero_alt");
+  EXPECT_EQ(hero->n, "");
+  EXPECT_EQ(hero->f, 0);
+  EXPECT_EQ(hero->s, 0);
+  const ManifestEntry* quoted = map.Find("data/中\"q\".txt");
+  ASSERT_NE(quoted, nullptr);
+  EXPECT_EQ(quoted->f, 0);
+  EXPECT_EQ(quoted->s, 0);
+
+  EXPECT_EQ(WriteManifest(map),
+            R"([{"n":"","m":"bb","p":"ab/hero.assetbundle","a":"hero_alt","f":0,"s":0},)"
+            R"({"n":"","m":"","p":"data/中\"q\".txt","a":"","f":0,"s":0}])");
+  // The record serializer writes the same member order.
+  UnpackAssetsData record{"hero", "bb", "ab/hero.assetbundle", "", 1, 7};
+  EXPECT_EQ(platform::RecordSerializer::ToJson(record),
+            R"({"n":"hero","m":"bb","p":"ab/hero.assetbundle","a":"","f":1,"s":7})");
+
+  ManifestMap back;
+  ASSERT_TRUE(ReadManifest(WriteManifest(map), "test", &back, &error));
+  EXPECT_EQ(WriteManifest(back), WriteManifest(map));
+}
+
+TEST(ManifestFormatTest, TextsThatAreNotManifestsAreRefused) {
+  for (const std::string text : {"", "{}", "[1]", "[{\"p\":\"a\"}", "[{\"p\":\"a\"}] [", "[{\"p\":\"a\"}]]", "nul",
+                                 "[{\"p\":\"a\",}]", "\xff\xfe[]"}) {
+    SCOPED_TRACE(text);
+    ManifestMap map;
+    map.Set(UnpackAssetsData{"", "", "old", "", 0, 0});
+    std::string error;
+    EXPECT_FALSE(ReadManifest(text, "test", &map, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(map.Empty());
+  }
+  test_support::ScopedLogCapture capture;
+  EXPECT_FALSE(ParseAssetsUpdateFileJson("{}").has_value());
+  EXPECT_TRUE(capture.Contains("ParseAssetsUpdateFileJson(解析文件失败)--->"));
+  EXPECT_TRUE(ParseAssetsUpdateFileJson("[]").has_value());
+}
+
+// A record's path comes from the server: only clean relative paths pass, the
+// rest of the manifest is kept.
+TEST(ManifestFormatTest, HostilePathsAreSkippedWithAnErrorLine) {
+  const std::vector<std::string> hostile = {
+      "", "/etc/passwd", "../x", "a/../../x", "a/..", "..", ".", "./a", "a/./b", "a//b", "a/", "a\\b",
+      "..\\..\\x", "C:x", "c:/windows", "http://evil/x", "a\nb", std::string("a\0b", 3), "a\x7f", "a\tb", "\x1b[31m",
+  };
+  for (const std::string& p : hostile) {
+    SCOPED_TRACE(PrintablePath(p));
+    EXPECT_TRUE(UnsafeRecordPathReason(p).has_value());
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.String(p.data(), static_cast<rapidjson::SizeType>(p.size()));
+    const std::string text = std::string("[{\"p\":\"ok/one\"},{\"p\":") + buffer.GetString() + "},{\"p\":\"ok/two\"}]";
+    test_support::ScopedLogCapture capture;
+    ManifestMap map;
+    std::string error;
+    ASSERT_TRUE(ReadManifest(text, "ParseAssetsUpdateFileJson", &map, &error)) << error;
+    EXPECT_EQ(Paths(map), (std::vector<std::string>{"ok/one", "ok/two"}));
+    EXPECT_TRUE(capture.Contains("ParseAssetsUpdateFileJson--->>record skipped"));
+  }
+  for (const std::string p : {"a", "ab/hero.assetbundle", "data/中文/x y.png.bytes", "a..b/c.", ".hidden/x", "...x"}) {
+    EXPECT_FALSE(UnsafeRecordPathReason(p).has_value()) << p;
+  }
+}
+
+TEST(ManifestMapTest, RemovedEntriesComeBackInPlace) {
+  ManifestMap map;
+  for (const char* p : {"a", "b", "c"}) map.Set(UnpackAssetsData{p, "1", p, "", 1, 1});
+  EXPECT_TRUE(map.Remove("b"));
+  EXPECT_FALSE(map.Remove("b"));
+  EXPECT_EQ(map.Find("b"), nullptr);
+  EXPECT_EQ(Paths(map), (std::vector<std::string>{"a", "c"}));
+  map.Set(UnpackAssetsData{"b", "2", "b", "", 1, 1});
+  EXPECT_EQ(Paths(map), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(map.Count(), 3u);
+  EXPECT_EQ(map.Find("b")->m, "2");
+
+  ManifestMap other;
+  other.Set(UnpackAssetsData{"d", "1", "d", "", 1, 1});
+  other.Set(UnpackAssetsData{"a", "9", "a", "", 1, 1});
+  map.Merge(std::move(other));
+  EXPECT_EQ(Paths(map), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(map.Find("a")->m, "9");
+}
+
+}  // namespace
+}  // namespace VardelEngine

@@ -1,0 +1,116 @@
+// A player with the settings component on a temporary data folder and
+// package folder, for tests of the update service's local side. The player
+// can be killed (destroyed without the quit notification) and started again
+// on the same folders.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "loader/config.h"
+#include "loader/game_settings.h"
+#include "core/logger_helper.h"
+#include "loader/loader.h"
+#include "platform/application.h"
+#include "platform/http/http_client.h"
+#include "platform/player.h"
+#include "support/temp_folder.h"
+#include "update/assets_manager.h"
+#include "update/game_http_manager.h"
+
+namespace update_test {
+
+class UpdateFixture : public ::testing::Test {
+ protected:
+  UpdateFixture() {
+    saved_ = platform::Application::config();
+    data_ = temp_.path() + "/data/";
+    package_ = temp_.path() + "/package/";
+    std::filesystem::create_directories(data_);
+    std::filesystem::create_directories(package_ + "and");
+    StartPlayer();
+  }
+  ~UpdateFixture() override {
+    player_.reset();
+    VardelEngine::GameHttpManager::SetDemoBuild(false);
+    GameSettings::SET_Intranet(false);
+    GameSettings::ASSET_CACHE_NAME_D = "cache/";
+    GameSettings::isUseObb = false;
+    GameSettings::OBB_PLATFORM_PATH_D.clear();
+    config::assetsVersion = "0";
+    config::assetsURL.clear();
+    platform::Application::Configure(saved_);
+  }
+
+  void StartPlayer(platform::RuntimePlatform platform = platform::RuntimePlatform::LinuxPlayer) {
+    player_.reset();
+    platform::ApplicationConfig app = saved_;
+    app.platform = platform;
+    app.persistentDataPath = temp_.path() + "/data";
+    app.streamingAssetsPath = temp_.path() + "/package";
+    platform::Application::Configure(app);
+    player_ = std::make_unique<platform::Player>(&clock_);
+    // What the boot's settings component computes at start.
+    GameSettings::PLATFORM_PATH = "and/";
+    GameSettings::APP_PATH_D = data_;
+    GameSettings::STREAM_PATH_D = package_;
+    GameSettings::STREAM_PLATFORM_PATH_D = package_ + "and/";
+    GameSettings::STREAM_PLATFORM_PATH = GameSettings::STREAM_PLATFORM_PATH_D;
+    GameSettings::ASSET_CACHE_NAME_D = "cache/";
+    VardelEngine::Loader::Instance().Init(data_ + "cache/", false);
+  }
+  // Destroys the player without the quit notification, as a kill would.
+  void KillPlayer() { player_.reset(); }
+
+  VardelEngine::AssetsManager& assets() { return *VardelEngine::AssetsManager::_instance(); }
+  VardelEngine::GameHttpManager& http() { return *VardelEngine::GameHttpManager::_instance(); }
+
+  // Runs the local phase to its callback; false when it never came.
+  bool RunLocalPhase(int* calls = nullptr) {
+    int count = 0;
+    http().Init(platform::Delegate<void()>::Lambda([&count] { ++count; }));
+    const bool done = RunUntil([&count] { return count > 0; });
+    Frames(3);
+    if (calls) *calls = count;
+    return done;
+  }
+
+  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      player_->Tick();
+      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork()) client->WaitForWork(0.002);
+    }
+    return true;
+  }
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) player_->Tick();
+  }
+
+  static void Write(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+  test_support::TempFolder temp_{"update-test"};
+  platform::ApplicationConfig saved_;
+  std::string data_;
+  std::string package_;
+  platform::ManualClock clock_;
+  std::unique_ptr<platform::Player> player_;
+};
+
+}  // namespace update_test

@@ -1,0 +1,238 @@
+#include "content_pipeline/content_pipeline.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <utility>
+
+#include "loader/build_settings.h"
+#include "bundle/bundle_manifest.h"
+#include "bundle/bundle_writer.h"
+#include "content_crypt/content_crypt.h"
+#include "platform/atomic_file.h"
+#include "platform/record_serializer.h"
+#include "util/file_helper.h"
+
+namespace content_pipeline {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+bool HasPrefix(const std::string& path, const std::vector<std::string>& prefixes) {
+  return std::any_of(prefixes.begin(), prefixes.end(),
+                     [&path](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool ReadFile(const fs::path& path, Bytes* bytes, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    *error = "cannot read " + path.string();
+    return false;
+  }
+  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool Write(const std::string& path, std::string_view bytes, std::string* error) {
+  std::string reason;
+  if (platform::AtomicWriteFile(path, bytes, &reason)) return true;
+  *error = reason;
+  return false;
+}
+
+std::string_view View(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
+// The stored bytes of one content file, keyed by logical path.
+bool Collect(const std::string& folder, std::map<std::string, Bytes>* files, std::uint8_t amount, std::string* error) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    *error = "no content folder " + folder;
+    return false;
+  }
+  std::vector<fs::path> bundleSources;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory() && fs::exists(it->path() / "bundle.manifest")) {
+      bundleSources.push_back(it->path());
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file()) continue;
+    const std::string logical = fs::relative(it->path(), folder).generic_string();
+    Bytes bytes;
+    if (!ReadFile(it->path(), &bytes, error)) return false;
+    if (EndsWith(logical, ".dll")) {
+      bytes = content_crypt::XxteaEncrypt(bytes, VardelEngine::BuildSettings::kGameModuleKey);
+    } else if (EndsWith(logical, ".assetbundle") && !content_crypt::Scramble(bytes, amount, error)) {
+      *error = logical + ": " + *error;
+      return false;
+    }
+    (*files)[logical] = std::move(bytes);
+  }
+  if (ec) {
+    *error = "cannot list " + folder + ": " + ec.message();
+    return false;
+  }
+  for (const fs::path& source : bundleSources) {
+    const std::string manifest = (source / "bundle.manifest").string();
+    std::string name;
+    if (!bundle::ReadManifestName(manifest, &name, error)) return false;
+    bundle::BundleWriter writer(name);
+    if (!bundle::BuildFromManifest(source.string(), manifest, &writer, error)) return false;
+    Bytes bytes = writer.Build();
+    if (!content_crypt::Scramble(bytes, amount, error)) return false;
+    (*files)[fs::relative(source, folder).generic_string() + ".assetbundle"] = std::move(bytes);
+  }
+  return true;
+}
+
+std::string ManifestText(const std::vector<VardelEngine::UnpackAssetsData>& records) {
+  // The record serializer writes the members in the manifest's order.
+  return platform::RecordSerializer::ToJson(records);
+}
+
+std::string ChannelConfigText(const Options& options) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  writer.StartArray();
+  const auto entry = [&writer](const std::string& name, const std::string& path, const std::string& effect) {
+    writer.StartObject();
+    writer.Key("name");
+    writer.String(name.c_str());
+    writer.Key("path");
+    writer.String(path.c_str());
+    writer.Key("effect");
+    writer.String(effect.c_str());
+    writer.EndObject();
+  };
+  entry("VOK_DEMO", options.demo ? "1" : "0", "");
+  entry("Intranet", options.intranet ? "1" : "0", "");
+  entry("ChannelInfo", options.channelId, options.initUrl);
+  entry("gamereporturl", "", options.reportUrl);
+  writer.EndArray();
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace
+
+std::string PreloadConfigurationText() {
+  static const std::pair<const char*, const char*> kTexts[] = {
+      {"Network_Error", "网络错误"},
+      {"Failed_To_Get_Server_List", "获取服务器列表失败"},
+      {"Server_List_Data_Format_Error", "服务器列表数据格式错误"},
+      {"Title_Tip", "提示"},
+      {"Retry", "重试"},
+      {"Resource_File_Update_Failed", "资源文件更新失败"},
+      {"assetsURL", ""},
+      {"Version_Update", "版本更新"},
+      {"Download", "下载"},
+      {"Download_Game", "请下载新版本游戏"},
+      {"NotWifi_Tips", "当前不是WiFi网络，是否继续下载？"},
+      {"Cancel", "取消"},
+      {"Sure", "确定"},
+      {"Download_Res", "资源已更新，请重新启动游戏"},
+      {"Check_Local_Res_Ing", "正在检查本地资源"},
+      {"Comparing_File_Lists", "正在对比文件列表"},
+      {"Now_Loading_Res", "正在下载资源 "},
+      {"File_To_Update", "资源更新"},
+      {"Need_download_Res", "需要下载{0}MB资源"},
+      {"Download_Fail", "下载失败"},
+      {"Download_Res_Fail", "{0}下载失败"},
+      {"Get_Version_Info", "正在获取版本信息"},
+      {"CommonTips_C_T_D_11302", "确定"},
+      {"DownloadPanel_Title", "下载新版本"},
+      {"Config_Error", "配置错误"},
+      {"Download_Pause", "暂停"},
+      {"Download_Continue", "继续"},
+      {"Download_Install", "安装"},
+      {"DownloadPanel_Progress", "下载进度："},
+      {"Download_Packge_Failed", "安装包下载失败"},
+      {"Download_Failed_Left", "取消"},
+      {"Download_Failed_Right", "重试"},
+  };
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  writer.StartObject();
+  for (const auto& [key, text] : kTexts) {
+    writer.Key(key);
+    writer.StartObject();
+    writer.Key("content");
+    writer.String(text);
+    writer.EndObject();
+  }
+  writer.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool Build(const Options& options, std::vector<VardelEngine::UnpackAssetsData>* recordsOut, std::string* error) {
+  if (options.version.empty() || options.serverOut.empty()) {
+    *error = "a version and a server output folder are needed";
+    return false;
+  }
+  std::map<std::string, Bytes> files;
+  if (!Collect(options.contentFolder, &files, options.scrambleAmount, error)) return false;
+  std::vector<VardelEngine::UnpackAssetsData> records;
+  std::vector<VardelEngine::UnpackAssetsData> packaged;
+  // An intranet build asks for every content address below "and/".
+  const std::string serverRoot = options.serverOut + (options.intranet ? "/and/" : "/");
+  const std::string packagePlatform = options.packageOut + "/and/";
+  for (const auto& [logical, bytes] : files) {
+    VardelEngine::UnpackAssetsData record;
+    record.n = fs::path(logical).filename().string();
+    record.m = VardelEngine::FileHelper::GetMD5HashHex(View(bytes));
+    record.p = logical;
+    record.f = HasPrefix(logical, options.onDemandPrefixes) ? 0 : 1;
+    record.s = static_cast<std::int32_t>(bytes.size());
+    if (!Write(serverRoot + logical, View(bytes), error)) return false;
+    if (!options.packageOut.empty() && HasPrefix(logical, options.packagePrefixes)) {
+      if (!Write(packagePlatform + logical, View(bytes), error)) return false;
+      packaged.push_back(record);
+    }
+    records.push_back(std::move(record));
+  }
+  if (!Write(serverRoot + "unpackServer.json", ManifestText(records), error) ||
+      !Write(serverRoot + "version.txt", options.version, error)) {
+    return false;
+  }
+  if (!options.packageOut.empty()) {
+    const std::string packageVersion = options.packageVersion.empty() ? options.version : options.packageVersion;
+    const std::string channel = options.packageOut + "/channelassets/";
+    if (!Write(packagePlatform + "unpack.json", ManifestText(packaged), error) ||
+        !Write(packagePlatform + "version.txt", packageVersion, error) ||
+        !Write(channel + "assetsconfig.json", ChannelConfigText(options), error) ||
+        !Write(channel + "pre_load_configuration.json", PreloadConfigurationText(), error)) {
+      return false;
+    }
+  }
+  if (recordsOut) *recordsOut = std::move(records);
+  return true;
+}
+
+bool WriteSampleContent(const std::string& folder, std::string* error) {
+  const std::pair<const char*, std::string> kFiles[] = {
+      {"ab/hero/bundle.manifest", "name hero\ntext hero.txt first\n"},
+      {"ab/hero/hero.txt", "the hero"},
+      {"ab/ui/common/bundle.manifest", "name common\ntext welcome.txt welcome\n"},
+      {"ab/ui/common/welcome.txt", "欢迎"},
+      {"json/jsondb/bundle.manifest", "name jsondb\ntext db.json db\n"},
+      {"json/jsondb/db.json", "{\"items\":[1,2,3]}"},
+      {"patch/patch_p1.lua.txt", "-- patch 1\n"},
+      {"data/vdm/map1.bytes", std::string("\x01\x02\x03\x04", 4)},
+      {"ab/game.dll", "sample module image"},
+  };
+  for (const auto& [path, text] : kFiles) {
+    if (!Write(folder + "/" + path, text, error)) return false;
+  }
+  return true;
+}
+
+}  // namespace content_pipeline
