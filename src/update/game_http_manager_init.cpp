@@ -20,6 +20,7 @@
 #include "platform/console_log.h"
 #include "ui/main_tip_manager.h"
 #include "update/game_http_manager.h"
+#include "update/game_http_reported_manager.h"
 #include "util/vok_json_util.h"
 
 namespace VardelEngine {
@@ -126,6 +127,7 @@ std::string GameHttpManager::GetInitHttpUrl() {
 
 void GameHttpManager::Get_Http_InitInfo() {
   LoggerHelper::Debug("Get_Http_InitInfo 发送PHP初始化消息！");
+  GameHttpReportedManager::_instance()->ReportedFirstPHPLogBegin();
   InterSource::NetLoadData::_instance().LoadUrl(GetInitHttpUrl(),
                                                 LoadCallback(this, &GameHttpManager::Http_InitInfo_Callback), {});
 }
@@ -141,6 +143,7 @@ void GameHttpManager::Http_InitInfo_Callback(const std::any& retValue, const std
     LoggerHelper::Error("Http_InitInfo_Callback retValue is null!");
     key = "Failed_To_Get_Server_List";
   } else if (ParseHttpInitJson(jsonStr)) {
+    GameHttpReportedManager::_instance()->ReportedFirstPHPLogEnd();
     HttpInitSucceed();
     return;
   } else {
@@ -280,6 +283,7 @@ void GameHttpManager::SetServerPath() {
 }
 
 void GameHttpManager::HttpInitSucceed() {
+  GameHttpReportedManager::_instance()->ReportedUpdateAssPHPLogBeging();
   if (CheckApkVersionUpdate()) return;
   Zad::ChannelAgent::CommonUToS(Zad::ChannelUserInfo{}, "logStartDownloadResource", "1");
   if (CheckAssetsVersionUpdate()) {

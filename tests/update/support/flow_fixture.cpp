@@ -10,6 +10,7 @@
 #include "ui/launcher_resources.h"
 #include "ui/main_comm_tip_data.h"
 #include "ui/main_tip_manager.h"
+#include "update/game_http_reported_manager.h"
 
 namespace update_test {
 namespace {
@@ -43,6 +44,7 @@ FlowFixture::FlowFixture() {
   server_ = std::make_unique<dev_server::DevServer>(dev_server::DevServerOptions{.contentRoot = tree_, .initReply = "{}"});
   Zad::ChannelAgent::mPcChannelID = "and_channel";
   Zad::ChannelAgent::mPcInitUrl = server_->InitUrl() + ",example.test";
+  Zad::ChannelAgent::mPcReportUrl = server_->ReportUrl();
   VardelEngine::PreLoadTextMap texts;
   for (const auto& [key, text] : kTexts) texts.emplace(key, text);
   assets().AddPreLoadConfigAssetsDic(texts);
@@ -59,6 +61,9 @@ FlowFixture::~FlowFixture() {
   platform::Resources::UnloadAll();
   Zad::ChannelAgent::mPcChannelID.clear();
   Zad::ChannelAgent::mPcInitUrl.clear();
+  Zad::ChannelAgent::mPcReportUrl.clear();
+  VardelEngine::GameHttpReportedManager::gamereporturl.clear();
+  config::logReportDataUrl.clear();
   config::configDomainName.clear();
   config::useHttps = false;
   config::assetsURL2.clear();
