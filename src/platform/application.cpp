@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/console_log.h"
 #include "platform/player.h"
 #include "platform/thread_annotations.h"
 
@@ -114,6 +115,8 @@ std::string Application::streamingAssetsUrl() {
   if (platform() == RuntimePlatform::WindowsPlayer) return "file:///" + streamingAssetsPath();
   return "file://" + streamingAssetsPath();
 }
+
+void Application::OpenURL(const std::string& url) { Debug::Log("Application.OpenURL " + url); }
 
 void Application::Quit(int exitCode) {
   TheState().quitting = true;

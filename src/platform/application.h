@@ -49,6 +49,8 @@ class Application {
   // "jar:file://" + dataPath + "!/assets" on Android, "file://" + path elsewhere.
   static std::string streamingAssetsUrl();
 
+  // Hands `url` to the system's browser; the desktop build logs it.
+  static void OpenURL(const std::string& url);
   // Asks the running player to stop after the current frame.
   static void Quit(int exitCode = 0);
   static bool isQuitting();

@@ -107,9 +107,74 @@ class GameHttpManager : public platform::Component {
   std::optional<GamePackageInfo> ParsePackageInfo() const;
   bool ParsePackageInfoInfo();
 
+  // Init handshake.
+  void Get_Http_InitInfo();
+  void R_Get_Http_InitInfo();
+  std::string GetInitHttpUrl();
+  static std::string GetDomainName();
+  void Http_InitInfo_Callback(const std::any& retValue, const std::any& param);
+  bool CheckPHPIsFaile(const std::string& jsonStr);
+  bool ParseHttpInitJson(const std::string& jsonStr);
+  static void SetServerPath();
+  void HttpInitSucceed();
+  void Get_Http_InitInfoAgain();
+  void Http_InitInfoAgain_Callback(const std::any& retValue, const std::any& param);
+
+  // Switches of the init reply; a missing or non-boolean switch reads false.
+  bool GetPHPSwitchListState(const std::string& key) const;
+  bool CheckIsOpenLoadingProgress() const;
+  bool CheckIsIosAuditing() const;
+  bool CheckIosAuditShowConfirm() const;
+  bool CheckIosAuditShowPercent() const;
+
+  // Versions and the package offer.
+  static bool CheckVersion(const std::string& currentVersion, const std::string& serverVersion);
+  static bool CheckAssetsVersion(const std::string& currentVersion, const std::string& serverVersion);
+  bool CheckApkVersionUpdate();
+  bool CheckApkVersionUpdateByVerifyLogin(const std::string& serverVersion);
+  bool CheckResVersionUpdateByVerifyLogin(const std::string& serverVersion);
+
+  // Content update.
+  bool CheckAssetsVersionUpdate();
+  void Get_Http_AssetsUpdateFile();
+  void R_Get_Http_AssetsUpdateFile();
+  void Http_AssetsUpdateFile_Callback(const std::any& retValue, const std::any& param);
+  void CheckAssetsUpdate();
+  static std::int64_t CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records);
+  void NetLoadAsset(std::shared_ptr<UnpackAssetsData> record);
+  void NetAssetsLoadDown(const std::any& retValue, const std::any& param);
+  std::string ConvertToFileSizeString(std::int64_t current, std::int64_t total) const;
+  void UpdateFinish();
+  void AssetsUpdateComplete();
+  static std::string get_uft8(const std::string& text) { return text; }
+
+  // Downloaded files must match their record's MD5 fingerprint.
+  static inline bool VerifyDownloadMd5 = true;
+
+  // The boot's finish step, registered by the boot (update cannot reach it).
+  static inline std::function<void()> BootUpdateFinishHook;
+
   void Awake() override;
 
  private:
+  // The preload text of `key`, or "".
+  static std::string Text(const std::string& key);
+  // A one-button system tip of 640 x 360.
+  static void OpenSystemTip(const std::string& title, const std::string& text, const std::string& caption,
+                            std::function<void()> onPress, std::int32_t fontSize = 0);
+  bool CheckPHPIsFaile(const std::string& jsonStr, void (GameHttpManager::*retry)());
+  void OfferPackage(const std::string& message, const std::string& offeredNumber);
+  void StartPackageDownload(const std::string& offeredNumber);
+  static void SendTip(const std::string& text);
+  // Stores the checked bytes of `record` and records it; false (logged) when they are not whole on disk.
+  bool StoreDownload(const UnpackAssetsData& record, const std::vector<std::uint8_t>& bytes);
+  void RetryDownload(const std::shared_ptr<UnpackAssetsData>& record);
+  bool HasSpaceFor(std::int64_t bytes) const;
+
+  // Whether a download chain runs, and whether this run has read a server content version.
+  bool chainRunning_ = false;
+  bool phpVersionRead_ = false;
+
   static AssetsManager& Assets();
   // The text of a completed text load, or empty.
   static std::string TextOf(const std::any& retValue);

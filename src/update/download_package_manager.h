@@ -1,0 +1,32 @@
+// DownloadPackageManager: opens the package download panel from the built-in
+// template "DownloadPackagePanel" under the launcher UI canvas.
+//
+//   DownloadPackageManager::GetInstance()->OpenDownloadPackagePanel({{"version", "104"}, {"url", url}});
+//
+// Thread-safety: main thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace platform {
+class Template;
+}
+
+namespace VardelEngine {
+
+class DownloadPackageManager {
+ public:
+  static DownloadPackageManager* GetInstance();
+
+  // `dic`: "version" (the dot-free number), "url", and "md5" and "size" when known.
+  void OpenDownloadPackagePanel(const std::map<std::string, std::string>& dic);
+
+  std::shared_ptr<platform::Template> DownloadPackagePanel;
+
+ private:
+  static inline DownloadPackageManager* _instance = nullptr;
+};
+
+}  // namespace VardelEngine

@@ -1,0 +1,262 @@
+// GameHttpManager: the content update: version check, update list,
+// comparison with the local manifests, one download at a time with retries
+// alternating between the two content servers, and the finish.
+#include <fmt/format.h>
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "bridge/channel_agent.h"
+#include "core/logger_helper.h"
+#include "core/msg_dispatch.h"
+#include "loader/config.h"
+#include "loader/game_settings.h"
+#include "loader/loaded_value.h"
+#include "loader/net_load_data.h"
+#include "platform/console_log.h"
+#include "update/game_http_manager.h"
+#include "util/file_helper.h"
+#include "util/main_local_msg_type.h"
+#include "util/vok_json_util.h"
+
+namespace VardelEngine {
+
+void GameHttpManager::SendTip(const std::string& text) {
+  MsgDispatch::SendMsg(MsgId{std::int32_t{MainLocalMsgType::UPDATE_LOADING_TIP}}, text);
+}
+
+bool GameHttpManager::CheckAssetsVersionUpdate() {
+  if (!switch_listJson) {
+    LoggerHelper::Debug("不用更新资源! switch_listJson is null!");
+    return false;
+  }
+  SendTip(Text("Check_Local_Res_Ing"));
+  phpAssetsVersion = config::assetsVersion;
+  if (assets_infoJson) phpAssetsVersion = VokJsonUtil::GetString(assets_infoJson.get(), "version");
+  phpVersionRead_ = true;
+  if (!GetPHPSwitchListState("update_assets")) {
+    LoggerHelper::Debug("不用更新资源! update_assets is false!");
+    return false;
+  }
+  platform::Debug::Log("Check---->CheckAssetsVersionUpdate:True-->" + phpAssetsVersion);
+  if (CheckAssetsVersion(config::assetsVersion, phpAssetsVersion)) {
+    if (!config::assetsURL.empty()) {
+      LoggerHelper::Debug("需要更新资源! update_assets is true! url=" + Assets().GetAssetsUpdateUrl(phpAssetsVersion));
+      return true;
+    }
+    LoggerHelper::Debug("不用更新资源! update_url is null!");
+    return false;
+  }
+  LoggerHelper::Debug("不用更新资源! 是最新版本!" + config::assetsVersion + "   " + phpAssetsVersion);
+  return false;
+}
+
+void GameHttpManager::Get_Http_AssetsUpdateFile() {
+  const std::string address = Assets().GetAssetsUpdateUrl(phpAssetsVersion);
+  LoggerHelper::Debug("去服务器获取最新的资源更新列表! 服务器资源版本地址:" + address);
+  InterSource::NetLoadData::_instance().LoadUrl(
+      address, LoadCallback(this, &GameHttpManager::Http_AssetsUpdateFile_Callback), {});
+}
+
+void GameHttpManager::R_Get_Http_AssetsUpdateFile() { Get_Http_AssetsUpdateFile(); }
+
+void GameHttpManager::Http_AssetsUpdateFile_Callback(const std::any& retValue, const std::any& /*param*/) {
+  assetsUnpack = TextOf(retValue);
+  Assets().ClearServerUnpackAssetsDic();
+  if (!assetsUnpack.empty()) {
+    if (auto records = ParseAssetsUpdateFileJson(assetsUnpack); records && !records->Empty()) {
+      Assets().AddServerUnpackAssetsDic(std::move(*records));
+      CheckAssetsUpdate();
+      return;
+    }
+  }
+  assetsUnpack.clear();
+  LoggerHelper::Warning("Http_AssetsUpdateFile_Callback retValue is null! 服务器找不到文件，或者返还的数据是错误的！");
+  OpenSystemTip(Text("Network_Error"), Text("Resource_File_Update_Failed"), Text("Retry"),
+                [this, self = platform::Ref<GameHttpManager>(this)] {
+                  if (self) R_Get_Http_AssetsUpdateFile();
+                });
+}
+
+void GameHttpManager::CheckAssetsUpdate() {
+  if (chainRunning_) {
+    LoggerHelper::Warning("CheckAssetsUpdate--->>a download chain is running; this comparison is skipped");
+    return;
+  }
+  LoggerHelper::Debug("对比更新文件,检测是否需要更新------------------->>>>>>.");
+  SendTip(Text("Comparing_File_Lists"));
+  needDown.clear();
+  AssetsManager& assets = Assets();
+  const bool empty = assets.ServerUnpackAssetsDataDic.Empty();
+  if (empty) LoggerHelper::Error("没有需要更新的文件，服务器的更新文件数据是空的(有问题)！");
+  assets.ServerUnpackAssetsDataDic.ForEach([&](const ManifestEntry& server) {
+    if (server.f != 1) return;
+    const ManifestEntry* local = assets.LocalUnpackAssetsDataDic.Find(server.p);
+    if (!local) local = assets.PackageAssetsDataDic.Find(server.p);
+    if (!local) local = assets.ObbUnpackAssetsDataDic.Find(server.p);
+    if (local && local->m == server.m) return;
+    needDown.push_back(std::make_shared<UnpackAssetsData>(UnpackAssetsData{
+        std::string(server.n), std::string(server.m), std::string(server.p), std::string(server.a), server.f, server.s}));
+  });
+  curerntUpdateAssetsCount = 0;
+  maxAssetsCount = static_cast<std::int32_t>(needDown.size());
+  LoggerHelper::Debug("需要更新的文件数量:   " + std::to_string(maxAssetsCount));
+  for (const auto& record : needDown) LoggerHelper::Debug("需要更新的文件:" + record->p);
+  CurrentUpdateSize = 0;
+  TotalUpdateSize = CalculateUpdateSize(needDown);
+  if (maxAssetsCount > 0) {
+    if (!HasSpaceFor(TotalUpdateSize)) {
+      OpenSystemTip(Text("Network_Error"), Text("Resource_File_Update_Failed"), Text("Retry"),
+                    [this, self = platform::Ref<GameHttpManager>(this)] {
+                      if (self) CheckAssetsUpdate();
+                    });
+      return;
+    }
+    chainRunning_ = true;
+    if (!CheckIosAuditShowConfirm()) {
+      SendTip(Text("Now_Loading_Res"));
+      NetLoadAsset(nullptr);
+      return;
+    }
+    const std::string text = fmt::format(fmt::runtime(Text("Need_download_Res")),
+                                         static_cast<float>(TotalUpdateSize) / 1024 / 1024);
+    OpenSystemTip(Text("File_To_Update"), text, Text("Sure"), [this, self = platform::Ref<GameHttpManager>(this)] {
+      if (!self) return;
+      SendTip(Text("Now_Loading_Res"));
+      NetLoadAsset(nullptr);
+    });
+    return;
+  }
+  if (!empty) LoggerHelper::Debug("(没有需要马上更新的资源)--------------->>>>");
+  UpdateFinish();
+}
+
+bool GameHttpManager::HasSpaceFor(std::int64_t bytes) const {
+  std::error_code error;
+  const std::filesystem::space_info space = std::filesystem::space(GameSettings::APP_PATH_D, error);
+  if (error) {
+    LoggerHelper::Warning("CheckAssetsUpdate--->>free space of " + GameSettings::APP_PATH_D + " unknown: " +
+                          error.message());
+    return true;
+  }
+  if (space.available >= static_cast<std::uintmax_t>(bytes)) return true;
+  LoggerHelper::Error(fmt::format("CheckAssetsUpdate--->>{} bytes to download, {} free in {}", bytes,
+                                  space.available, GameSettings::APP_PATH_D));
+  return false;
+}
+
+std::int64_t GameHttpManager::CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records) {
+  std::int64_t total = 0;
+  for (const auto& record : records) {
+    if (record) total += record->s;
+  }
+  return total;
+}
+
+void GameHttpManager::NetLoadAsset(std::shared_ptr<UnpackAssetsData> record) {
+  if (!record) {
+    update_retry_times = 0;
+    if (needDown.empty()) return;
+    record = needDown.front();
+    needDown.erase(needDown.begin());
+  }
+  const std::string& base =
+      !config::assetsURL2.empty() && update_retry_times % 2 == 1 ? config::assetsURL2 : config::assetsURL;
+  const std::string address = base + GameSettings::PLATFORM_SERVER_PATH + record->p + "?" + record->m;
+  LoggerHelper::Debug("---------->>" + address);
+  SendTip(Text("Now_Loading_Res") + ConvertToFileSizeString(CurrentUpdateSize, TotalUpdateSize));
+  InterSource::NetLoadData::_instance().LoadNetworkData(
+      address, LoadCallback(this, &GameHttpManager::NetAssetsLoadDown), record, false, true);
+}
+
+bool GameHttpManager::StoreDownload(const UnpackAssetsData& record, const std::vector<std::uint8_t>& bytes) {
+  if (record.s > 0 && bytes.size() != static_cast<std::size_t>(record.s)) {
+    LoggerHelper::Warning(fmt::format("NetAssetsLoadDown--->>{} has {} bytes, the list says {}", record.p,
+                                      bytes.size(), record.s));
+    return false;
+  }
+  const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (VerifyDownloadMd5 && FileHelper::GetMD5HashHex(view) != record.m) {
+    LoggerHelper::Warning("NetAssetsLoadDown--->>" + record.p + " does not match its fingerprint " + record.m);
+    return false;
+  }
+  const std::optional<std::string> path = AssetsManager::GetCachePath(record.p);
+  if (!path) return false;  // logged by GetCachePath
+  AssetsManager& assets = Assets();
+  if (!assets.DropLocalUnpackAssetsData(record.p)) return false;
+  LoggerHelper::Debug("保存更新的文件:" + *path);
+  FileHelper::WriteBytes(*path, view);
+  std::error_code error;
+  if (std::filesystem::file_size(*path, error) != bytes.size() || error) {
+    LoggerHelper::Error("NetAssetsLoadDown--->>" + *path + " was not written whole");
+    return false;
+  }
+  assets.SetLocalUnpackAssetsData(std::make_shared<UnpackAssetsData>(record));
+  return true;
+}
+
+void GameHttpManager::NetAssetsLoadDown(const std::any& retValue, const std::any& param) {
+  const auto* held = std::any_cast<std::shared_ptr<UnpackAssetsData>>(&param);
+  if (!held || !*held) return;
+  const std::shared_ptr<UnpackAssetsData> record = *held;
+  const LoadedBytes bytes = LoadedValue::Bytes(retValue);
+  if (!bytes || !StoreDownload(*record, *bytes)) {
+    RetryDownload(record);
+    return;
+  }
+  CurrentUpdateSize += record->s;
+  NetLoadAsset(nullptr);
+  ++curerntUpdateAssetsCount;
+  if (curerntUpdateAssetsCount >= maxAssetsCount) UpdateFinish();
+}
+
+void GameHttpManager::RetryDownload(const std::shared_ptr<UnpackAssetsData>& record) {
+  ++update_retry_times;
+  const std::string line = "failed to download " + record->n + "  path:" + record->p;
+  if (update_retry_times <= update_retry_times_max) {
+    LoggerHelper::Warning(line + "  直接重新下载!");
+    NetLoadAsset(record);
+    return;
+  }
+  LoggerHelper::Warning(line + "  弹出确认框，是否重新下载!");
+  const std::string text = fmt::format(fmt::runtime(Text("Download_Res_Fail")), record->p);
+  OpenSystemTip(Text("Download_Fail"), text, Text("Retry"),
+                [this, record, self = platform::Ref<GameHttpManager>(this)] {
+                  if (!self) return;
+                  update_retry_times = 0;
+                  NetLoadAsset(record);
+                });
+}
+
+std::string GameHttpManager::ConvertToFileSizeString(std::int64_t current, std::int64_t total) const {
+  if (CheckIosAuditShowPercent()) {
+    const double ratio = total == 0 ? 0.0 : static_cast<double>(current) / static_cast<double>(total);
+    return fmt::format("{:.15g}%", std::nearbyint(ratio * 100.0) / 100.0 * 100.0);
+  }
+  if (total >= pivotMB) {
+    return fmt::format("{:.2f} / {:.2f} MB", static_cast<float>(current) / pivotMB,
+                       static_cast<float>(total) / pivotMB);
+  }
+  if (total >= pivotKB) return fmt::format("{} / {} KB", current / pivotKB, total / pivotKB);
+  return fmt::format("{} / {} B", current, total);
+}
+
+void GameHttpManager::UpdateFinish() {
+  chainRunning_ = false;
+  AssetsManager& assets = Assets();
+  if (!assetsUnpack.empty()) assets.Save_Server_Assets_Unpack(assetsUnpack);
+  assets.Save_Local_Assets_Unpack();
+  // Without a server version read in this run the device holds the current one.
+  if (phpVersionRead_) config::assetsVersion = phpAssetsVersion;
+  Zad::ChannelAgent::CommonUToS(Zad::ChannelUserInfo{}, "logDownloadResourceSuccess", "1");
+  assets.Save_Local_Version();
+  if (BootUpdateFinishHook) BootUpdateFinishHook();
+}
+
+void GameHttpManager::AssetsUpdateComplete() {
+  ++curerntUpdateAssetsCount;
+  if (curerntUpdateAssetsCount == maxAssetsCount) UpdateFinish();
+}
+
+}  // namespace VardelEngine

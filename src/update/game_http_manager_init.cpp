@@ -1,0 +1,354 @@
+// GameHttpManager: the init-server handshake, its retry dialogs, the parse of
+// the reply into the settings, and the switch queries.
+#include <rapidjson/document.h>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "bridge/channel_agent.h"
+#include "bridge/device_tool.h"
+#include "bridge/game_sdk_manager.h"
+#include "core/logger_helper.h"
+#include "loader/config.h"
+#include "loader/game_settings.h"
+#include "loader/loaded_value.h"
+#include "loader/loader.h"
+#include "loader/net_load_data.h"
+#include "platform/console_log.h"
+#include "ui/main_tip_manager.h"
+#include "update/game_http_manager.h"
+#include "update/game_http_reported_manager.h"
+#include "util/vok_json_util.h"
+
+namespace VardelEngine {
+namespace {
+
+// RFC 3986 unreserved bytes stay as they are; every other byte is %XX.
+std::string PercentEncode(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size());
+  for (const unsigned char c : value) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+// The pieces of `text` between commas, empty ones dropped.
+std::vector<std::string> SplitComma(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    if (end > start) pieces.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
+bool IsHttpUrl(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
+
+const JsonNode* Member(const JsonNode& node, const char* key) {
+  if (!node.IsObject()) return nullptr;
+  const auto it = node.FindMember(key);
+  return it == node.MemberEnd() ? nullptr : &it->value;
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string GameHttpManager::Text(const std::string& key) {
+  return Assets().GetPreLoadConfigConfig(key).value_or(std::string());
+}
+
+void GameHttpManager::OpenSystemTip(const std::string& title, const std::string& text, const std::string& caption,
+                                    std::function<void()> onPress, std::int32_t fontSize) {
+  MainTipParam param;
+  param.isSystemTip = true;
+  param.Width = 640;
+  param.Height = 360;
+  param.Title = title;
+  param.Text = text;
+  if (fontSize > 0) param.TextFontSize = fontSize;
+  param.isOneButton = true;
+  param.MButtonFont = caption;
+  param.MCallBack = std::move(onPress);
+  MainTipManager::GetInstance()->OpenTip(param);
+}
+
+std::string GameHttpManager::GetDomainName() {
+  if (config::configDomainName.empty()) {
+    const std::vector<std::string> pieces = SplitComma(Zad::ChannelAgent::GetInitUrl());
+    if (pieces.size() >= 2) {
+      config::configDomainName = pieces[1];
+      config::useHttps = pieces[0].find("https") != std::string::npos;
+      platform::Debug::Log("当前使用配置的域名！");
+    } else {
+      config::configDomainName = config::domainName;
+      platform::Debug::Log("当前使用默认的域名！");
+    }
+  }
+  return config::configDomainName;
+}
+
+std::string GameHttpManager::GetInitHttpUrl() {
+  const std::string channel = GameSdkManager::_instance()->GetChannel();
+  default_url = "http://cls." + GetDomainName() + "/" + channel + "/query.php";
+  const std::string text = Zad::ChannelAgent::GetInitUrl();
+  if (text.empty()) LoggerHelper::Warning("使用默认HTTP地址-->" + default_url);
+  const std::vector<std::string> pieces = SplitComma(text);
+  init_url = pieces.empty() ? default_url : pieces[0];
+  config::useHttps = init_url.find("https") != std::string::npos;
+  config::baseAssetsVersion = config::assetsVersion;
+  const std::string address = init_url + "?plat=" + PercentEncode(channel) +
+                              "&pkg=" + PercentEncode(Zad::DeviceTool::GetVersion()) +
+                              "&asset=" + PercentEncode(config::assetsVersion) +
+                              "&device=" + PercentEncode(Zad::DeviceTool::GetDeviceID()) +
+                              "&os=" + PercentEncode(GameSettings::GetOs());
+  LoggerHelper::Debug("http初始化地址-->" + address);
+  return address;
+}
+
+void GameHttpManager::Get_Http_InitInfo() {
+  LoggerHelper::Debug("Get_Http_InitInfo 发送PHP初始化消息！");
+  GameHttpReportedManager::_instance()->ReportedFirstPHPLogBegin();
+  InterSource::NetLoadData::_instance().LoadUrl(GetInitHttpUrl(),
+                                                LoadCallback(this, &GameHttpManager::Http_InitInfo_Callback), {});
+}
+
+void GameHttpManager::R_Get_Http_InitInfo() { Get_Http_InitInfo(); }
+
+void GameHttpManager::Http_InitInfo_Callback(const std::any& retValue, const std::any& /*param*/) {
+  const LoadedText text = LoadedValue::Text(retValue);
+  const std::string jsonStr = text ? *text : std::string();
+  if (CheckPHPIsFaile(jsonStr)) return;
+  std::string key;
+  if (jsonStr.empty()) {
+    LoggerHelper::Error("Http_InitInfo_Callback retValue is null!");
+    key = "Failed_To_Get_Server_List";
+  } else if (ParseHttpInitJson(jsonStr)) {
+    GameHttpReportedManager::_instance()->ReportedFirstPHPLogEnd();
+    HttpInitSucceed();
+    return;
+  } else {
+    LoggerHelper::Error("Http_InitInfo_Callback retValue parse failed!   jsonStr: " + jsonStr);
+    key = "Server_List_Data_Format_Error";
+  }
+  OpenSystemTip(Text("Network_Error"), Text(key), Text("Retry"), [this, self = platform::Ref<GameHttpManager>(this)] {
+    if (self) R_Get_Http_InitInfo();
+  });
+}
+
+bool GameHttpManager::CheckPHPIsFaile(const std::string& jsonStr) {
+  return CheckPHPIsFaile(jsonStr, &GameHttpManager::R_Get_Http_InitInfo);
+}
+
+bool GameHttpManager::CheckPHPIsFaile(const std::string& jsonStr, void (GameHttpManager::*retry)()) {
+  if (jsonStr.empty()) return false;
+  LoggerHelper::Debug(jsonStr);
+  static constexpr std::string_view kPrefix = "HttpError:";
+  if (!jsonStr.starts_with(kPrefix)) return false;
+  OpenSystemTip(
+      Text("Title_Tip"), ReplaceAll(jsonStr, kPrefix, ""), Text("Retry"),
+      [this, retry, self = platform::Ref<GameHttpManager>(this)] {
+        if (self) (this->*retry)();
+      },
+      36);
+  return true;
+}
+
+bool GameHttpManager::ParseHttpInitJson(const std::string& jsonStr) {
+  serverAllJson.reset();
+  page_server_infoJson.reset();
+  param_listJson.reset();
+  switch_listJson.reset();
+  server_infoJson.reset();
+  version_infoJson.reset();
+  package_infoJson.reset();
+  assets_infoJson.reset();
+  pay_infoJson.reset();
+  try {
+    auto document = std::make_shared<rapidjson::Document>();
+    document->Parse(jsonStr.data(), jsonStr.size());
+    if (document->HasParseError() || !document->IsObject()) {
+      LoggerHelper::Error("serverAllJson is null!    \n" + jsonStr);
+      return false;
+    }
+    serverAllJson = document;
+    // Sub-documents share the ownership of the whole reply.
+    const auto sub = [&document](const JsonNode* node) { return JsonDocument(document, node); };
+    if (const JsonNode* params = Member(*document, "param_list")) {
+      param_listJson = sub(params);
+      const auto read = [params](const char* key) { return VokJsonUtil::GetString(params, key); };
+      // Content addresses become download and cache-path prefixes: only web addresses.
+      for (const char* key : {"update_url", "update_url2"}) {
+        if (const std::string url = read(key); !url.empty() && !IsHttpUrl(url)) {
+          throw std::runtime_error(std::string(key) + " is not an http or https URL: " + url);
+        }
+      }
+      config::assetsURL = read("update_url");
+      if (GameSettings::VOK_DEMO) {
+        if (const std::string over = Text("assetsURL"); !over.empty()) {
+          config::assetsURL = ReplaceAll(config::assetsURL, "/v1/", over);
+        }
+      }
+      config::assetsURL2 = read("update_url2");
+      config::serverVerify = read("verify_url");
+      config::giftFetchUrl = read("gift_fetch_url");
+      config::logReportUrl = read("report_url");
+      config::noticeQueryUrl = read("notice_query_url");
+      config::gmReportUrl = read("gm_report_url");
+      config::gmActUrl = read("gm_issue_url");
+      config::uploadUrl = read("upload_url");
+      config::rank_info_url = read("rank_info_url");
+      config::rebateUrl = read("event_url");
+      config::webPayUrl = read("pay_event_url");
+      SetServerPath();
+      if (!config::gmActUrl.empty()) {
+        config::gmActIssueUrl = config::gmActUrl + "gm_issue";
+        config::gmActIssueDelUrl = config::gmActUrl + "gm_issue_del";
+        config::gmActIssueLinkUrl = config::gmActUrl + "gm_link";
+      }
+      if (const JsonNode* switches = Member(*params, "switch_list")) switch_listJson = sub(switches);
+      config::tolvanu_get_info_url = read("tolvanu_get_info");
+      config::tolvanu_rebate = read("tolvanu_rebate");
+      LoggerHelper::Debug("tolvanu_get_info_url-->" + config::tolvanu_get_info_url);
+      LoggerHelper::Debug("tolvanu_rebate-->" + config::tolvanu_rebate);
+    }
+    serverPageDic.clear();
+    if (const JsonNode* pages = Member(*document, "page_server_info")) {
+      page_server_infoJson = sub(pages);
+      if (pages->IsArray()) {
+        for (const auto& element : pages->GetArray()) {
+          ServerPageData page;
+          page.pageName = VokJsonUtil::GetString(&element, "page_name");
+          page.startId = VokJsonUtil::GetInt(&element, "start_id", 0);
+          page.endId = VokJsonUtil::GetInt(&element, "end_id", 0);
+          serverPageDic.emplace(page.pageName, std::move(page));
+        }
+      }
+    }
+    if (param_listJson) {
+      if (const JsonNode* pay = Member(*param_listJson, "pay_info")) pay_infoJson = sub(pay);
+      if (const JsonNode* record = Member(*param_listJson, "server_record_url")) {
+        server_record_url = VokJsonUtil::TextOf(*record);
+      }
+    }
+    if (const JsonNode* servers = Member(*document, "server_info")) {
+      server_infoJson = sub(servers);
+      if (servers->IsNull() || !ParseServerListInfo()) return false;
+    }
+    if (const JsonNode* versions = Member(*document, "version_info")) {
+      version_infoJson = sub(versions);
+      if (const JsonNode* assets = Member(*versions, "assets_info")) {
+        assets_infoJson = sub(assets);
+        AssetsManager::SetAssetsCacheDir(VokJsonUtil::GetString(assets, "version"));
+      }
+      if (const JsonNode* package = Member(*versions, "package_info")) {
+        package_infoJson = sub(package);
+        if (package->IsNull()) return false;
+        packageInfo = ParsePackageInfo();
+        if (!packageInfo) return false;
+      }
+    }
+    if (const JsonNode* spid = Member(*document, "merge_spid")) merge_spid = VokJsonUtil::TextOf(*spid);
+    GameSettings::SaveLoaderPath();
+    return true;
+  } catch (const std::exception& ex) {
+    LoggerHelper::Error(std::string(ex.what()) + "\n" + jsonStr);
+    return false;
+  }
+}
+
+void GameHttpManager::SetServerPath() {
+  LoggerHelper::Debug("服务器地址: " + config::assetsURL + GameSettings::PLATFORM_SERVER_PATH);
+  Loader::Instance().SetServerPath(config::assetsURL + GameSettings::PLATFORM_SERVER_PATH,
+                                   config::assetsURL2 + GameSettings::PLATFORM_SERVER_PATH);
+}
+
+void GameHttpManager::HttpInitSucceed() {
+  GameHttpReportedManager::_instance()->ReportedUpdateAssPHPLogBeging();
+  if (CheckApkVersionUpdate()) return;
+  Zad::ChannelAgent::CommonUToS(Zad::ChannelUserInfo{}, "logStartDownloadResource", "1");
+  if (CheckAssetsVersionUpdate()) {
+    Get_Http_AssetsUpdateFile();
+    return;
+  }
+  LoggerHelper::Debug("php返回的资源版本和本地缓存的是一样的，不需要去服务器请求新列表！");
+  GetAssetsLocalServerFile();
+  if (switch_listJson) {
+    if (!GetPHPSwitchListState("update_assets")) {
+      // The list's completion compares again; comparing here too would start a second chain.
+      Get_Http_AssetsUpdateFile();
+      return;
+    }
+    if (Assets().ServerUnpackAssetsDataDic.Empty()) {
+      OpenSystemTip(Text("Network_Error"), Text("Resource_File_Update_Failed"), Text("Retry"),
+                    [this, self = platform::Ref<GameHttpManager>(this)] {
+                      if (self) R_Get_Http_AssetsUpdateFile();
+                    });
+      return;
+    }
+  }
+  CheckAssetsUpdate();
+}
+
+void GameHttpManager::Get_Http_InitInfoAgain() {
+  InterSource::NetLoadData::_instance().LoadUrl(
+      GetInitHttpUrl(), LoadCallback(this, &GameHttpManager::Http_InitInfoAgain_Callback), {});
+}
+
+void GameHttpManager::Http_InitInfoAgain_Callback(const std::any& retValue, const std::any& /*param*/) {
+  const LoadedText text = LoadedValue::Text(retValue);
+  if (!text) {
+    LoggerHelper::Debug("Http_InitInfoAgain_Callback error: retValue is null!");
+    return;
+  }
+  // The dialog's retry repeats the refresh, never the start-up query and its continuation.
+  if (!CheckPHPIsFaile(*text, &GameHttpManager::Get_Http_InitInfoAgain) && !text->empty()) {
+    ParseHttpInitJson(*text);
+  }
+}
+
+bool GameHttpManager::GetPHPSwitchListState(const std::string& key) const {
+  if (!switch_listJson) return false;
+  const JsonNode* value = Member(*switch_listJson, key.c_str());
+  if (!value) return false;
+  if (!value->IsBool()) {
+    LoggerHelper::Warning("GetPHPSwitchListState--->>switch " + key + " is not a boolean; read as false");
+    return false;
+  }
+  return value->GetBool();
+}
+
+bool GameHttpManager::CheckIsOpenLoadingProgress() const {
+  return GetPHPSwitchListState("update_assets") && !GetPHPSwitchListState("hide_loading");
+}
+
+bool GameHttpManager::CheckIsIosAuditing() const { return GetPHPSwitchListState("audit_version"); }
+
+bool GameHttpManager::CheckIosAuditShowConfirm() const {
+  return GetPHPSwitchListState("audit_version") && GetPHPSwitchListState("audit_version_confirm");
+}
+
+bool GameHttpManager::CheckIosAuditShowPercent() const {
+  return GetPHPSwitchListState("audit_version") && GetPHPSwitchListState("audit_version_percent");
+}
+
+}  // namespace VardelEngine

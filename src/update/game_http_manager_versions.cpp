@@ -1,0 +1,145 @@
+// GameHttpManager: package and content version checks and the package offer.
+#include <charconv>
+#include <map>
+#include <string_view>
+
+#include "bridge/device_tool.h"
+#include "bridge/network_helper.h"
+#include "core/logger_helper.h"
+#include "loader/config.h"
+#include "platform/application.h"
+#include "platform/console_log.h"
+#include "ui/main_tip_manager.h"
+#include "update/download_package_manager.h"
+#include "update/game_http_manager.h"
+
+namespace VardelEngine {
+namespace {
+
+std::string WithoutDots(std::string text) {
+  std::erase(text, '.');
+  return text;
+}
+
+// One dotted part as a number; what does not parse counts as 0.
+std::int32_t PartValue(std::string_view part) {
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+  return error == std::errc() && end == part.data() + part.size() ? value : 0;
+}
+
+std::vector<std::int32_t> Parts(std::string_view version) {
+  std::vector<std::int32_t> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = version.find('.', start);
+    parts.push_back(PartValue(version.substr(start, dot == std::string_view::npos ? dot : dot - start)));
+    if (dot == std::string_view::npos) return parts;
+    start = dot + 1;
+  }
+}
+
+}  // namespace
+
+// Compared part by part, so 1.0.10 is above 1.1.0 no longer; texts without
+// dots compare as single numbers, as the dot-free numbers always did.
+bool GameHttpManager::CheckVersion(const std::string& currentVersion, const std::string& serverVersion) {
+  platform::Debug::Log("Check---->CheckVersion-->currentVersion:" + currentVersion + "    serverVersion:" +
+                       serverVersion);
+  std::vector<std::int32_t> current = Parts(currentVersion);
+  std::vector<std::int32_t> server = Parts(serverVersion);
+  const std::size_t width = std::max(current.size(), server.size());
+  current.resize(width, 0);
+  server.resize(width, 0);
+  if (current > server) {
+    platform::Debug::Log("Check---->版本1高于版本2");
+    return false;
+  }
+  if (current == server) {
+    platform::Debug::Log("Check---->版本1等于版本2");
+    return false;
+  }
+  platform::Debug::Log("Check---->版本1低于版本2");
+  return true;
+}
+
+bool GameHttpManager::CheckAssetsVersion(const std::string& currentVersion, const std::string& serverVersion) {
+  platform::Debug::Log("Check---->CheckAssetsVersion -->currentVersion:" + currentVersion +
+                       "<-->serverVersion:" + serverVersion + "<-->");
+  if (currentVersion == serverVersion) return false;
+  platform::Debug::Log("Check---->需要更新游戏资源!");
+  return true;
+}
+
+bool GameHttpManager::CheckApkVersionUpdate() {
+  const std::string current = Zad::DeviceTool::GetVersion();
+  if (!switch_listJson || !GetPHPSwitchListState("update_package") || !packageInfo) return false;
+  if (!CheckVersion(current, packageInfo->version)) return false;
+  OfferPackage(packageInfo->msg, WithoutDots(packageInfo->version));
+  return true;
+}
+
+bool GameHttpManager::CheckApkVersionUpdateByVerifyLogin(const std::string& serverVersion) {
+  const std::string current = Zad::DeviceTool::GetVersion();
+  if (!switch_listJson) return false;
+  const bool on = GetPHPSwitchListState("update_package");
+  platform::Debug::Log(std::string("Check---->CheckApkVersionUpdate") + (on ? "True" : "False"));
+  if (!on) return false;
+  platform::Debug::Log("Check---->CheckApkVersionUpdate 111111111111111111");
+  const std::string offered = serverVersion.empty() ? "0" : serverVersion;
+  if (!CheckVersion(current, offered)) return false;
+  platform::Debug::Log("Check---->CheckApkVersionUpdate 22222222222222222222222");
+  OfferPackage(Text("Download_Game"), WithoutDots(offered));
+  return true;
+}
+
+bool GameHttpManager::CheckResVersionUpdateByVerifyLogin(const std::string& serverVersion) {
+  if (!switch_listJson) return false;
+  const bool on = GetPHPSwitchListState("update_assets");
+  platform::Debug::Log(std::string("Check---->CheckResVersionUpdate:") + (on ? "True" : "False") + "-->" +
+                       serverVersion);
+  if (!on || serverVersion.empty() || !CheckAssetsVersion(config::assetsVersion, serverVersion)) return false;
+  OpenSystemTip(Text("Version_Update"), Text("Download_Res"), Text("Sure"), [] { platform::Application::Quit(); });
+  return true;
+}
+
+void GameHttpManager::OfferPackage(const std::string& message, const std::string& offeredNumber) {
+  const std::string url = packageInfo ? packageInfo->url : std::string();
+  if (GetPHPSwitchListState("update_package_external")) {
+    OpenSystemTip(Text("Version_Update"), message, Text("Download"), [url] { platform::Application::OpenURL(url); });
+    return;
+  }
+  OpenSystemTip(Text("Version_Update"), message, Text("DownloadPanel_Title"),
+                [this, offeredNumber, self = platform::Ref<GameHttpManager>(this)] {
+                  if (self) StartPackageDownload(offeredNumber);
+                });
+}
+
+void GameHttpManager::StartPackageDownload(const std::string& offeredNumber) {
+  std::map<std::string, std::string> offer{{"version", offeredNumber}};
+  if (packageInfo) {
+    offer["url"] = packageInfo->url;
+    offer["md5"] = packageInfo->md5;
+    offer["size"] = std::to_string(packageInfo->size);
+  }
+  const auto open = [offer] { DownloadPackageManager::GetInstance()->OpenDownloadPackagePanel(offer); };
+  MainTipParam param;
+  param.Title = Text("Network_Error");
+  param.Text = Text("NotWifi_Tips");
+  if (!Zad::NetworkHelper::isNetworkReachable()) {
+    param.isOneButton = true;
+    param.MButtonFont = Text("Sure");
+    param.MCallBack = [] { platform::Application::Quit(); };
+  } else if (Zad::NetworkHelper::isLocalAreaNetwork()) {
+    open();
+    return;
+  } else {
+    param.LButtonFont = Text("Cancel");
+    param.LCallBack = [] { platform::Application::Quit(); };
+    param.RButtonFont = Text("Sure");
+    param.RCallBack = open;
+  }
+  MainTipManager::GetInstance()->OpenTip(param);
+}
+
+}  // namespace VardelEngine

@@ -1,0 +1,92 @@
+#include "update/support/flow_fixture.h"
+
+#include "bridge/channel_agent.h"
+#include "loader/config.h"
+#include "platform/bundle/resources.h"
+#include "platform/game_object.h"
+#include "platform/template.h"
+#include "platform/ui/text.h"
+#include "ui/launcher_hooks.h"
+#include "ui/launcher_resources.h"
+#include "ui/main_comm_tip_data.h"
+#include "ui/main_tip_manager.h"
+#include "update/game_http_reported_manager.h"
+
+namespace update_test {
+namespace {
+
+const std::vector<std::pair<std::string, std::string>> kTexts = {
+    {"Network_Error", "网络错误"},
+    {"Failed_To_Get_Server_List", "获取服务器列表失败"},
+    {"Server_List_Data_Format_Error", "服务器列表格式错误"},
+    {"Title_Tip", "提示"},
+    {"Retry", "重试"},
+    {"Resource_File_Update_Failed", "资源更新失败"},
+    {"Version_Update", "版本更新"},
+    {"Download", "去下载"},
+    {"DownloadPanel_Title", "下载新版本"},
+    {"Sure", "确定"},
+    {"Cancel", "取消"},
+    {"Download_Fail", "下载失败"},
+    {"Download_Res_Fail", "{0} 下载失败"},
+    {"Now_Loading_Res", "正在下载"},
+};
+
+}  // namespace
+
+FlowFixture::FlowFixture() {
+  tree_ = temp_.path() + "/tree/";
+  std::filesystem::create_directories(tree_);
+  platform::ApplicationConfig app = platform::Application::config();
+  app.dataPath = VARDEL_RESOURCES_DIR;
+  app.version = "1.0.3";
+  platform::Application::Configure(app);
+  server_ = std::make_unique<dev_server::DevServer>(dev_server::DevServerOptions{.contentRoot = tree_, .initReply = "{}"});
+  Zad::ChannelAgent::mPcChannelID = "and_channel";
+  Zad::ChannelAgent::mPcInitUrl = server_->InitUrl() + ",example.test";
+  Zad::ChannelAgent::mPcReportUrl = server_->ReportUrl();
+  VardelEngine::PreLoadTextMap texts;
+  for (const auto& [key, text] : kTexts) texts.emplace(key, text);
+  assets().AddPreLoadConfigAssetsDic(texts);
+  VardelEngine::LauncherHooks::preloadText = [this](const std::string& key) { return assets().GetPreLoadConfigConfig(key); };
+  canvas_ = VardelEngine::LauncherResources::LoadTemplate("LauncherUI")->Instantiate(nullptr);
+  VardelEngine::LauncherHooks::launcherCanvas = [this] { return canvas_->transform(); };
+  VardelEngine::GameHttpManager::BootUpdateFinishHook = [this] { ++finishes_; };
+}
+
+FlowFixture::~FlowFixture() {
+  VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
+  VardelEngine::LauncherHooks::Reset();
+  VardelEngine::MainTipManager::GetInstance()->tippanelTemplate.reset();
+  platform::Resources::UnloadAll();
+  Zad::ChannelAgent::mPcChannelID.clear();
+  Zad::ChannelAgent::mPcInitUrl.clear();
+  Zad::ChannelAgent::mPcReportUrl.clear();
+  VardelEngine::GameHttpReportedManager::gamereporturl.clear();
+  config::logReportDataUrl.clear();
+  config::configDomainName.clear();
+  config::useHttps = false;
+  config::assetsURL2.clear();
+  player_.reset();
+}
+
+std::vector<VardelEngine::MainCommTipData*> FlowFixture::Dialogs() const {
+  std::vector<VardelEngine::MainCommTipData*> found;
+  platform::Transform* root = canvas_->transform();
+  for (int i = 0; i < root->childCount(); ++i) {
+    if (auto* dialog = root->GetChild(i)->gameObject()->GetComponent<VardelEngine::MainCommTipData>()) {
+      found.push_back(dialog);
+    }
+  }
+  return found;
+}
+
+std::string FlowFixture::Message(VardelEngine::MainCommTipData* dialog) { return dialog->content_lbl->PlainText(); }
+std::string FlowFixture::Title(VardelEngine::MainCommTipData* dialog) { return dialog->title_lbl->text(); }
+
+bool FlowFixture::Handshake(const std::function<bool()>& done) {
+  http().Get_Http_InitInfo();
+  return RunUntil(done);
+}
+
+}  // namespace update_test
