@@ -1,31 +1,92 @@
-// The headless player: reads the application facts from the command line,
-// runs the sample scene and returns its exit code.
+// The player: reads the application facts and its own options from the
+// command line (player_options.h), runs a scene through a front end and
+// returns its exit code.
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/thread_logger.h"
+#include "demo_package.h"
 #include "demo_scene.h"
+#include "launcher_demo.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
+#include "platform/frontend/terminal_front_end.h"
 #include "platform/player.h"
 #include "player_options.h"
+#if VARDEL_WITH_WINDOW
+#include "platform/frontend/window_front_end.h"
+#endif
+
+namespace {
+
+using vardel::player::FrontEnd;
+
+int Fail(const std::string& message) {
+  platform::Debug::LogError("vardel-player: " + message);
+  return 2;
+}
+
+// Adds the chosen front end to the player; false with `error` set.
+bool InstallFrontEnd(platform::Player& player, const vardel::player::PlayerOptions& options, std::string* error) {
+  switch (options.frontEnd) {
+    case FrontEnd::Terminal: {
+      platform::TerminalFrontEnd::Options terminal;
+      terminal.answers = options.answers;
+      return platform::TerminalFrontEnd::Install(player, terminal, error) != nullptr;
+    }
+    case FrontEnd::Window: {
+#if VARDEL_WITH_WINDOW
+      platform::WindowFrontEnd::Options window;
+      window.answers = options.answers;
+      window.screenshot = options.screenshot;
+      window.screenshotAt = options.screenshotAt;
+      return platform::WindowFrontEnd::Install(player, window, error) != nullptr;
+#else
+      *error = "this player was built without the window front end (SDL2)";
+      return false;
+#endif
+    }
+    case FrontEnd::None: return true;
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   vardel::player::PlayerOptions options;
   std::string error;
   if (!vardel::player::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    platform::Debug::LogError("vardel-player: " + error);
-    return 2;
+    return Fail(error);
+  }
+  if (!options.screenshot.empty() && options.frontEnd != FrontEnd::Window) return Fail("--screenshot needs --frontend window");
+  const std::string& data = options.application.persistentDataPath;
+  std::error_code created;
+  std::filesystem::create_directories(data, created);
+  if (created) return Fail("cannot create the data folder " + data + ": " + created.message());
+  // On a terminal the screen belongs to the picture; the console goes to a file.
+  if (options.logFile.empty() && options.frontEnd == FrontEnd::Terminal && ::isatty(STDOUT_FILENO)) {
+    options.logFile = data + "/console.log";
   }
   if (!options.logFile.empty() && !platform::Debug::SetLogFile(options.logFile)) {
-    platform::Debug::LogError("vardel-player: cannot open log file " + options.logFile);
-    return 2;
+    return Fail("cannot open log file " + options.logFile);
   }
   platform::Application::Configure(options.application);
 
   platform::Player player;
   // Worker-thread log lines reach the console only once the flusher exists.
   VardelEngine::ThreadLogger::Instance();
-  vardel::demo::BuildScene();
+  if (!InstallFrontEnd(player, options, &error)) return Fail(error);
+  std::unique_ptr<vardel::demo::DemoPackage> package;
+  if (options.scene == "launcher") {
+    package = std::make_unique<vardel::demo::DemoPackage>();
+    vardel::demo::BuildLauncherScene(package->packageUrl(), package->pictureUrl());
+  } else {
+    vardel::demo::BuildScene();
+  }
   return player.Run(60);
 }

@@ -1,5 +1,6 @@
 #include "player_options.h"
 
+#include <charconv>
 #include <fstream>
 
 namespace vardel::player {
@@ -27,6 +28,46 @@ bool SetLog(PlayerOptions& options, const std::string& value, std::string&) {
   return true;
 }
 
+bool SetScene(PlayerOptions& options, const std::string& value, std::string& error) {
+  if (value != "demo" && value != "launcher") {
+    error = "unknown scene: " + value;
+    return false;
+  }
+  options.scene = value;
+  return true;
+}
+
+bool SetFrontEnd(PlayerOptions& options, const std::string& value, std::string& error) {
+  if (value == "terminal") options.frontEnd = FrontEnd::Terminal;
+  else if (value == "window") options.frontEnd = FrontEnd::Window;
+  else if (value == "none") options.frontEnd = FrontEnd::None;
+  else {
+    error = "unknown front end: " + value;
+    return false;
+  }
+  return true;
+}
+
+bool SetAnswers(PlayerOptions& options, const std::string& value, std::string&) {
+  options.answers = value;
+  return true;
+}
+
+bool SetScreenshot(PlayerOptions& options, const std::string& value, std::string&) {
+  options.screenshot = value;
+  return true;
+}
+
+bool SetScreenshotAt(PlayerOptions& options, const std::string& value, std::string& error) {
+  const char* end = value.data() + value.size();
+  auto [ptr, ec] = std::from_chars(value.data(), end, options.screenshotAt);
+  if (ec != std::errc() || ptr != end || options.screenshotAt < 0) {
+    error = "--screenshot-at needs seconds, not " + value;
+    return false;
+  }
+  return true;
+}
+
 bool SetConfig(PlayerOptions& options, const std::string& value, std::string& error) {
   return ApplyConfigFile(value, options, error);
 }
@@ -47,6 +88,11 @@ constexpr Option kOptions[] = {
     {"identifier", &SetText<&ApplicationConfig::identifier>, true},
     {"log", &SetLog, true},
     {"config", &SetConfig, false},  // no nesting
+    {"scene", &SetScene, true},
+    {"frontend", &SetFrontEnd, true},
+    {"answer", &SetAnswers, true},
+    {"screenshot", &SetScreenshot, false},
+    {"screenshot-at", &SetScreenshotAt, false},
 };
 
 const Option* Find(const std::string& key) {

@@ -2,7 +2,9 @@
 //
 //   vardel-player [--platform P] [--data DIR] [--streaming DIR] [--app-data DIR]
 //                 [--cache DIR] [--version X.Y.Z] [--identifier ID] [--log FILE]
-//                 [--config FILE]
+//                 [--config FILE] [--scene demo|launcher]
+//                 [--frontend terminal|window|none] [--answer RULES]
+//                 [--screenshot FILE] [--screenshot-at SECONDS]
 //
 // Options take "--key value" or "--key=value". A config file holds
 // "key=value" lines with the same keys ('#' starts a comment, blank lines are
@@ -12,6 +14,7 @@
 // Each option is one row of the table in player_options.cpp.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +22,16 @@
 
 namespace vardel::player {
 
+enum class FrontEnd { Terminal, Window, None };
+
 struct PlayerOptions {
   platform::ApplicationConfig application = platform::ApplicationConfig::Defaults();
   std::string logFile;  // empty: stderr
+  std::string scene = "demo";  // "demo" or "launcher"
+  FrontEnd frontEnd = FrontEnd::Terminal;
+  std::optional<std::string> answers;  // answer rules (platform/frontend/answer_rules.h)
+  std::string screenshot;              // window front end: a PNG of one frame
+  double screenshotAt = 1;             // seconds after start
 };
 
 // Applies `arguments` (without the program name) to `options`. False, with

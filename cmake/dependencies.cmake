@@ -35,3 +35,16 @@ target_link_libraries(vardel_httplib INTERFACE cpp-httplib OpenSSL::SSL OpenSSL:
 add_library(vardel_recast INTERFACE)
 target_include_directories(vardel_recast SYSTEM INTERFACE /usr/include/recastnavigation)
 target_link_libraries(vardel_recast INTERFACE Detour Recast)
+
+# SDL2 and SDL2_ttf: the player's window front end. Optional: without them
+# the player has the terminal front end alone.
+find_package(SDL2 CONFIG QUIET)
+find_package(SDL2_ttf CONFIG QUIET)
+if(TARGET SDL2::SDL2 AND TARGET SDL2_ttf::SDL2_ttf)
+  set(VARDEL_WITH_WINDOW ON)
+  target_link_libraries(vardel_deps INTERFACE SDL2::SDL2 SDL2_ttf::SDL2_ttf)
+  target_compile_definitions(vardel_deps INTERFACE VARDEL_WITH_WINDOW=1)
+else()
+  set(VARDEL_WITH_WINDOW OFF)
+  message(STATUS "SDL2/SDL2_ttf not found: the player builds without its window front end")
+endif()

@@ -12,6 +12,7 @@ set(VARDEL_TEST_USES_platform vardel_bundle_writer)
 set(VARDEL_TEST_USES_loader vardel_bundle_writer vardel_content_crypt)
 set(VARDEL_TEST_USES_bridge vardel_navmesh_build)
 set(VARDEL_TEST_USES_update vardel_content_pipeline)
+set(VARDEL_TEST_USES_ui vardel_package_server)
 set(VARDEL_TEST_USES_app vardel_app)
 set(VARDEL_TEST_USES_tools vardel_dev_server)
 

@@ -41,6 +41,22 @@ TEST(PlayerOptions, ConfigFileTakesEveryKeyAndLaterOptionsWin) {
   EXPECT_EQ(options.logFile, "/var/log/game.log");
 }
 
+TEST(PlayerOptions, FrontEndOptions) {
+  PlayerOptions options;
+  std::string error;
+  EXPECT_EQ(options.frontEnd, FrontEnd::Terminal);
+  EXPECT_FALSE(options.answers);
+  ASSERT_TRUE(ParseArguments({"--scene", "launcher", "--frontend=window", "--answer", "1*3,quit", "--screenshot",
+                              "shot.png", "--screenshot-at", "2.5"},
+                             options, error))
+      << error;
+  EXPECT_EQ(options.scene, "launcher");
+  EXPECT_EQ(options.frontEnd, FrontEnd::Window);
+  EXPECT_EQ(options.answers, "1*3,quit");
+  EXPECT_EQ(options.screenshot, "shot.png");
+  EXPECT_DOUBLE_EQ(options.screenshotAt, 2.5);
+}
+
 TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
   test_support::TempFolder folder;
   const auto write = [&](const std::string& name, const std::string& text) {
@@ -62,6 +78,9 @@ TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
       {{"--config", write("unknown.conf", "# one\nspeed=2\n")}, "unknown.conf:2: unknown setting: speed"},
       {{"--config", write("nested.conf", "config=other.conf\n")}, "nested.conf:1: unknown setting: config"},
       {{"--config", write("platform.conf", "platform=Amiga\n")}, "platform.conf:1: unknown platform: Amiga"},
+      {{"--frontend", "vga"}, "unknown front end: vga"},
+      {{"--scene", "lobby"}, "unknown scene: lobby"},
+      {{"--screenshot-at", "soon"}, "--screenshot-at needs seconds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));

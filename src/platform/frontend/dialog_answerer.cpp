@@ -1,0 +1,44 @@
+#include "platform/frontend/dialog_answerer.h"
+
+#include "platform/application.h"
+#include "platform/console_log.h"
+#include "platform/ui/button.h"
+#include "platform/ui/draw_list.h"
+#include "platform/ui/text.h"
+
+namespace platform {
+
+void DialogAnswerer::Activate(AnswerRules rules) {
+  rules_ = std::move(rules);
+  active_ = true;
+}
+
+void DialogAnswerer::Step(const DrawList& list) {
+  if (!active_ || list.dialogId == 0 || list.dialogId == answered_ || list.buttons.empty()) return;
+  answered_ = list.dialogId;
+  std::string text;
+  for (std::size_t i = list.dialogStart; i < list.items.size(); ++i) {
+    const DrawItem& item = list.items[i];
+    if (item.text && item.button == 0) text += item.text->PlainText() + "\n";
+  }
+  const auto answer = rules_.Take(text);
+  if (!answer || answer->quit) {
+    Debug::LogWarning(std::string(answer ? "answer rules: quit" : "answer rules: no rule left") +
+                      " at the dialog: " + text);
+    Application::Quit(kNoAnswerExitCode);
+    return;
+  }
+  int number = answer->button;
+  for (std::size_t i = 0; number == 0 && i < list.buttons.size(); ++i) {
+    const Text* caption = list.buttons[i]->Caption();
+    if (caption && caption->PlainText() == answer->caption) number = static_cast<int>(i) + 1;
+  }
+  if (!list.Press(number)) {
+    Debug::LogWarning("answer rules: the answer names no button of the dialog: " + text);
+    Application::Quit(kNoAnswerExitCode);
+    return;
+  }
+  Debug::Log("answer rules: pressed button " + std::to_string(number));
+}
+
+}  // namespace platform

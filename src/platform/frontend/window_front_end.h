@@ -1,0 +1,107 @@
+// The window front end (SDL2 and SDL2_ttf): the UI canvases in a window,
+// clicks and the keys 1-9 on the buttons that take input, answer rules when
+// given, and a screenshot: the first frame at or after `screenshotAt`
+// seconds is written as a PNG, then the run ends.
+//
+//   platform::WindowFrontEnd::Options options;
+//   options.screenshot = "docs/loading.png";
+//   platform::WindowFrontEnd::Install(player, options, &error);
+//
+// Built only with SDL2 (VARDEL_WITH_WINDOW); without it the player has the
+// terminal front end alone. Text uses a CJK-capable TrueType font.
+//
+// Thread-safety: main thread only.
+#pragma once
+
+#if VARDEL_WITH_WINDOW
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "platform/frame_system.h"
+#include "platform/frontend/dialog_answerer.h"
+
+struct SDL_Color;
+struct SDL_Rect;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Window;
+typedef struct _TTF_Font TTF_Font;
+
+namespace platform {
+
+class Player;
+class Texture2D;
+struct DrawItem;
+struct DrawList;
+
+class WindowFrontEnd final : public FrameSystem {
+ public:
+  static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
+  struct Options {
+    int width = 1280;
+    int height = 720;
+    std::string font = kDefaultFont;
+    std::optional<std::string> answers;
+    std::string screenshot;  // empty: none
+    double screenshotAt = 1;
+  };
+
+  // Opens the window and adds the front end to `player`, which owns it.
+  // Null with `error` set when there is no display, no font or bad rules.
+  static WindowFrontEnd* Install(Player& player, const Options& options, std::string* error);
+
+  ~WindowFrontEnd() override;
+
+  void Step() override;
+  bool HasPendingWork() const override { return false; }
+  void WaitForWork(double) override {}
+
+  // Draws and presents one frame without reading input (benchmarks).
+  void RenderOnly();
+  // Writes the frame on screen as a PNG; false when it cannot.
+  bool Screenshot(const std::string& path);
+
+ private:
+  WindowFrontEnd(Player& player, Options options);
+  bool Open(std::string* error);
+  void HandleEvents(const DrawList& list);
+  void Render(const DrawList& list);
+  void DrawBox(const DrawItem& item);
+  void DrawPicture(const DrawItem& item);
+  void DrawLabel(const DrawItem& item);
+  SDL_Texture* TextureOf(const Texture2D* texture);
+  bool Opaque(const Texture2D* texture);
+  void Blit(const Texture2D* texture, SDL_Texture* picture, const SDL_Rect& r, const SDL_Color& c);
+  bool CoversScreen(const DrawItem& item, int w, int h);
+  TTF_Font* Font(int pixels);
+  void EndFrameCaches();
+  void Present();
+
+  Player& player_;
+  Options options_;
+  DialogAnswerer answerer_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  bool ttfStarted_ = false;
+  bool screenshotTaken_ = false;
+  std::map<int, TTF_Font*> fonts_;
+  struct Cached {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    bool used = true;
+    bool opaque = false;  // pictures: every pixel's alpha is 255
+  };
+  std::map<std::pair<const Texture2D*, const void*>, Cached> pictures_;
+  // Rendered texts by (text, pixel size, colour, wrap width).
+  std::map<std::tuple<std::string, int, std::uint32_t, int>, Cached> texts_;
+};
+
+}  // namespace platform
+
+#endif  // VARDEL_WITH_WINDOW

@@ -1,0 +1,309 @@
+// The package download panel against the loopback package server, in each
+// of its fault modes, on the hand-driven clock.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "package_server/package_server.h"
+#include "platform/application.h"
+#include "platform/console_log.h"
+#include "support/log_capture.h"
+#include "platform/game_object.h"
+#include "platform/http/http_client.h"
+#include "platform/http_request.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+#include "ui/main_download_package_panel_view.h"
+#include "ui/package_file.h"
+#include "ui/support/launcher_fixture.h"
+
+namespace ui_test {
+namespace {
+
+using package_server::Mode;
+using VardelEngine::MainDownloadPackagePanelView;
+
+std::string Pattern(std::size_t size) {
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 131 + i / 997) & 0xff);
+  return out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+const std::string kPackage = Pattern(400000);
+// MD5 of kPackage, computed once through the same helper the panel uses.
+std::string PackageMd5(const std::string& folder) {
+  WriteFile(folder + "/md5-probe", kPackage);
+  return *VardelEngine::PackageFile::Md5Hex(folder + "/md5-probe");
+}
+
+class DownloadPanelTest : public LauncherFixture {
+ protected:
+  DownloadPanelTest() : server_(WriteSource()) {}
+
+  std::string WriteSource() {
+    const std::string path = temp_.path() + "/source.apk";
+    WriteFile(path, kPackage);
+    return path;
+  }
+  std::string SavePath() const { return temp_.path() + "/mirv-102.apk"; }
+
+  MainDownloadPackagePanelView* Open(std::map<std::string, std::string> offer = {}) {
+    if (!offer.count("url")) offer["url"] = server_.Url();
+    if (!offer.count("version")) offer["version"] = "102";
+    root_ = Instantiate("DownloadPackagePanel");
+    panel_ = root_->GetComponent<MainDownloadPackagePanelView>();
+    panel_->Init(offer);
+    return panel_;
+  }
+  std::string Caption() { return Label(root_, "Frame/Begin/Caption")->text(); }
+  std::string Progress() { return Label(root_, "Frame/Progress")->text(); }
+  float Fill() { return panel_->progress_spr->fillAmount(); }
+  bool Press() { return Draw().Press(1); }  // the panel's one button
+  // Runs until the panel stops transferring (done, failed or stalled out).
+  bool RunUntilIdle(double seconds = 1.0 / 30) {
+    return RunUntil([&] { return !panel_->isDownloading && !panel_->isSizing(); }, seconds);
+  }
+  // Calls of the system installer, which the desktop Java side logs with the
+  // length of its argument (for `path`, when given).
+  std::size_t Installs(const std::string& path = {}) {
+    if (path.empty()) return log_.Count("DeviceTool.installApk(");
+    return log_.Count("DeviceTool.installApk(String(" + std::to_string(path.size()) + "))");
+  }
+  // Clock time for the three-second wait before the installer.
+  void WaitForInstaller() { Frames(4, 1.0); }
+  // Newest tip dialog under the canvas, if it is the failure dialog.
+  bool FailureDialogShown() {
+    for (auto* child : canvas_->transform()->children()) {
+      auto* title = child->Find("Frame/Title");
+      if (title && title->gameObject()->GetComponent<platform::Text>()->text() == T("Version_Update")) return true;
+    }
+    return false;
+  }
+
+  package_server::PackageServer server_;
+  platform::GameObject* root_ = nullptr;
+  MainDownloadPackagePanelView* panel_ = nullptr;
+  test_support::ScopedLogCapture log_;
+};
+
+TEST_F(DownloadPanelTest, DownloadsChecksAndInstallsAfterThreeSeconds) {
+  Open({{"md5", PackageMd5(temp_.path())}, {"size", std::to_string(kPackage.size())}});
+  EXPECT_EQ(Caption(), T("Download_Pause"));
+  EXPECT_EQ(Label(root_, "Frame/Title")->text(), T("DownloadPanel_Title"));
+  ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
+  EXPECT_EQ(ReadFile(SavePath()), kPackage);
+  EXPECT_EQ(server_.Ranges(), std::vector<std::string>{"bytes=0-"});
+  EXPECT_EQ(Progress(), T("DownloadPanel_Progress") + "100%");
+  EXPECT_FLOAT_EQ(Fill(), 1);
+  EXPECT_EQ(Caption(), T("Download_Install"));
+  EXPECT_TRUE(log_.Contains("获取大小400000"));
+  EXPECT_EQ(Installs(), 0u);
+  WaitForInstaller();
+  EXPECT_EQ(Installs(SavePath()), 1u);
+  Press();  // install again
+  EXPECT_EQ(Installs(SavePath()), 2u);
+}
+
+TEST_F(DownloadPanelTest, PauseAtFortyPercentAndContinueFromTheSavedLength) {
+  const std::uint64_t forty = kPackage.size() * 2 / 5;
+  server_.SetMode(Mode::Stall, forty);
+  Open();
+  ASSERT_TRUE(RunUntil([&] { return panel_->webRequest && panel_->webRequest->downloadedBytes() >= forty; }));
+  Frame();
+  EXPECT_EQ(Progress(), T("DownloadPanel_Progress") + "40.0%");
+  EXPECT_TRUE(Press());  // pause
+  EXPECT_EQ(Caption(), T("Download_Continue"));
+  EXPECT_FALSE(panel_->isDownloading);
+  EXPECT_EQ(VardelEngine::PackageFile::Length(SavePath()), forty);
+
+  server_.SetMode(Mode::Ranges);
+  EXPECT_TRUE(Press());  // continue
+  EXPECT_EQ(Caption(), T("Download_Pause"));
+  float firstFill = -1;
+  ASSERT_TRUE(RunUntil([&] {
+    if (firstFill < 0 && panel_->webRequest) firstFill = Fill();
+    return panel_->isDownloadDone;
+  }));
+  EXPECT_GE(firstFill, 0.4f);
+  EXPECT_EQ(server_.Ranges(), (std::vector<std::string>{"bytes=0-", "bytes=" + std::to_string(forty) + "-"}));
+  EXPECT_EQ(ReadFile(SavePath()), kPackage);
+}
+
+TEST_F(DownloadPanelTest, HalfwayShowsFiftyPercent) {
+  server_.SetMode(Mode::Stall, kPackage.size() / 2);
+  Open();
+  ASSERT_TRUE(RunUntil([&] { return Progress() == T("DownloadPanel_Progress") + "50.0%"; }));
+  EXPECT_FLOAT_EQ(Fill(), 0.5f);
+}
+
+TEST_F(DownloadPanelTest, AServerIgnoringTheRangeRewritesThePartialFile) {
+  WriteFile(SavePath(), kPackage.substr(0, 100000));
+  server_.SetMode(Mode::IgnoreRange);
+  Open();
+  ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
+  EXPECT_EQ(server_.Ranges(), std::vector<std::string>{"bytes=100000-"});
+  EXPECT_EQ(ReadFile(SavePath()), kPackage);
+}
+
+TEST_F(DownloadPanelTest, AStallFailsOnTheClockKeepsThePartialFileAndResumes) {
+  server_.SetMode(Mode::Stall, 150000);
+  Open();
+  ASSERT_TRUE(RunUntil([&] { return panel_->webRequest && panel_->webRequest->downloadedBytes() >= 150000; }));
+  ASSERT_TRUE(RunUntilIdle(1.0));  // the clock runs past the stall limit
+  EXPECT_FALSE(panel_->isDownloadDone);
+  EXPECT_EQ(Caption(), T("Download_Pause"));
+  EXPECT_EQ(VardelEngine::PackageFile::Length(SavePath()), 150000u);
+  server_.Release();
+  server_.SetMode(Mode::Ranges);
+  Press();
+  ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
+  EXPECT_EQ(server_.Ranges().back(), "bytes=150000-");
+  EXPECT_EQ(ReadFile(SavePath()), kPackage);
+}
+
+TEST_F(DownloadPanelTest, AnEarlyCloseEndsQuietlyAndTheNextPressResumes) {
+  server_.SetMode(Mode::EarlyClose, 120000);
+  Open();
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_FALSE(panel_->isDownloadDone);
+  EXPECT_FALSE(FailureDialogShown());
+  const std::uint64_t kept = VardelEngine::PackageFile::Length(SavePath());
+  EXPECT_LE(kept, 120000u);
+  server_.SetMode(Mode::Ranges);
+  Press();
+  ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
+  EXPECT_EQ(server_.Ranges().back(), "bytes=" + std::to_string(kept) + "-");
+  EXPECT_EQ(ReadFile(SavePath()), kPackage);
+}
+
+TEST_F(DownloadPanelTest, AWrongMd5DeletesTheFileAndOffersRetryOrQuit) {
+  Open({{"md5", std::string(32, '0')}, {"size", std::to_string(kPackage.size())}});
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_FALSE(panel_->isDownloadDone);
+  EXPECT_FALSE(std::ifstream(SavePath()).good());
+  ASSERT_TRUE(FailureDialogShown());
+  Frames(5, 1.0);
+  EXPECT_EQ(Installs(), 0u);
+
+  // Left: a new download (which fails the same way again).
+  platform::DrawList list = Draw();
+  ASSERT_EQ(list.buttons.size(), 3u);  // left, right and close of the dialog only
+  EXPECT_EQ(list.buttons[0]->Caption()->text(), T("Download_Failed_Left"));
+  list.Press(1);
+  Frame();
+  ASSERT_TRUE(RunUntil([&] { return server_.Ranges().size() == 2 && !panel_->isDownloading && !panel_->isSizing(); }));
+  ASSERT_TRUE(FailureDialogShown());
+  // Right: quit.
+  list = Draw();
+  EXPECT_EQ(list.buttons[1]->Caption()->text(), T("Download_Failed_Right"));
+  list.Press(2);
+  EXPECT_TRUE(player_.quitRequested());
+}
+
+TEST_F(DownloadPanelTest, AFileLongerThanThePackageIsDeletedWithoutATransfer) {
+  WriteFile(SavePath(), kPackage + "extra");
+  Open();
+  ASSERT_TRUE(RunUntil([&] { return FailureDialogShown(); }));
+  EXPECT_TRUE(server_.Ranges().empty());
+  EXPECT_FALSE(std::ifstream(SavePath()).good());
+  EXPECT_FALSE(panel_->isDownloading);
+}
+
+TEST_F(DownloadPanelTest, ACompleteFileIsInstalledWithoutATransfer) {
+  WriteFile(SavePath(), kPackage);
+  Open();
+  ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
+  EXPECT_TRUE(server_.Ranges().empty());
+  WaitForInstaller();
+  EXPECT_EQ(Installs(), 1u);
+}
+
+TEST_F(DownloadPanelTest, ASizeQueryWithoutAUsableLengthFailsLikeAFailedQuery) {
+  for (Mode mode : {Mode::NoLength, Mode::ZeroLength, Mode::NotFound}) {
+    server_.SetMode(mode);
+    Open();
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_TRUE(log_.Contains("获取不到资源文件"));
+    EXPECT_FALSE(panel_->isDownloadDone);
+    platform::DestroyImmediate(root_);
+  }
+  EXPECT_TRUE(server_.Ranges().empty());
+  EXPECT_EQ(server_.HeadCount(), 3);
+}
+
+TEST_F(DownloadPanelTest, APressDuringTheSizeQueryStartsNothing) {
+  Open();
+  EXPECT_TRUE(panel_->isSizing());
+  Press();
+  Frame();
+  Press();
+  ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
+  EXPECT_EQ(server_.HeadCount(), 1);
+  EXPECT_EQ(server_.Ranges().size(), 1u);
+}
+
+TEST_F(DownloadPanelTest, TheRestartThresholdResumesWithANewRequest) {
+  // The first request holds after 200000 bytes, past the threshold.
+  server_.SetMode(Mode::Stall, 200000);
+  Open();
+  panel_->loadedBytes = 150000;
+  ASSERT_TRUE(RunUntil([&] { return server_.Ranges().size() == 1 && panel_->webRequest &&
+                                    panel_->webRequest->downloadedBytes() >= 150000; }, 0));
+  server_.SetMode(Mode::Ranges);
+  ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
+  const auto ranges = server_.Ranges();
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges.front(), "bytes=0-");
+  EXPECT_EQ(ranges[1], "bytes=200000-");
+  EXPECT_EQ(ReadFile(SavePath()), kPackage);
+}
+
+TEST_F(DownloadPanelTest, NoUrlOrABadVersionDownloadsNothing) {
+  struct Case {
+    std::map<std::string, std::string> offer;
+  } cases[] = {{{{"url", ""}}}, {{{"version", "../../evil"}}}, {{{"version", "10a"}}}};
+  for (const Case& c : cases) {
+    Open(c.offer);
+    EXPECT_EQ(Progress(), T("Config_Error"));
+    EXPECT_FLOAT_EQ(Fill(), 0);
+    Frames(3);
+    Press();
+    Frames(3);
+    platform::DestroyImmediate(root_);
+  }
+  EXPECT_EQ(server_.HeadCount(), 0);
+  EXPECT_TRUE(log_.Contains("packagePath===="));
+}
+
+TEST_F(DownloadPanelTest, VersionsDownloadToTheirOwnFiles) {
+  WriteFile(temp_.path() + "/mirv-101.apk", kPackage.substr(0, 1000));
+  Open({{"version", "103"}});
+  ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
+  EXPECT_EQ(server_.Ranges(), std::vector<std::string>{"bytes=0-"});
+  EXPECT_EQ(ReadFile(temp_.path() + "/mirv-103.apk"), kPackage);
+  EXPECT_EQ(ReadFile(temp_.path() + "/mirv-101.apk").size(), 1000u);
+}
+
+TEST_F(DownloadPanelTest, DestroyingThePanelAbortsItsRequest) {
+  server_.SetMode(Mode::Stall, 50000);
+  Open();
+  ASSERT_TRUE(RunUntil([&] { return panel_->webRequest && panel_->webRequest->downloadedBytes() >= 50000; }));
+  auto request = panel_->webRequest;
+  platform::Destroy(root_);
+  Frame();
+  EXPECT_TRUE(request->isDone());
+  ASSERT_TRUE(request->error());
+  EXPECT_EQ(platform::HttpClient::Current()->runningCount(), 0u);
+}
+
+}  // namespace
+}  // namespace ui_test

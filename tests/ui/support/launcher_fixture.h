@@ -1,0 +1,54 @@
+// A running player on a hand-driven clock with the launcher's built-in
+// resources, a loader on a temporary cache folder, preload texts of our own
+// and the launcher canvas, plus helpers to drive frames.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/application.h"
+#include "platform/player.h"
+#include "support/temp_folder.h"
+#include "platform/ui/draw_list.h"
+
+namespace platform {
+class GameObject;
+class Text;
+}  // namespace platform
+
+namespace ui_test {
+
+// Preload texts the tests read back (a Chinese one among them).
+extern const std::map<std::string, std::string> kTexts;
+std::string T(const std::string& key);
+
+class LauncherFixture : public ::testing::Test {
+ protected:
+  LauncherFixture();
+  ~LauncherFixture() override;
+
+  // One frame `seconds` after the last.
+  void Frame(double seconds = 1.0 / 30);
+  void Frames(int count, double seconds = 1.0 / 30);
+  // Ticks frames (each `seconds` of clock time) until `done` holds or 10 s
+  // of real time pass, waiting on the network in between.
+  bool RunUntil(const std::function<bool()>& done, double seconds = 1.0 / 30);
+
+  platform::GameObject* Instantiate(const std::string& templateName);
+  platform::DrawList Draw();
+  // The label at `path` below `root`.
+  static platform::Text* Label(platform::GameObject* root, const std::string& path);
+
+  test_support::TempFolder temp_{"ui-test"};
+  platform::ManualClock clock_;
+  platform::Player player_{&clock_};
+  platform::ApplicationConfig saved_ = platform::Application::config();
+  platform::GameObject* canvas_ = nullptr;
+  bool allowProgress_ = true;
+};
+
+}  // namespace ui_test

@@ -1,0 +1,214 @@
+// The terminal front end: the text grid, the answer rules, keys and rules
+// answering dialogs in-process over pipes, and the whole player on a real
+// terminal (tmux) read back from its screen.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/frontend/answer_rules.h"
+#include "platform/frontend/terminal_front_end.h"
+#include "platform/frontend/text_grid.h"
+#include "platform/game_object.h"
+#include "platform/ui/text.h"
+#include "ui/main_tip_manager.h"
+#include "ui/support/launcher_fixture.h"
+
+namespace ui_test {
+namespace {
+
+using platform::AnswerRules;
+using platform::TextGrid;
+
+TEST(TextGridTest, WideGlyphsTakeTwoCells) {
+  EXPECT_EQ(TextGrid::DisplayWidth("abc"), 3);
+  EXPECT_EQ(TextGrid::DisplayWidth("下载进度：50.0%"), 4 * 2 + 2 + 5);
+}
+
+TEST(AnswerRulesTest, RulesAreTakenInOrderUntilUsedUp) {
+  AnswerRules rules;
+  std::string error;
+  ASSERT_TRUE(AnswerRules::Parse("网络=1*2,版本=下载,quit", &rules, &error)) << error;
+  struct Step {
+    const char* dialog;
+    int button;
+    const char* caption;
+    bool quit;
+  } steps[] = {
+      {"网络错误", 1, "", false}, {"版本更新", 0, "下载", false}, {"网络错误", 1, "", false},
+      {"网络错误", 0, "", true},
+  };
+  for (const Step& s : steps) {
+    auto answer = rules.Take(s.dialog);
+    ASSERT_TRUE(answer) << s.dialog;
+    EXPECT_EQ(answer->button, s.button) << s.dialog;
+    EXPECT_EQ(answer->caption, s.caption) << s.dialog;
+    EXPECT_EQ(answer->quit, s.quit) << s.dialog;
+  }
+  EXPECT_FALSE(rules.Take("网络错误"));
+  for (const char* bad : {"1*x", "a=", "*3", "1*-1"}) EXPECT_FALSE(AnswerRules::Parse(bad, &rules, &error)) << bad;
+}
+
+class TerminalTest : public LauncherFixture {
+ protected:
+  TerminalTest() {
+    EXPECT_EQ(::pipe(keys_), 0);
+    EXPECT_EQ(::pipe(screen_), 0);
+    ::fcntl(screen_[0], F_SETFL, O_NONBLOCK);
+  }
+  ~TerminalTest() override {
+    for (int fd : {keys_[0], keys_[1], screen_[0], screen_[1]}) ::close(fd);
+  }
+  platform::TerminalFrontEnd* Install(std::optional<std::string> answers, bool withInput = true) {
+    platform::TerminalFrontEnd::Options options;
+    options.inputFd = withInput ? keys_[0] : -1;
+    options.outputFd = screen_[1];
+    options.answers = std::move(answers);
+    options.columns = 80;
+    options.rows = 24;
+    std::string error;
+    auto* front = platform::TerminalFrontEnd::Install(player_, options, &error);
+    EXPECT_TRUE(front) << error;
+    return front;
+  }
+  std::string Printed() {
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(screen_[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    return out;
+  }
+  platform::GameObject* Dialog(std::string* ran) {
+    VardelEngine::MainTipParam param;
+    param.Title = "网络错误";
+    param.Text = "<b>连接失败</b>";
+    param.LCallBack = [ran] { *ran += "L"; };
+    param.RCallBack = [ran] { *ran += "R"; };
+    return VardelEngine::MainTipManager::GetInstance()->OpenTip(param);
+  }
+  int keys_[2];
+  int screen_[2];
+};
+
+TEST_F(TerminalTest, DrawsADialogBoxWithNumberedButtonsAndTagFreeText) {
+  Install(std::nullopt);
+  std::string ran;
+  Dialog(&ran);
+  Frame();
+  const std::string printed = Printed();
+  EXPECT_NE(printed.find("┌"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("网络错误"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("<b>连接失败</b>"), std::string::npos) << printed;  // server text shown as text
+  EXPECT_EQ(printed.find("color="), std::string::npos) << printed;
+  EXPECT_NE(printed.find("[1] 取消"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("[2] 确定"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("[3] X"), std::string::npos) << printed;
+  Frame();
+  EXPECT_EQ(Printed(), "");  // nothing new
+}
+
+TEST_F(TerminalTest, AKeyPressesItsButtonWithoutBlockingTheFrame) {
+  auto* front = Install(std::nullopt);
+  EXPECT_FALSE(front->rulesActive());
+  std::string ran;
+  platform::Ref<platform::GameObject> dialog(Dialog(&ran));
+  Frames(5);  // no key yet: nothing waits
+  EXPECT_TRUE(dialog);
+  ASSERT_EQ(::write(keys_[1], "2", 1), 1);
+  Frame();
+  Frame();
+  EXPECT_EQ(ran, "R");
+  EXPECT_FALSE(dialog);
+}
+
+TEST_F(TerminalTest, RulesAnswerEachNewDialogOnceThenQuit) {
+  Install(std::string("1,2"));
+  std::string ran;
+  Dialog(&ran);
+  Frame();
+  Frame();
+  Dialog(&ran);
+  Frame();
+  Frame();
+  EXPECT_EQ(ran, "LR");
+  Dialog(&ran);
+  Frame();
+  EXPECT_TRUE(player_.quitRequested());
+}
+
+TEST_F(TerminalTest, WithoutAnyInputTheUnattendedRulesApply) {
+  auto* front = Install(std::nullopt, false);
+  EXPECT_TRUE(front->rulesActive());
+  std::string ran;
+  for (int i = 0; i < 3; ++i) {
+    Dialog(&ran);
+    Frames(2);
+  }
+  EXPECT_EQ(ran, "LLL");
+  EXPECT_FALSE(player_.quitRequested());
+  Dialog(&ran);
+  Frame();
+  EXPECT_TRUE(player_.quitRequested());
+}
+
+TEST_F(TerminalTest, AnEndedInputHandsOverToTheRules) {
+  auto* front = Install(std::nullopt);
+  ::close(keys_[1]);
+  keys_[1] = ::open("/dev/null", O_RDONLY);
+  Frame();
+  EXPECT_TRUE(front->rulesActive());
+}
+
+// The player on a real terminal: tmux runs it, the test reads the screen.
+class TmuxPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    socket_ = "vardel-ui-" + std::to_string(::getpid());
+  }
+  void TearDown() override {
+    if (!socket_.empty()) Tmux("kill-server 2>/dev/null");
+  }
+  int Tmux(const std::string& args) { return std::system(("tmux -L " + socket_ + " " + args).c_str()); }
+  std::string Screen() {
+    std::string out;
+    FILE* pipe = ::popen(("tmux -L " + socket_ + " capture-pane -p -t player 2>/dev/null").c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+  }
+  // Waits (at most 20 s) until the screen shows every fragment.
+  bool WaitFor(std::initializer_list<const char*> fragments) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      last_ = Screen();
+      bool all = true;
+      for (const char* f : fragments) all = all && last_.find(f) != std::string::npos;
+      if (all) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  std::string socket_;
+  std::string last_;
+  test_support::TempFolder data_{"ui-tmux"};
+};
+
+TEST_F(TmuxPlayerTest, ShowsTheLoadingScreenAndADialogAnsweredByAKey) {
+  const std::string command = std::string(VARDEL_PLAYER) + " --scene launcher --data " + data_.path();
+  ASSERT_EQ(Tmux("-f /dev/null new-session -d -s player -x 100 -y 30 '" + command + "'"), 0);
+  EXPECT_TRUE(WaitFor({"█", "正在"})) << last_;        // the bar and a status line
+  EXPECT_TRUE(WaitFor({"┌", "网络错误", "[1] 重试"})) << last_;  // the dialog box
+  Tmux("send-keys -t player 1");
+  EXPECT_TRUE(WaitFor({"版本更新", "[2] 下载"})) << last_;  // answered: the next dialog
+  Tmux("send-keys -t player 2");
+  EXPECT_TRUE(WaitFor({"下载新版本", "下载进度："})) << last_;
+  EXPECT_EQ(last_.find("网络错误"), std::string::npos) << last_;
+}
+
+}  // namespace
+}  // namespace ui_test
