@@ -17,7 +17,7 @@ namespace {
 void BM_WorkerLinesToFlushedConsole(benchmark::State& state) {
   constexpr int kThreads = 8;
   const int perThread = static_cast<int>(state.range(0));
-  // One player for every run: destroying the holder would drop worker lines for good.
+  // One player for every run, as in the game: the holder lives for the whole process.
   static platform::ManualClock clock;
   static platform::Player& player = *new platform::Player(&clock);
   VardelEngine::ThreadLogger::Instance();

@@ -1,10 +1,9 @@
-// Navigation: 10,000 FindPath + Smooth + GetPathSmooth through RecastInterface
-// and the RecastNavMesh library, against the same Detour queries made
-// directly on a mesh loaded in-process (target: at most 10% more), and the
-// load time of a 100 m x 100 m map.
-#include <DetourAlloc.h>
-#include <DetourNavMesh.h>
-#include <DetourNavMeshQuery.h>
+// Navigation: 10,000 FindPath + Smooth + GetPathSmooth on a 100 m x 100 m
+// map through RecastInterface and the RecastNavMesh library, against the same
+// calls on the library loaded in-process (target: the bridge adds at most
+// 10%), and against smoothing that searches for the nearest polygon at every
+// point (target: at most 0.4 of its time, with the same points out); and the
+// load and build time of the map.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,8 +17,8 @@
 #include "bridge/recast_interface.h"
 #include "navmesh/map_file.h"
 #include "navmesh/nav_map.h"
-#include "navmesh/path_smoother.h"
 #include "navmesh_build/navmesh_builder.h"
+#include "ratio_report.h"
 
 namespace {
 
@@ -108,101 +107,101 @@ const Fixture& TheFixture() {
   return fixture;
 }
 
-void BM_BridgeFindPathSmooth(benchmark::State& state) {
-  const Fixture& f = TheFixture();
-  RecastInterface::Init();
-  if (!RecastInterface::LoadMap(kMapId, f.mapPath)) {
-    state.SkipWithError("map did not load");
-    return;
+// The library loaded in-process, with its own mesh set-up; the same calls
+// the bridge makes: two height corrections, the search, the smoothing and a
+// copy of the points.
+std::unique_ptr<navmesh::NavMap> LoadDirect(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  std::unique_ptr<navmesh::NavMap> map;
+  if (navmesh::ReadFileBytes(path, &bytes)) map = navmesh::NavMap::Load(bytes, &error);
+  if (!map) throw std::runtime_error("cannot load " + path + ": " + error);
+  return map;
+}
+
+std::vector<float> DirectQuery(navmesh::NavMap& map, const Query& q, navmesh::Placement placement) {
+  float from[3] = {q.from.x, q.from.y, q.from.z};
+  float to[3] = {q.to.x, q.to.y, q.to.z};
+  if (const float* fixed = map.FixPosition(from)) from[1] = fixed[1];
+  if (const float* fixed = map.FixPosition(to)) to[1] = fixed[1];
+  const dtStatus found = map.FindPath(from, to);
+  if (dtStatusFailed(found) || dtStatusInProgress(found) || dtStatusFailed(map.Smooth(kStep, kSlop, placement))) {
+    return {};
   }
+  return std::vector<float>(map.SmoothPoints(), map.SmoothPoints() + 3 * map.SmoothSize());
+}
+
+std::vector<float> BridgeQuery(const Query& q) {
+  int count = 0;
+  if (!RecastInterface::FindPath(kMapId, q.from, q.to) || !RecastInterface::Smooth(kMapId, kStep, kSlop)) return {};
+  return RecastInterface::GetPathSmooth(kMapId, count).value_or(std::vector<float>{});
+}
+
+bool LoadBridgeMap(benchmark::State& state) {
+  RecastInterface::Init();
+  if (RecastInterface::LoadMap(kMapId, TheFixture().mapPath)) return true;
+  state.SkipWithError("map did not load");
+  return false;
+}
+
+template <typename Run>
+void RunQueries(benchmark::State& state, Run run) {
   std::size_t points = 0;
   for (auto _ : state) {
-    for (const Query& q : f.queries) {
-      int count = 0;
-      if (RecastInterface::FindPath(kMapId, q.from, q.to) && RecastInterface::Smooth(kMapId, kStep, kSlop)) {
-        auto path = RecastInterface::GetPathSmooth(kMapId, count);
-        benchmark::DoNotOptimize(path);
-      }
-      points += static_cast<std::size_t>(count);
+    for (const Query& q : TheFixture().queries) {
+      std::vector<float> path = run(q);
+      points += path.size() / 3;
+      benchmark::DoNotOptimize(path);
     }
   }
   state.counters["points_per_batch"] = static_cast<double>(points) / static_cast<double>(state.iterations());
+}
+
+void BM_BridgeFindPathSmooth(benchmark::State& state) {
+  if (!LoadBridgeMap(state)) return;
+  RunQueries(state, BridgeQuery);
   RecastInterface::FreeMap(kMapId);
 }
-BENCHMARK(BM_BridgeFindPathSmooth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BridgeFindPathSmooth)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The same work on Detour itself: a mesh loaded in-process, the two height
-// corrections, the nearest-polygon look-ups, the corridor search, the same
-// smoothing over it and a copy of the points.
-struct DirectMesh {
-  struct MeshFree {
-    void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
-  };
-  struct QueryFree {
-    void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
-  };
-  std::unique_ptr<dtNavMesh, MeshFree> mesh{dtAllocNavMesh()};
-  std::unique_ptr<dtNavMeshQuery, QueryFree> query{dtAllocNavMeshQuery()};
-
-  explicit DirectMesh(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    navmesh::MapView view;
-    if (!navmesh::ReadFileBytes(path, &bytes) || navmesh::ParseMapFile(bytes, &view) != navmesh::MapFileError::None) {
-      throw std::runtime_error("cannot read " + path);
-    }
-    dtNavMeshParams params{};
-    std::memcpy(params.orig, view.info.origin, sizeof(params.orig));
-    params.tileWidth = view.info.tileWidth;
-    params.tileHeight = view.info.tileHeight;
-    params.maxTiles = view.info.maxTiles;
-    params.maxPolys = view.info.maxPolys;
-    mesh->init(&params);
-    for (const auto& tile : view.tiles) {
-      auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
-      std::memcpy(data, tile.data(), tile.size());
-      mesh->addTile(data, static_cast<int>(tile.size()), DT_TILE_FREE_DATA, 0, nullptr);
-    }
-    query->init(mesh.get(), navmesh::kMaxSearchNodes);
-  }
-};
-
-void BM_DirectDetourFindPathSmooth(benchmark::State& state) {
-  const Fixture& f = TheFixture();
-  DirectMesh direct(f.mapPath);
-  const dtQueryFilter filter;
-  const float* extents = navmesh::kPlaceExtents;
-  std::vector<dtPolyRef> corridor(navmesh::kMaxPathPolys);
-  std::vector<float> smooth;
-  smooth.reserve(3 * 1024);
-  std::size_t points = 0;
-  for (auto _ : state) {
-    for (const Query& q : f.queries) {
-      float from[3] = {q.from.x, q.from.y, q.from.z};
-      float to[3] = {q.to.x, q.to.y, q.to.z};
-      dtPolyRef ref = 0;
-      float placed[3];
-      if (dtStatusSucceed(direct.query->findNearestPoly(from, extents, &filter, &ref, placed)) && ref) from[1] = placed[1];
-      if (dtStatusSucceed(direct.query->findNearestPoly(to, extents, &filter, &ref, placed)) && ref) to[1] = placed[1];
-      dtPolyRef startRef = 0, endRef = 0;
-      float start[3], end[3];
-      direct.query->findNearestPoly(from, extents, &filter, &startRef, start);
-      direct.query->findNearestPoly(to, extents, &filter, &endRef, end);
-      int count = 0;
-      if (startRef == 0 || endRef == 0 ||
-          dtStatusFailed(direct.query->findPath(startRef, endRef, start, end, &filter, corridor.data(), &count,
-                                                navmesh::kMaxPathPolys)) ||
-          dtStatusFailed(navmesh::SmoothPath(*direct.query, filter, start, end, corridor.data(), count, kStep, kSlop,
-                                             &smooth))) {
-        continue;
-      }
-      std::vector<float> copy(smooth.begin(), smooth.end());
-      benchmark::DoNotOptimize(copy);
-      points += smooth.size() / 3;
-    }
-  }
-  state.counters["points_per_batch"] = static_cast<double>(points) / static_cast<double>(state.iterations());
+void BM_LibraryFindPathSmooth(benchmark::State& state) {
+  auto map = LoadDirect(TheFixture().mapPath);
+  RunQueries(state, [&](const Query& q) { return DirectQuery(*map, q, navmesh::Placement::CorridorWalk); });
 }
-BENCHMARK(BM_DirectDetourFindPathSmooth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryFindPathSmooth)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The reference: a nearest-polygon search for every smoothed point.
+void BM_LibraryFindPathSmoothNearestSearch(benchmark::State& state) {
+  auto map = LoadDirect(TheFixture().mapPath);
+  RunQueries(state, [&](const Query& q) { return DirectQuery(*map, q, navmesh::Placement::NearestSearch); });
+}
+BENCHMARK(BM_LibraryFindPathSmoothNearestSearch)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The bridge's points against the reference's, query by query, bit for bit.
+void BM_SamePointsAsNearestSearch(benchmark::State& state) {
+  if (!LoadBridgeMap(state)) return;
+  auto map = LoadDirect(TheFixture().mapPath);
+  std::size_t differing = 0;
+  std::size_t paths = 0;
+  for (auto _ : state) {
+    differing = 0;
+    paths = 0;
+    for (const Query& q : TheFixture().queries) {
+      const std::vector<float> walked = BridgeQuery(q);
+      const std::vector<float> searched = DirectQuery(*map, q, navmesh::Placement::NearestSearch);
+      if (walked.size() != searched.size() ||
+          std::memcmp(walked.data(), searched.data(), walked.size() * sizeof(float)) != 0) {
+        ++differing;
+      }
+      if (!walked.empty()) ++paths;
+    }
+  }
+  RecastInterface::FreeMap(kMapId);
+  state.counters["paths"] = static_cast<double>(paths);
+  state.counters["differing_paths"] = static_cast<double>(differing);
+  if (differing != 0) state.SkipWithError("smoothed points differ from the nearest-polygon search");
+}
+BENCHMARK(BM_SamePointsAsNearestSearch)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LoadMap100m(benchmark::State& state) {
   const Fixture& f = TheFixture();
@@ -236,4 +235,9 @@ BENCHMARK(BM_BuildMap100m)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunWithRatios(argc, argv,
+                              {{"BM_BridgeFindPathSmooth", "BM_LibraryFindPathSmooth", 1.10},
+                               {"BM_LibraryFindPathSmooth", "BM_LibraryFindPathSmoothNearestSearch", 0.40},
+                               {"BM_BridgeFindPathSmooth", "BM_LibraryFindPathSmoothNearestSearch", 0.40}});
+}

@@ -3,17 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 
+#include "navmesh/tile_check.h"
+
 namespace navmesh {
 namespace {
-
-constexpr std::size_t kHeaderSize = 52;
 
 class Reader {
  public:
@@ -50,6 +53,26 @@ void Put(std::vector<std::uint8_t>* out, T value) {
   PutBytes(out, &value, sizeof(T));
 }
 
+bool HeaderNumbersSound(const MapInfo& info) {
+  for (float v : info.origin) {
+    if (!InWorld(v)) return false;
+  }
+  return InWorld(info.width) && info.width >= 0 && InWorld(info.height) && info.height >= 0 &&
+         InWorld(info.tileWidth) && info.tileWidth >= kMinTileSide && InWorld(info.tileHeight) &&
+         info.tileHeight >= kMinTileSide;
+}
+
+// Detour allocates a slot per tile up front (about a hundred bytes each) and
+// packs tile and polygon indices with at least 10 salt bits into 32.
+bool SlotsFit(const MapInfo& info, std::int32_t tileCount, std::size_t fileSize) {
+  if (info.maxTiles < 1 || info.maxPolys < 1 || info.maxTiles < tileCount) return false;
+  if (static_cast<std::size_t>(info.maxTiles) > std::max<std::size_t>(1, fileSize / kFileBytesPerTileSlot)) {
+    return false;
+  }
+  const auto bits = [](std::int32_t n) { return std::bit_width(static_cast<std::uint32_t>(n) - 1); };
+  return bits(info.maxTiles) + bits(info.maxPolys) <= 22;
+}
+
 }  // namespace
 
 const char* MapFileErrorText(MapFileError error) {
@@ -60,14 +83,20 @@ const char* MapFileErrorText(MapFileError error) {
     case MapFileError::WrongMagic: return "wrong magic";
     case MapFileError::WrongVersion: return "wrong version";
     case MapFileError::BadHeader: return "bad header";
+    case MapFileError::BadCounts: return "tile or polygon limits out of bounds";
     case MapFileError::BadChecksum: return "checksum mismatch";
   }
   return "unknown";
 }
 
-std::uint32_t MapFileChecksum(std::span<const std::uint8_t> payload) {
+std::uint32_t MapFileChecksum(std::span<const std::uint8_t> file, std::uint32_t version) {
+  if (file.size() < kMapHeaderSize) return 0;
   std::uint32_t hash = 2166136261u;
-  for (std::uint8_t byte : payload) hash = (hash ^ byte) * 16777619u;
+  const auto add = [&hash](std::span<const std::uint8_t> bytes) {
+    for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 16777619u;
+  };
+  if (version >= 2) add(file.first(kMapChecksumOffset));
+  add(file.subspan(kMapHeaderSize));
   return hash;
 }
 
@@ -85,8 +114,9 @@ MapFileError ParseMapFile(std::span<const std::uint8_t> bytes, MapView* view) {
   Reader r(bytes);
   if (!r.Has(sizeof(kMapFileMagic))) return MapFileError::Truncated;
   if (std::memcmp(r.TakeSpan(4).data(), kMapFileMagic, 4) != 0) return MapFileError::WrongMagic;
-  if (!r.Has(kHeaderSize - 4)) return MapFileError::Truncated;
-  if (r.Take<std::uint32_t>() != kMapFileVersion) return MapFileError::WrongVersion;
+  if (!r.Has(kMapHeaderSize - 4)) return MapFileError::Truncated;
+  const auto version = r.Take<std::uint32_t>();
+  if (version < kMapFileOldestVersion || version > kMapFileVersion) return MapFileError::WrongVersion;
   MapInfo& info = view->info;
   for (float& v : info.origin) v = r.Take<float>();
   info.width = r.Take<float>();
@@ -97,10 +127,8 @@ MapFileError ParseMapFile(std::span<const std::uint8_t> bytes, MapView* view) {
   info.maxPolys = r.Take<std::int32_t>();
   const auto tileCount = r.Take<std::int32_t>();
   const auto checksum = r.Take<std::uint32_t>();
-  if (tileCount < 0 || info.maxTiles <= 0 || info.maxPolys <= 0 || tileCount > info.maxTiles ||
-      !(info.tileWidth > 0) || !(info.tileHeight > 0)) {
-    return MapFileError::BadHeader;
-  }
+  if (!HeaderNumbersSound(info)) return MapFileError::BadHeader;
+  if (tileCount < 0 || !SlotsFit(info, tileCount, bytes.size())) return MapFileError::BadCounts;
   view->tiles.clear();
   for (std::int32_t i = 0; i < tileCount; ++i) {
     if (!r.Has(sizeof(std::int32_t))) return MapFileError::Truncated;
@@ -109,14 +137,14 @@ MapFileError ParseMapFile(std::span<const std::uint8_t> bytes, MapView* view) {
     if (!r.Has(static_cast<std::size_t>(size))) return MapFileError::Truncated;
     view->tiles.push_back(r.TakeSpan(static_cast<std::size_t>(size)));
   }
-  if (MapFileChecksum(bytes.subspan(kHeaderSize)) != checksum) return MapFileError::BadChecksum;
+  if (MapFileChecksum(bytes, version) != checksum) return MapFileError::BadChecksum;
   return MapFileError::None;
 }
 
 bool WriteMapFile(const std::string& path, const MapInfo& info,
                   const std::vector<std::vector<std::uint8_t>>& tiles, std::string* error) {
   std::vector<std::uint8_t> out;
-  out.reserve(kHeaderSize);
+  out.reserve(kMapHeaderSize);
   PutBytes(&out, kMapFileMagic, 4);
   Put(&out, kMapFileVersion);
   for (float v : info.origin) Put(&out, v);
@@ -127,8 +155,7 @@ bool WriteMapFile(const std::string& path, const MapInfo& info,
   Put(&out, info.maxTiles);
   Put(&out, info.maxPolys);
   Put(&out, static_cast<std::int32_t>(tiles.size()));
-  const std::size_t checksumAt = out.size();
-  Put(&out, std::uint32_t{0});
+  Put(&out, std::uint32_t{0});  // checksum, filled in below
   for (const auto& tile : tiles) {
     if (tile.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       *error = "tile too large";
@@ -137,8 +164,8 @@ bool WriteMapFile(const std::string& path, const MapInfo& info,
     Put(&out, static_cast<std::int32_t>(tile.size()));
     PutBytes(&out, tile.data(), tile.size());
   }
-  const std::uint32_t checksum = MapFileChecksum(std::span(out).subspan(checksumAt + sizeof(std::uint32_t)));
-  std::memcpy(out.data() + checksumAt, &checksum, sizeof(checksum));
+  const std::uint32_t checksum = MapFileChecksum(out, kMapFileVersion);
+  std::memcpy(out.data() + kMapChecksumOffset, &checksum, sizeof(checksum));
 
   const std::string temp = path + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -6,51 +6,53 @@
 #include <cmath>
 #include <cstring>
 
+#include "navmesh/bounded_raycast.h"
 #include "navmesh/path_smoother.h"
+#include "navmesh/tile_check.h"
 
 namespace navmesh {
 namespace {
 
 static_assert(sizeof(dtPolyRef) == sizeof(std::int32_t), "paths are handed out as 32-bit references");
 
-// Detour lays a tile out as its header followed by sections whose lengths the
-// header gives; it does not check them against the data size itself.
-// Null when the tile is sound, else the reason.
-const char* TileProblem(std::span<const std::uint8_t> tile) {
-  if (tile.size() < sizeof(dtMeshHeader)) return "tile shorter than its header";
-  dtMeshHeader header;
-  std::memcpy(&header, tile.data(), sizeof(header));
-  if (header.magic != DT_NAVMESH_MAGIC) return "tile has wrong magic";
-  if (header.version != DT_NAVMESH_VERSION) return "tile has wrong version";
-  const int counts[] = {header.vertCount, header.polyCount, header.maxLinkCount, header.detailMeshCount,
-                        header.detailVertCount, header.detailTriCount, header.bvNodeCount, header.offMeshConCount};
-  for (int count : counts) {
-    if (count < 0) return "tile has a negative count";
-  }
-  const auto section = [](std::size_t unit, int count) {
-    return (unit * static_cast<std::size_t>(count) + 3) & ~std::size_t{3};
-  };
-  const std::size_t needed =
-      section(sizeof(dtMeshHeader), 1) + section(sizeof(float) * 3, header.vertCount) +
-      section(sizeof(dtPoly), header.polyCount) + section(sizeof(dtLink), header.maxLinkCount) +
-      section(sizeof(dtPolyDetail), header.detailMeshCount) + section(sizeof(float) * 3, header.detailVertCount) +
-      section(4, header.detailTriCount) + section(sizeof(dtBVNode), header.bvNodeCount) +
-      section(sizeof(dtOffMeshConnection), header.offMeshConCount);
-  return needed <= tile.size() ? nullptr : "tile sections overrun its data";
+// Detour's destructor walks the tile array by the requested count even when
+// init failed to allocate it (and frees whatever an unfilled array holds), so
+// a mesh whose init failed for memory is released by hand: the tile array if
+// it was allocated (the position table is what failed then), then the object.
+void FreeUnbuiltMesh(dtNavMesh* mesh) {
+  const dtMeshTile* tiles = static_cast<const dtNavMesh*>(mesh)->getTile(0);
+  dtFree(const_cast<dtMeshTile*>(tiles));
+  dtFree(mesh);
 }
-
-bool Finite3(const float* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
 }  // namespace
 
+std::unique_ptr<NavMap> NavMap::Load(std::span<const std::uint8_t> bytes, std::string* error) {
+  MapView view;
+  if (const MapFileError problem = ParseMapFile(bytes, &view); problem != MapFileError::None) {
+    *error = MapFileErrorText(problem);
+    return nullptr;
+  }
+  return Create(view, error);
+}
+
 std::unique_ptr<NavMap> NavMap::Create(const MapView& view, std::string* error) {
+  const TileLimits limits{view.info.maxPolys};
   std::unique_ptr<NavMap> map(new NavMap());
+  for (const auto& tile : view.tiles) {
+    if (const char* problem = TileProblem(tile, limits)) {
+      *error = problem;
+      return nullptr;
+    }
+    map->polyCount_ += TilePolyCount(tile);
+  }
   map->info_ = view.info;
   map->size_[0] = view.info.width;
   map->size_[1] = view.info.height;
-  map->mesh_.reset(dtAllocNavMesh());
   map->query_.reset(dtAllocNavMeshQuery());
-  if (!map->mesh_ || !map->query_) {
+  dtNavMesh* mesh = dtAllocNavMesh();
+  if (!map->query_ || mesh == nullptr) {
+    dtFreeNavMesh(mesh);
     *error = "out of memory";
     return nullptr;
   }
@@ -60,16 +62,18 @@ std::unique_ptr<NavMap> NavMap::Create(const MapView& view, std::string* error) 
   params.tileHeight = view.info.tileHeight;
   params.maxTiles = view.info.maxTiles;
   params.maxPolys = view.info.maxPolys;
-  dtStatus status = map->mesh_->init(&params);
+  dtStatus status = mesh->init(&params);
   if (dtStatusFailed(status)) {
-    *error = "mesh parameters rejected";
+    if (dtStatusDetail(status, DT_OUT_OF_MEMORY)) {
+      FreeUnbuiltMesh(mesh);
+    } else {
+      dtFreeNavMesh(mesh);
+    }
+    *error = dtStatusDetail(status, DT_OUT_OF_MEMORY) ? "out of memory" : "mesh parameters rejected";
     return nullptr;
   }
+  map->mesh_.reset(mesh);
   for (const auto& tile : view.tiles) {
-    if (const char* problem = TileProblem(tile)) {
-      *error = problem;
-      return nullptr;
-    }
     auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
     if (data == nullptr) {
       *error = "out of memory";
@@ -79,7 +83,7 @@ std::unique_ptr<NavMap> NavMap::Create(const MapView& view, std::string* error) 
     status = map->mesh_->addTile(data, static_cast<int>(tile.size()), DT_TILE_FREE_DATA, 0, nullptr);
     if (dtStatusFailed(status)) {
       dtFree(data);
-      *error = "tile rejected";
+      *error = dtStatusDetail(status, DT_ALREADY_OCCUPIED) ? "two tiles at one position" : "tile rejected";
       return nullptr;
     }
   }
@@ -101,7 +105,7 @@ const std::int32_t* NavMap::Path() const {
 dtStatus NavMap::FindPath(const float* start, const float* end) {
   pathSize_ = 0;
   smooth_.clear();
-  if (!Finite3(start) || !Finite3(end)) return DT_FAILURE | DT_INVALID_PARAM;
+  if (!InWorld3(start) || !InWorld3(end)) return DT_FAILURE | DT_INVALID_PARAM;
   dtPolyRef startRef = 0;
   dtPolyRef endRef = 0;
   dtStatus status = query_->findNearestPoly(start, kPlaceExtents, &filter_, &startRef, pathStart_);
@@ -109,23 +113,28 @@ dtStatus NavMap::FindPath(const float* start, const float* end) {
   status = query_->findNearestPoly(end, kPlaceExtents, &filter_, &endRef, pathEnd_);
   if (dtStatusFailed(status)) return status;
   if (startRef == 0 || endRef == 0) return DT_FAILURE | DT_INVALID_PARAM;
+  // Detour's search in slices, so it stops after a bounded number of steps;
+  // one that has not reached the end by then gives the best partial path.
+  status = query_->initSlicedFindPath(startRef, endRef, pathStart_, pathEnd_, &filter_);
+  int steps = 0;
+  if (dtStatusInProgress(status)) status = query_->updateSlicedFindPath(kMaxSearchSteps, &steps);
+  if (dtStatusFailed(status)) return status;
   int count = 0;
-  status = query_->findPath(startRef, endRef, pathStart_, pathEnd_, &filter_, path_.data(), &count,
-                            kMaxPathPolys);
+  status = query_->finalizeSlicedFindPath(path_.data(), &count, kMaxPathPolys);
   pathSize_ = dtStatusFailed(status) ? 0 : count;
   return status;
 }
 
-dtStatus NavMap::Smooth(float stepSize, float slop) {
+dtStatus NavMap::Smooth(float stepSize, float slop, Placement placement) {
   const dtStatus status = SmoothPath(*query_, filter_, pathStart_, pathEnd_, path_.data(), PathSize(),
-                                     stepSize, slop, &smooth_);
+                                     stepSize, slop, &smooth_, placement);
   if (dtStatusFailed(status)) smooth_.clear();
   return status;
 }
 
 dtStatus NavMap::Raycast(const float* start, const float* end) {
   hasHit_ = false;
-  if (!Finite3(start) || !Finite3(end)) return DT_FAILURE | DT_INVALID_PARAM;
+  if (!InWorld3(start) || !InWorld3(end)) return DT_FAILURE | DT_INVALID_PARAM;
   dtPolyRef startRef = 0;
   float from[3];
   dtStatus status = query_->findNearestPoly(start, kPlaceExtents, &filter_, &startRef, from);
@@ -133,12 +142,12 @@ dtStatus NavMap::Raycast(const float* start, const float* end) {
   if (startRef == 0) return DT_FAILURE | DT_INVALID_PARAM;
   constexpr int kMaxVisited = 256;
   dtPolyRef visited[kMaxVisited];
-  int visitedCount = 0;
-  float t = 0;
-  float normal[3];
-  status = query_->raycast(startRef, from, end, &filter_, &t, normal, visited, &visitedCount, kMaxVisited);
+  RaycastResult ray;
+  // A sound ray enters each polygon at most once.
+  status = BoundedRaycast(*mesh_, filter_, startRef, from, end, polyCount_ + 1, visited, kMaxVisited, &ray);
   if (dtStatusFailed(status)) return status;
-  if (t == FLT_MAX) t = 1;
+  const int visitedCount = ray.pathCount;
+  const float t = ray.t == FLT_MAX ? 1 : ray.t;
   for (int axis = 0; axis < 3; ++axis) hit_[axis] = from[axis] + (end[axis] - from[axis]) * t;
   float height = 0;
   if (visitedCount > 0 && dtStatusSucceed(query_->getPolyHeight(visited[visitedCount - 1], hit_, &height))) {
@@ -149,7 +158,7 @@ dtStatus NavMap::Raycast(const float* start, const float* end) {
 }
 
 const float* NavMap::FixPosition(const float* pos) {
-  if (!Finite3(pos)) return nullptr;
+  if (!InWorld3(pos)) return nullptr;
   dtPolyRef ref = 0;
   if (dtStatusFailed(query_->findNearestPoly(pos, kPlaceExtents, &filter_, &ref, fixed_)) || ref == 0) {
     return nullptr;

@@ -3,6 +3,9 @@
 // point, hit point, origin, size). A buffer stays valid until the next call
 // on the same map.
 //
+// Points from callers must be finite and within kMaxCoordinate of 0; others
+// are refused as invalid. Path searches and ray casts are bounded in steps.
+//
 // Thread-safety: none; the exports serialise all calls.
 #pragma once
 
@@ -11,22 +14,27 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "navmesh/map_file.h"
+#include "navmesh/path_smoother.h"
 
 namespace navmesh {
 
 class NavMap {
  public:
-  // Builds a map from a parsed file. Null with a reason in error on failure.
+  // Builds a map from the bytes of a map file, or from a parsed one. Every
+  // tile is checked before Detour sees it. Null with a reason in error when
+  // the file or a tile is refused.
+  static std::unique_ptr<NavMap> Load(std::span<const std::uint8_t> bytes, std::string* error);
   static std::unique_ptr<NavMap> Create(const MapView& view, std::string* error);
 
   // Snaps start and end onto the mesh and searches the corridor between them.
   // A failure leaves an empty path.
   dtStatus FindPath(const float* start, const float* end);
-  dtStatus Smooth(float stepSize, float slop);
+  dtStatus Smooth(float stepSize, float slop, Placement placement = Placement::CorridorWalk);
   // Casts along the surface from start (placed on the mesh) towards end; the
   // hit point is where the ray leaves the mesh, or end when it does not.
   dtStatus Raycast(const float* start, const float* end);
@@ -40,9 +48,6 @@ class NavMap {
   const float* HitPosition() const { return hasHit_ ? hit_ : nullptr; }
   const float* Origin() const { return info_.origin; }
   const float* Size() const { return size_; }
-
-  const dtNavMeshQuery& Query() const { return *query_; }
-  const dtQueryFilter& Filter() const { return filter_; }
 
  private:
   struct MeshDeleter {
@@ -58,6 +63,7 @@ class NavMap {
   std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
   dtQueryFilter filter_;
   MapInfo info_;
+  int polyCount_ = 0;  // over all tiles
   float size_[2] = {0, 0};
   std::vector<dtPolyRef> path_;  // kMaxPathPolys long; the first pathSize_ are the path
   int pathSize_ = 0;
@@ -74,5 +80,7 @@ class NavMap {
 inline constexpr float kPlaceExtents[3] = {2.0f, 4.0f, 2.0f};
 inline constexpr int kMaxPathPolys = 2048;
 inline constexpr int kMaxSearchNodes = 4096;
+// Steps of one path search; a sound search opens each node about once.
+inline constexpr int kMaxSearchSteps = 8 * kMaxSearchNodes;
 
 }  // namespace navmesh

@@ -7,6 +7,14 @@
 // never cuts into an obstacle). The first point is the corridor start, the
 // last the corridor end clamped to the last polygon.
 //
+// Placing a point: the walk carries the corridor polygon the last point was
+// on and looks a few polygons ahead; a point inside one of them (clear of its
+// edges) and within climb height of its surface takes that surface's height,
+// which is where the nearest-polygon search would put it too. Any other point
+// (near an edge, off the corridor after a merged corner, far above the
+// surface) falls back to that search. Placement::NearestSearch searches for
+// every point, as a reference.
+//
 // Thread-safety: as for the dtNavMeshQuery passed in (one thread at a time).
 #pragma once
 
@@ -19,12 +27,14 @@ namespace navmesh {
 
 inline constexpr int kMaxSmoothPoints = 8192;
 
+enum class Placement { CorridorWalk, NearestSearch };
+
 // Appends x, y, z per point to points (cleared first). Returns a Detour status;
 // DT_FAILURE | DT_INVALID_PARAM for an empty corridor or a step size or slop
 // that is not a positive (step) / non-negative (slop) number, DT_FAILURE |
 // DT_BUFFER_TOO_SMALL when the path would exceed kMaxSmoothPoints.
 dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* start,
                     const float* end, const dtPolyRef* corridor, int corridorSize, float stepSize,
-                    float slop, std::vector<float>* points);
+                    float slop, std::vector<float>* points, Placement placement = Placement::CorridorWalk);
 
 }  // namespace navmesh

@@ -2,13 +2,13 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "navmesh/map_file.h"
 #include "navmesh/nav_map.h"
 #include "navmesh/recast_navmesh.h"
+#include "src/platform/thread_annotations.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ constexpr dtStatus kInvalid = DT_FAILURE | DT_INVALID_PARAM;
 std::atomic<recast_message_fn> g_callback{nullptr};
 
 struct Registry {
-  std::mutex mutex;
-  std::map<std::int32_t, std::unique_ptr<navmesh::NavMap>> maps;
+  platform::Mutex mutex;
+  std::map<std::int32_t, std::unique_ptr<navmesh::NavMap>> maps GUARDED_BY(mutex);
 };
 
 Registry& TheRegistry() {
@@ -35,7 +35,7 @@ void Report(const std::string& message) {
 template <typename Result, typename Body>
 Result WithMap(const char* name, std::int32_t id, Result fallback, Body body) {
   Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
+  platform::MutexLock lock(registry.mutex);
   auto it = registry.maps.find(id);
   if (it == registry.maps.end()) {
     Report(std::string(name) + ": no map loaded under id " + std::to_string(id));
@@ -60,7 +60,7 @@ std::int32_t recast_init() { return 1; }
 
 void recast_fini() {
   Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
+  platform::MutexLock lock(registry.mutex);
   registry.maps.clear();
 }
 
@@ -72,23 +72,18 @@ std::int32_t recast_loadmap(std::int32_t id, const char* path) {
   }
   // Read and build outside the lock: a big map must not stall queries on others.
   std::vector<std::uint8_t> bytes;
-  navmesh::MapView view;
   if (!navmesh::ReadFileBytes(path, &bytes)) {
     Report(where + ": " + navmesh::MapFileErrorText(navmesh::MapFileError::Missing) + ": " + path);
     return 0;
   }
-  if (auto error = navmesh::ParseMapFile(bytes, &view); error != navmesh::MapFileError::None) {
-    Report(where + ": " + navmesh::MapFileErrorText(error) + ": " + path);
-    return 0;
-  }
   std::string reason;
-  std::unique_ptr<navmesh::NavMap> map = navmesh::NavMap::Create(view, &reason);
+  std::unique_ptr<navmesh::NavMap> map = navmesh::NavMap::Load(bytes, &reason);
   if (!map) {
     Report(where + ": " + reason + ": " + path);
     return 0;
   }
   Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
+  platform::MutexLock lock(registry.mutex);
   // Loading over a loaded id replaces that map.
   registry.maps[id] = std::move(map);
   return 1;
@@ -96,7 +91,7 @@ std::int32_t recast_loadmap(std::int32_t id, const char* path) {
 
 std::int32_t recast_freemap(std::int32_t id) {
   Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
+  platform::MutexLock lock(registry.mutex);
   if (registry.maps.erase(id) == 0) {
     Report("recast_freemap: no map loaded under id " + std::to_string(id));
     return 0;

@@ -12,12 +12,12 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
 #include <fmt/format.h>
 
 #include "platform/application.h"
+#include "platform/thread_annotations.h"
 
 namespace platform {
 
@@ -37,8 +37,8 @@ struct Settings {
   std::vector<std::string> calls;
 };
 
-std::mutex settingsLock;
-Settings& State() {
+Mutex settingsLock;
+Settings& State() EXCLUSIVE_LOCKS_REQUIRED(settingsLock) {
   static Settings settings;
   return settings;
 }
@@ -192,14 +192,14 @@ bool IsHexId(const std::string& id) {
 }  // namespace
 
 void CrashReporter::SetDebugMode(bool debug) {
-  std::lock_guard lock(settingsLock);
+  MutexLock lock(settingsLock);
   State().debug = debug;
   Record(State(), fmt::format("SetDebugMode({})", debug));
 }
 
 void CrashReporter::SetDefaults(const std::string& channel, const std::optional<std::string>& version,
                                 const std::string& user, int delay) {
-  std::lock_guard lock(settingsLock);
+  MutexLock lock(settingsLock);
   Settings& s = State();
   s.channel = channel;
   s.version = version;
@@ -209,7 +209,7 @@ void CrashReporter::SetDefaults(const std::string& channel, const std::optional<
 }
 
 void CrashReporter::Init(const std::string& appId) {
-  std::lock_guard lock(settingsLock);
+  MutexLock lock(settingsLock);
   Settings& s = State();
   s.calls.push_back(fmt::format("Init({})", appId));
   if (!IsHexId(appId)) throw std::invalid_argument("crash-reporting app id is not 10 hexadecimal characters");
@@ -250,7 +250,7 @@ void CrashReporter::Init(const std::string& appId) {
 }
 
 void CrashReporter::EnableUncaughtExceptionHandler() {
-  std::lock_guard lock(settingsLock);
+  MutexLock lock(settingsLock);
   State().calls.push_back("EnableUncaughtExceptionHandler()");
   static bool installed = false;
   if (installed) return;
@@ -259,23 +259,23 @@ void CrashReporter::EnableUncaughtExceptionHandler() {
 }
 
 void CrashReporter::SetUserId(const std::string& userId) {
-  std::lock_guard lock(settingsLock);
+  MutexLock lock(settingsLock);
   State().user = userId;
   Record(State(), fmt::format("SetUserId({})", userId));
 }
 
 bool CrashReporter::IsInitialized() {
-  std::lock_guard lock(settingsLock);
+  MutexLock lock(settingsLock);
   return State().initialized;
 }
 
 std::string CrashReporter::RecordFolder() {
-  std::lock_guard lock(settingsLock);
+  MutexLock lock(settingsLock);
   return State().folder;
 }
 
 std::vector<std::string> CrashReporter::Calls() {
-  std::lock_guard lock(settingsLock);
+  MutexLock lock(settingsLock);
   return State().calls;
 }
 

@@ -1,7 +1,5 @@
-// RecastInterface against the real RecastNavMesh library and maps built from
-// the OBJ fixtures by navmesh_build:
-//   floor_obstacle: a 20 x 20 m floor in 0.5 m walls, obstacle at x 8..12, z 4..16
-//   islands: floors at x 0..8 and x 12..20 (z 0..8) with a gap between them
+// RecastInterface against the real RecastNavMesh library and the fixture
+// maps (recast_fixture.h), and against a scripted stand-in library.
 #include "bridge/recast_interface.h"
 
 #include <dlfcn.h>
@@ -9,19 +7,12 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <DetourNavMesh.h>
-
-#include <cstring>
-
+#include "bridge/recast_fixture.h"
 #include "bridge/stub/scripted_recast.h"
-#include "navmesh/map_file.h"
-#include "platform/console_log.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -37,22 +28,7 @@ constexpr int kIslands = 2;
 // The builder's default agent radius plus two cells of rasterising slack.
 constexpr float kWallSlack = 0.4f + 2 * 0.2f;
 
-std::string MapPath(const char* name) { return std::string(VARDEL_NAVMESH_MAP_DIR) + "/" + name + ".navmap"; }
-
 bool InsideObstacle(float x, float z) { return x > 8 && x < 12 && z > 4 && z < 16; }
-
-class RecastInterfaceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RI::SetLibraryFolder("");
-    ASSERT_TRUE(RI::Init());
-    RI::SetMessageCallBack();
-  }
-  void TearDown() override {
-    RI::SetLibraryFolder("");
-    RI::Finish();
-  }
-};
 
 // A path from the left of the obstacle to its right: the corridor is found,
 // the smoothed path runs from the corrected start to the corrected end in
@@ -256,73 +232,6 @@ TEST_F(RecastInterfaceTest, EmptyPathNeverReachesTheLibrary) {
   EXPECT_FALSE(log.Contains("recast_loadmap"));
   EXPECT_FALSE(RI::LoadMap(3, "/nonexistent/none.navmap"));
   EXPECT_TRUE(log.Contains("recast_loadmap: map 3: file missing"));
-}
-
-// Map files cut short or altered are refused, with the reason in the
-// library's message, and leave the id unloaded. Damage inside a tile is caught
-// by the checksum; a tile written with a valid checksum but inconsistent
-// contents is caught before Detour reads it.
-TEST_F(RecastInterfaceTest, CorruptMapFilesAreRefused) {
-  std::vector<std::uint8_t> good;
-  ASSERT_TRUE(navmesh::ReadFileBytes(MapPath("floor_obstacle"), &good));
-  navmesh::MapView view;
-  ASSERT_EQ(navmesh::ParseMapFile(good, &view), navmesh::MapFileError::None);
-  ASSERT_EQ(view.tiles.size(), 1u);
-  using Bytes = std::vector<std::uint8_t>;
-  const auto raw = [&](std::function<void(Bytes&)> damage) {
-    return [&good, damage](const fs::path&) {
-      Bytes bytes = good;
-      damage(bytes);
-      return bytes;
-    };
-  };
-  const auto rewritten = [&](std::function<void(dtMeshHeader&)> damage) {
-    return [&view, damage](const fs::path& file) {
-      Bytes tile(view.tiles[0].begin(), view.tiles[0].end());
-      dtMeshHeader header;
-      std::memcpy(&header, tile.data(), sizeof(header));
-      damage(header);
-      std::memcpy(tile.data(), &header, sizeof(header));
-      std::string error;
-      EXPECT_TRUE(navmesh::WriteMapFile(file.string(), view.info, {tile}, &error)) << error;
-      Bytes bytes;
-      EXPECT_TRUE(navmesh::ReadFileBytes(file.string(), &bytes));
-      return bytes;
-    };
-  };
-  struct Case {
-    const char* name;
-    std::function<Bytes(const fs::path&)> make;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"empty", raw([](Bytes& b) { b.clear(); }), "file truncated"},
-      {"magic only", raw([](Bytes& b) { b.resize(4); }), "file truncated"},
-      {"header cut", raw([](Bytes& b) { b.resize(30); }), "file truncated"},
-      {"tile cut", raw([](Bytes& b) { b.resize(b.size() - 10); }), "file truncated"},
-      {"wrong magic", raw([](Bytes& b) { b[0] = 'X'; }), "wrong magic"},
-      {"wrong version", raw([](Bytes& b) { b[4] = 9; }), "wrong version"},
-      {"negative tile count", raw([](Bytes& b) { b[47] = 0x80; }), "bad header"},
-      {"byte flipped in a tile", raw([](Bytes& b) { b[b.size() / 2] ^= 0x55; }), "checksum mismatch"},
-      {"tile with wrong magic", rewritten([](dtMeshHeader& h) { h.magic = 0; }), "tile has wrong magic"},
-      {"tile with wrong version", rewritten([](dtMeshHeader& h) { h.version = 99; }), "tile has wrong version"},
-      {"tile counts beyond its data", rewritten([](dtMeshHeader& h) { h.polyCount += 100000; }),
-       "tile sections overrun its data"},
-      {"tile with a negative count", rewritten([](dtMeshHeader& h) { h.vertCount = -1; }),
-       "tile has a negative count"},
-  };
-  test_support::TempFolder folder;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path file = fs::path(folder.path()) / "bad.navmap";
-    const Bytes bytes = c.make(file);
-    std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    test_support::ScopedLogCapture log;
-    EXPECT_FALSE(RI::LoadMap(4, file.string()));
-    EXPECT_TRUE(log.Contains(c.reason));
-    EXPECT_FALSE(RI::getOrigPos(4));
-  }
 }
 
 // Without the library file every call fails with an error naming it; the

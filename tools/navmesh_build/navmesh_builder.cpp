@@ -31,7 +31,7 @@ bool ValidSettings(const BuildSettings& s) {
   return positive(s.cellSize) && positive(s.cellHeight) && positive(s.agentHeight) &&
          std::isfinite(s.agentRadius) && s.agentRadius >= 0 && std::isfinite(s.agentClimb) &&
          s.agentClimb >= 0 && std::isfinite(s.maxSlope) && s.maxSlope >= 0 && s.maxSlope < 90 &&
-         s.tileSize >= 8 && s.tileSize <= 4096;
+         s.tileSize >= 8 && s.tileSize <= 4096 && static_cast<float>(s.tileSize) * s.cellSize >= navmesh::kMinTileSide;
 }
 
 // One tile's Recast pipeline. An empty tile gives true with no data.

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 #include "platform/console_log.h"
 #include "platform/java/java_proxy.h"
+#include "platform/thread_annotations.h"
 #include "util/text_encoding.h"
 
 namespace Zad {
@@ -347,16 +347,16 @@ struct JniBackend::State {
     jmethodID id;
     std::string result;  // descriptor of the result type
   };
-  std::mutex lock;
-  std::unordered_map<std::string, std::shared_ptr<JniRef>> classes;
-  std::unordered_map<std::string, MethodInfo> methods;
+  platform::Mutex lock;
+  std::unordered_map<std::string, std::shared_ptr<JniRef>> classes GUARDED_BY(lock);
+  std::unordered_map<std::string, MethodInfo> methods GUARDED_BY(lock);
 
   // `key` is class, ':' (static) or '.', method, '(' and the parameter
   // descriptors, which start at `parametersAt`.
   MethodInfo Lookup(JNIEnv* env, const std::string& key, std::size_t parametersAt, jclass type,
                     const std::string& className, const std::string& method, bool isStatic) {
     {
-      std::lock_guard guard(lock);
+      platform::MutexLock guard(lock);
       if (auto found = methods.find(key); found != methods.end()) return found->second;
     }
     const std::string parameters = key.substr(parametersAt);
@@ -370,7 +370,7 @@ struct JniBackend::State {
                             : env->GetMethodID(type, method.c_str(), text.c_str());
     ThrowIfPending(env, className, method);
     MethodInfo info{id, text.substr(text.find(')') + 1)};
-    std::lock_guard guard(lock);
+    platform::MutexLock guard(lock);
     methods.emplace(key, info);
     return info;
   }
@@ -446,9 +446,9 @@ JniBackend::JniBackend(std::unique_ptr<State> state) : state_(std::move(state)) 
 JniBackend::~JniBackend() = default;
 
 std::shared_ptr<JniBackend> JniBackend::Attach(void* javaVm) {
-  static std::mutex startLock;
-  static std::shared_ptr<JniBackend> backend;
-  std::lock_guard guard(startLock);
+  static platform::Mutex startLock;
+  static std::shared_ptr<JniBackend> backend;  // guarded by startLock
+  platform::MutexLock guard(startLock);
   if (backend) return backend;
   theVm = static_cast<JavaVM*>(javaVm);
   LoadKnown(Env());
@@ -480,7 +480,7 @@ std::shared_ptr<JniBackend> JniBackend::StartVm(const std::string& libjvmPath,
 
 std::shared_ptr<platform::JavaRef> JniBackend::FindClass(const std::string& className) {
   {
-    std::lock_guard guard(state_->lock);
+    platform::MutexLock guard(state_->lock);
     if (auto found = state_->classes.find(className); found != state_->classes.end()) return found->second;
   }
   JNIEnv* env = Env();
@@ -489,7 +489,7 @@ std::shared_ptr<platform::JavaRef> JniBackend::FindClass(const std::string& clas
   auto global = static_cast<jclass>(env->NewGlobalRef(local));
   env->DeleteLocalRef(local);
   auto ref = std::make_shared<JniRef>(className, global, global);
-  std::lock_guard guard(state_->lock);
+  platform::MutexLock guard(state_->lock);
   return state_->classes.emplace(className, ref).first->second;
 }
 

@@ -1,14 +1,13 @@
-#include <mutex>
-
 #include "platform/java/desktop_java_backend.h"
 #include "platform/java/java_class.h"
+#include "platform/thread_annotations.h"
 
 namespace platform {
 
 namespace {
 
-std::mutex backendLock;
-std::shared_ptr<JavaBackend>& Installed() {
+Mutex backendLock;
+std::shared_ptr<JavaBackend>& Installed() EXCLUSIVE_LOCKS_REQUIRED(backendLock) {
   static std::shared_ptr<JavaBackend> backend;
   return backend;
 }
@@ -16,13 +15,13 @@ std::shared_ptr<JavaBackend>& Installed() {
 }  // namespace
 
 std::shared_ptr<JavaBackend> JavaBridge::Backend() {
-  std::lock_guard lock(backendLock);
+  MutexLock lock(backendLock);
   if (!Installed()) Installed() = std::make_shared<DesktopJavaBackend>();
   return Installed();
 }
 
 void JavaBridge::Install(std::shared_ptr<JavaBackend> backend) {
-  std::lock_guard lock(backendLock);
+  MutexLock lock(backendLock);
   Installed() = std::move(backend);
 }
 
