@@ -81,7 +81,7 @@ void BM_PanelDownload(benchmark::State& state) {
         if (client && client->HasPendingWork()) client->WaitForWork(1.0 / 60);
         if (!panel->isDownloading && !panel->isSizing() && !panel->isDownloadDone) {
           state.SkipWithError("the download failed");
-          break;
+          return;
         }
       }
       state.PauseTiming();

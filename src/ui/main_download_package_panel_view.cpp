@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <limits>
 
 #include "core/logger_helper.h"
 #include "loader/main_wait_cache.h"
@@ -172,6 +173,9 @@ platform::Routine MainDownloadPackagePanelView::LoadPackage() {
     co_return;
   }
   auto head = platform::HttpRequest::Head(packagePath);
+  // A HEAD answer has no body: the length it announces is the package's,
+  // however large, not a body to keep in memory.
+  head->options().maxBodyBytes = std::numeric_limits<std::size_t>::max();
   co_yield head->Send();
   if (head->error()) {
     platform::Debug::LogError("获取不到资源文件 " + *head->error());

@@ -113,6 +113,17 @@ TEST_F(DownloadPanelTest, DownloadsChecksAndInstallsAfterThreeSeconds) {
   EXPECT_EQ(Installs(SavePath()), 2u);
 }
 
+TEST_F(DownloadPanelTest, APackageLargerThanTheInMemoryBodyLimitIsSized) {
+  platform::HttpOptions& defaults = platform::HttpClient::Defaults();
+  const std::size_t saved = defaults.maxBodyBytes;
+  defaults.maxBodyBytes = 1000;  // far below the package
+  Open();
+  const bool done = RunUntil([&] { return panel_->isDownloadDone; });
+  defaults.maxBodyBytes = saved;
+  ASSERT_TRUE(done);
+  EXPECT_EQ(ReadFile(SavePath()), kPackage);
+}
+
 TEST_F(DownloadPanelTest, PauseAtFortyPercentAndContinueFromTheSavedLength) {
   const std::uint64_t forty = kPackage.size() * 2 / 5;
   server_.SetMode(Mode::Stall, forty);
