@@ -15,6 +15,13 @@ set(VARDEL_TEST_USES_update vardel_content_pipeline)
 set(VARDEL_TEST_USES_ui vardel_package_server)
 set(VARDEL_TEST_USES_app vardel_app)
 set(VARDEL_TEST_USES_tools vardel_dev_server)
+set(VARDEL_TEST_USES_boot vardel_bundle_writer)
+
+# The boot tests build the boot scene from the launcher's built-in resources.
+if(TARGET launcher_resources)
+  set_property(GLOBAL APPEND PROPERTY VARDEL_TEST_DEPS_boot launcher_resources)
+  set_property(GLOBAL APPEND PROPERTY VARDEL_TEST_DEFS_boot "VARDEL_RESOURCES_DIR=\"${CMAKE_BINARY_DIR}/app\"")
+endif()
 
 # Test folders that are not a layer, and the layer whose library they link.
 set(VARDEL_TEST_LAYER_reliability ${VARDEL_TOP_LAYER})
@@ -86,4 +93,13 @@ if(TARGET platform_tests)
   target_compile_definitions(platform_tests PRIVATE
     VARDEL_TEST_MODULE="$<TARGET_FILE:vardel_test_module>"
     VARDEL_TEST_NO_ENTRY_MODULE="$<TARGET_FILE:vardel_test_no_entry_module>")
+endif()
+
+# The boot tests hand over to a module built here, as the player does.
+if(TARGET boot_tests)
+  add_library(vardel_boot_probe_module MODULE ${PROJECT_SOURCE_DIR}/tests/boot/fixtures/boot_probe_module.cpp)
+  target_include_directories(vardel_boot_probe_module PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  set_target_properties(boot_tests PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(boot_tests vardel_boot_probe_module)
+  target_compile_definitions(boot_tests PRIVATE VARDEL_BOOT_PROBE_MODULE="$<TARGET_FILE:vardel_boot_probe_module>")
 endif()
