@@ -15,7 +15,7 @@ set(VARDEL_TEST_USES_update vardel_content_pipeline)
 set(VARDEL_TEST_USES_ui vardel_package_server)
 set(VARDEL_TEST_USES_app vardel_app)
 set(VARDEL_TEST_USES_tools vardel_dev_server)
-set(VARDEL_TEST_USES_boot vardel_bundle_writer)
+set(VARDEL_TEST_USES_boot vardel_content_pipeline)
 
 # The boot tests build the boot scene from the launcher's built-in resources.
 if(TARGET launcher_resources)

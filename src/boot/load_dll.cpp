@@ -1,8 +1,11 @@
 #include "boot/load_dll.h"
 
+#include "boot/module_image_check.h"
+
 #include <fmt/format.h>
 
 #include <locale>
+#include <memory>
 #include <stdexcept>
 
 #include "bridge/game_sdk_manager.h"
@@ -126,19 +129,45 @@ void LoadDll::LoadLocalOtherComplete(const std::any& retVal, const std::any& par
   const auto bytes = VardelEngine::LoadedValue::Bytes(retVal);
   if (!bytes) return;
   const std::string name = NameOf(param);
-  const auto image = DecryptImage(bytes, name);
-  const auto result = platform::MetadataRegistry::Process().Supplement(image, mode);
-  platform::Debug::Log(fmt::format("LoadMetadataForAOTAssembly:{}. mode:{} ret:{}", name,
-                                   platform::SupplementModeName(mode), platform::SupplementResultName(result)));
+  CheckImage({name, DecryptImage(bytes, name), false});
 }
 
 void LoadDll::LoadLocalMainComplete(const std::any& retVal, const std::any& param) {
   const auto bytes = VardelEngine::LoadedValue::Bytes(retVal);
   if (!bytes) return;
   const std::string name = NameOf(param);
-  const auto image = DecryptImage(bytes, name);
+  CheckImage({name, DecryptImage(bytes, name), true});
+}
+
+void LoadDll::CheckImage(PendingImage pending) {
+  if (!ModuleImageCheck::Enabled()) {
+    UseImage(pending);
+    return;
+  }
+  const std::string signature = pending.name + ModuleImageCheck::kSignatureSuffix;
+  InterSource::NetLoadData::_instance().LoadDllBytes(signature,
+                                                     VardelEngine::LoadCallback(this, &LoadDll::LoadSignatureComplete),
+                                                     std::make_shared<const PendingImage>(std::move(pending)));
+}
+
+void LoadDll::LoadSignatureComplete(const std::any& retVal, const std::any& param) {
+  const auto signature = VardelEngine::LoadedValue::Bytes(retVal);
+  const auto* pending = std::any_cast<std::shared_ptr<const PendingImage>>(&param);
+  if (!signature || !pending || !*pending) return;
+  const std::string why = ModuleImageCheck::Verify((*pending)->image, *signature);
+  if (!why.empty()) throw std::runtime_error("image " + (*pending)->name + " not loaded: " + why);
+  UseImage(**pending);
+}
+
+void LoadDll::UseImage(const PendingImage& pending) {
+  if (!pending.isModule) {
+    const auto result = platform::MetadataRegistry::Process().Supplement(pending.image, mode);
+    platform::Debug::Log(fmt::format("LoadMetadataForAOTAssembly:{}. mode:{} ret:{}", pending.name,
+                                     platform::SupplementModeName(mode), platform::SupplementResultName(result)));
+    return;
+  }
   std::string error;
-  if (!platform::ModuleLoader::LoadFromBytes(image, name, &error)) throw std::runtime_error(error);
+  if (!platform::ModuleLoader::LoadFromBytes(pending.image, pending.name, &error)) throw std::runtime_error(error);
   InterSource::NetLoadData::_instance().LoadPanelAsset(
       InterSource::NetLoadData::ab_dir + "projectroot.assetbundle",
       VardelEngine::LoadCallback(this, &LoadDll::LoadPanelComplete), kRootTemplate, std::nullopt, false);

@@ -14,15 +14,19 @@
 // boot component: modules stay loaded for the life of the process, so a
 // second finish is logged and absorbed.
 //
-// Module and supplement images are XXTEA-decrypted under the game-module key;
-// a decryption or module-load failure raises, and the typed loader's
-// completion wrapper logs it.
+// Module and supplement images are XXTEA-decrypted under the game-module key
+// and, when a signing key is set, checked against their detached signatures
+// before anything loads them (module_image_check.h). A decryption, signature
+// or module-load failure raises, and the typed loader's completion wrapper
+// logs it; such an image is not loaded.
 //
 // Thread-safety: main thread only.
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/component.h"
 #include "platform/game_object.h"
@@ -64,5 +68,15 @@ class LoadDll : public platform::Component {
   void Start() override;
 
  private:
+  // A decrypted image on its way to the module loader.
+  struct PendingImage {
+    std::string name;
+    std::vector<std::uint8_t> image;
+    bool isModule = false;
+  };
+  void CheckImage(PendingImage pending);
+  void LoadSignatureComplete(const std::any& retVal, const std::any& param);
+  void UseImage(const PendingImage& pending);
+
   bool handedOver_ = false;
 };

@@ -22,7 +22,10 @@
 
 #include "boot/boot_scene.h"
 #include "bridge/game_sdk_manager.h"
+#include "boot/module_image_check.h"
 #include "bundle/bundle_writer.h"
+#include "content_pipeline/content_pipeline.h"
+#include "content_pipeline/module_signing.h"
 #include "loader/build_settings.h"
 #include "loader/config.h"
 #include "loader/game_settings.h"
@@ -97,6 +100,7 @@ class LoadDllTest : public ::testing::Test {
     VardelEngine::LauncherHooks::Reset();
     platform::Resources::UnloadAll();
     VardelEngine::GameHttpManager::UpdateFinishHook = nullptr;
+    ModuleImageCheck::PublicKeyHex.clear();
     platform::HttpClient::Defaults().debugLog = false;
     config::assetsURL.clear();
     GameSettings::ASSET_CACHE_NAME_D = "cache/";
@@ -268,6 +272,78 @@ TEST_F(LoadDllTest, ShowsAndHidesTheLoadingPanel) {
   EXPECT_EQ(boot->UICamera->clearFlags, platform::CameraClearFlags::Depth);
   EXPECT_FALSE(boot->updateLoadingPanel->activeSelf());
   EXPECT_TRUE(log.Contains("HideLoadingpanel-------------------------"));
+}
+
+// With a signing key set, each image is loaded only after its detached
+// signature from the pipeline's signing step matches it.
+TEST_F(LoadDllTest, LoadsOnlyImagesWhoseSignatureMatches) {
+  std::string error;
+  const std::string key = temp_.path() + "/signing.pem";
+  ASSERT_TRUE(content_pipeline::WriteSigningKey(key, &ModuleImageCheck::PublicKeyHex, &error)) << error;
+  auto signature = [&](const Bytes& image) {
+    Bytes out;
+    EXPECT_TRUE(content_pipeline::SignImage(image, key, &out, &error)) << error;
+    return out;
+  };
+  const Bytes supplement = platform::EncodeSupplementImage("System", Bytes{9});
+  const Bytes module = {'a', 'n', 'y', ' ', 'm', 'o', 'd', 'u', 'l', 'e'};
+  Serve("Systemgamell.assetbundle", Encrypted(supplement));
+  Serve("Systemgamell.assetbundle.sig", signature(supplement));
+  Serve("basegamell.assetbundle", Encrypted(module));
+  Serve("basegamell.assetbundle.sig", signature(Bytes{'a', 'n', 'o', 't', 'h', 'e', 'r'}));
+  Serve("projectroot.assetbundle", RootBundle());
+
+  test_support::ScopedLogCapture log;
+  ASSERT_TRUE(Boot());
+  VardelEngine::GameHttpManager::UpdateFinishHook();
+  ASSERT_TRUE(RunUntil([&log] {
+    return log.Contains("LoadMetadataForAOTAssembly:") && log.Contains("!!! LoadDllBytesDone e.Message: ");
+  }));
+  Frames(5);
+  EXPECT_TRUE(log.Contains("LoadMetadataForAOTAssembly:Systemgamell.assetbundle. mode:SuperSet ret:OK"));
+  EXPECT_TRUE(log.Contains("image basegamell.assetbundle not loaded: the signature does not match the image"));
+  EXPECT_FALSE(log.Contains("load unverified"));
+  for (const auto& request : Requests()) EXPECT_NE(request, "ab/projectroot.assetbundle");
+}
+
+// The pipeline signs the decrypted module images it encrypts and lists the
+// signatures in the update list; the boot's check accepts them.
+TEST(ModuleSigningTest, ThePipelineSignsModuleImagesTheBootAccepts) {
+  test_support::TempFolder temp("module-signing");
+  std::string error;
+  const std::string key = temp.path() + "/signing.pem";
+  std::string publicKey;
+  ASSERT_TRUE(content_pipeline::WriteSigningKey(key, &publicKey, &error)) << error;
+  ASSERT_TRUE(content_pipeline::WriteSampleContent(temp.path() + "/content", &error)) << error;
+  content_pipeline::Options options;
+  options.contentFolder = temp.path() + "/content";
+  options.version = "1.0.0.1";
+  options.serverOut = temp.path() + "/server";
+  options.signingKey = key;
+  std::vector<VardelEngine::UnpackAssetsData> records;
+  ASSERT_TRUE(content_pipeline::Build(options, &records, &error)) << error;
+  EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& r) { return r.p == "ab/game.dll.sig"; }));
+
+  auto read = [&](const std::string& path) {
+    std::ifstream in(temp.path() + "/" + path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const auto image = VardelEngine::Xxtea::Decrypt(read("server/ab/game.dll"), VardelEngine::BuildSettings::kGameModuleKey);
+  ASSERT_TRUE(image);
+  ModuleImageCheck::PublicKeyHex = publicKey;
+  EXPECT_EQ(ModuleImageCheck::Verify(*image, read("server/ab/game.dll.sig")), "");
+  Bytes changed = *image;
+  changed[0] ^= 1;
+  EXPECT_EQ(ModuleImageCheck::Verify(changed, read("server/ab/game.dll.sig")), "the signature does not match the image");
+  ModuleImageCheck::PublicKeyHex = "not hex";
+  EXPECT_EQ(ModuleImageCheck::Verify(*image, read("server/ab/game.dll.sig")), "the signing key setting is not 64 hex digits");
+  ModuleImageCheck::PublicKeyHex.clear();
+
+  // Without a key the images load unverified, said once.
+  test_support::ScopedLogCapture log;
+  EXPECT_FALSE(ModuleImageCheck::Enabled());
+  EXPECT_FALSE(ModuleImageCheck::Enabled());
+  EXPECT_LE(log.Count("load unverified"), 1u);
 }
 
 }  // namespace
