@@ -103,3 +103,18 @@ if(TARGET boot_tests)
   add_dependencies(boot_tests vardel_boot_probe_module)
   target_compile_definitions(boot_tests PRIVATE VARDEL_BOOT_PROBE_MODULE="$<TARGET_FILE:vardel_boot_probe_module>")
 endif()
+
+# The sample game through the boot, in an executable that links libvardel.so
+# as the player does, so the module shares the one copy of the client layer.
+if(TARGET vardel_sample_module AND TARGET launcher_resources)
+  add_executable(sample_game_tests ${PROJECT_SOURCE_DIR}/tests/boot/sample_game/sample_game_test.cpp)
+  target_link_libraries(sample_game_tests PRIVATE vardel vardel_httplib GTest::gtest_main)
+  add_dependencies(sample_game_tests vardel_sample_module content_pipeline navmesh_build launcher_resources RecastNavMesh)
+  target_compile_definitions(sample_game_tests PRIVATE
+    VARDEL_SAMPLE_MODULE="$<TARGET_FILE:vardel_sample_module>"
+    VARDEL_CONTENT_PIPELINE="$<TARGET_FILE:content_pipeline>"
+    VARDEL_NAVMESH_BUILD="$<TARGET_FILE:navmesh_build>"
+    VARDEL_NAV_FIXTURE="${PROJECT_SOURCE_DIR}/tests/bridge/fixtures/floor_obstacle.obj"
+    VARDEL_RESOURCES_DIR="${CMAKE_BINARY_DIR}/app")
+  gtest_discover_tests(sample_game_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+endif()

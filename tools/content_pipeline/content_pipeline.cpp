@@ -53,6 +53,10 @@ bool Write(const std::string& path, std::string_view bytes, std::string* error) 
 
 std::string_view View(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
+// The boot's module and supplement images ("basegamell.assetbundle", ...):
+// module images, whatever their bundle-like name.
+const std::string kModuleImageSuffix = "gamell.assetbundle";
+
 // The stored bytes of one content file, keyed by logical path.
 bool Collect(const std::string& folder, std::map<std::string, Bytes>* files, std::uint8_t amount,
              const std::string& signingKey, std::string* error) {
@@ -72,7 +76,7 @@ bool Collect(const std::string& folder, std::map<std::string, Bytes>* files, std
     const std::string logical = fs::relative(it->path(), folder).generic_string();
     Bytes bytes;
     if (!ReadFile(it->path(), &bytes, error)) return false;
-    if (EndsWith(logical, ".dll")) {
+    if (EndsWith(logical, ".dll") || EndsWith(logical, kModuleImageSuffix)) {
       if (!signingKey.empty() && !SignImage(bytes, signingKey, &(*files)[logical + ".sig"], error)) return false;
       bytes = content_crypt::XxteaEncrypt(bytes, VardelEngine::BuildSettings::kGameModuleKey);
     } else if (EndsWith(logical, ".assetbundle") && !content_crypt::Scramble(bytes, amount, error)) {
