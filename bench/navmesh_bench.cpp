@@ -22,8 +22,8 @@
 
 namespace {
 
-using RecastNavMap::RecastInterface;
 using platform::Vector3;
+using RecastNavMap::RecastInterface;
 
 constexpr int kQueries = 10000;
 constexpr int kMapId = 7;
@@ -48,8 +48,8 @@ navmesh_build::TriangleMesh MakeTerrain() {
   for (int x = 0; x < kExtent; ++x) {
     for (int z = 0; z < kExtent; ++z) {
       const float x0 = x, x1 = x + 1.0f, z0 = z, z1 = z + 1.0f;
-      AddQuad(&mesh, {{x0, Ground(x0, z0), z0}, {x0, Ground(x0, z1), z1}, {x1, Ground(x1, z1), z1},
-                      {x1, Ground(x1, z0), z0}});
+      AddQuad(&mesh,
+              {{x0, Ground(x0, z0), z0}, {x0, Ground(x0, z1), z1}, {x1, Ground(x1, z1), z1}, {x1, Ground(x1, z0), z0}});
     }
   }
   for (float cx = kPillarEvery / 2; cx < kExtent; cx += kPillarEvery) {

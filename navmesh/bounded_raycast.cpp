@@ -37,9 +37,8 @@ bool Passes(const dtQueryFilter& filter, const dtPoly& poly) {
 
 }  // namespace
 
-dtStatus BoundedRaycast(const dtNavMesh& mesh, const dtQueryFilter& filter, dtPolyRef startRef,
-                        const float* startPos, const float* endPos, int maxSteps, dtPolyRef* path, int maxPath,
-                        RaycastResult* result) {
+dtStatus BoundedRaycast(const dtNavMesh& mesh, const dtQueryFilter& filter, dtPolyRef startRef, const float* startPos,
+                        const float* endPos, int maxSteps, dtPolyRef* path, int maxPath, RaycastResult* result) {
   *result = RaycastResult{};
   if (!mesh.isValidPolyRef(startRef) || !dtVisfinite(startPos) || !dtVisfinite(endPos)) {
     return DT_FAILURE | DT_INVALID_PARAM;

@@ -24,8 +24,7 @@ struct RaycastResult {
   int pathCount = 0;
 };
 
-dtStatus BoundedRaycast(const dtNavMesh& mesh, const dtQueryFilter& filter, dtPolyRef startRef,
-                        const float* startPos, const float* endPos, int maxSteps, dtPolyRef* path, int maxPath,
-                        RaycastResult* result);
+dtStatus BoundedRaycast(const dtNavMesh& mesh, const dtQueryFilter& filter, dtPolyRef startRef, const float* startPos,
+                        const float* endPos, int maxSteps, dtPolyRef* path, int maxPath, RaycastResult* result);
 
 }  // namespace navmesh

@@ -77,14 +77,22 @@ bool SlotsFit(const MapInfo& info, std::int32_t tileCount, std::size_t fileSize)
 
 const char* MapFileErrorText(MapFileError error) {
   switch (error) {
-    case MapFileError::None: return "ok";
-    case MapFileError::Missing: return "file missing or unreadable";
-    case MapFileError::Truncated: return "file truncated";
-    case MapFileError::WrongMagic: return "wrong magic";
-    case MapFileError::WrongVersion: return "wrong version";
-    case MapFileError::BadHeader: return "bad header";
-    case MapFileError::BadCounts: return "tile or polygon limits out of bounds";
-    case MapFileError::BadChecksum: return "checksum mismatch";
+    case MapFileError::None:
+      return "ok";
+    case MapFileError::Missing:
+      return "file missing or unreadable";
+    case MapFileError::Truncated:
+      return "file truncated";
+    case MapFileError::WrongMagic:
+      return "wrong magic";
+    case MapFileError::WrongVersion:
+      return "wrong version";
+    case MapFileError::BadHeader:
+      return "bad header";
+    case MapFileError::BadCounts:
+      return "tile or polygon limits out of bounds";
+    case MapFileError::BadChecksum:
+      return "checksum mismatch";
   }
   return "unknown";
 }
@@ -141,8 +149,8 @@ MapFileError ParseMapFile(std::span<const std::uint8_t> bytes, MapView* view) {
   return MapFileError::None;
 }
 
-bool WriteMapFile(const std::string& path, const MapInfo& info,
-                  const std::vector<std::vector<std::uint8_t>>& tiles, std::string* error) {
+bool WriteMapFile(const std::string& path, const MapInfo& info, const std::vector<std::vector<std::uint8_t>>& tiles,
+                  std::string* error) {
   std::vector<std::uint8_t> out;
   out.reserve(kMapHeaderSize);
   PutBytes(&out, kMapFileMagic, 4);

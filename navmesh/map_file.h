@@ -72,7 +72,7 @@ MapFileError ParseMapFile(std::span<const std::uint8_t> bytes, MapView* view);
 
 // Writes info and tiles to path, replacing any file there atomically (written
 // beside it, flushed, renamed). False with a reason in error on failure.
-bool WriteMapFile(const std::string& path, const MapInfo& info,
-                  const std::vector<std::vector<std::uint8_t>>& tiles, std::string* error);
+bool WriteMapFile(const std::string& path, const MapInfo& info, const std::vector<std::vector<std::uint8_t>>& tiles,
+                  std::string* error);
 
 }  // namespace navmesh

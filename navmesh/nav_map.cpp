@@ -126,8 +126,8 @@ dtStatus NavMap::FindPath(const float* start, const float* end) {
 }
 
 dtStatus NavMap::Smooth(float stepSize, float slop, Placement placement) {
-  const dtStatus status = SmoothPath(*query_, filter_, pathStart_, pathEnd_, path_.data(), PathSize(),
-                                     stepSize, slop, &smooth_, placement);
+  const dtStatus status =
+      SmoothPath(*query_, filter_, pathStart_, pathEnd_, path_.data(), PathSize(), stepSize, slop, &smooth_, placement);
   if (dtStatusFailed(status)) smooth_.clear();
   return status;
 }

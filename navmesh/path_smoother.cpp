@@ -67,7 +67,11 @@ class SurfacePlacer {
  public:
   SurfacePlacer(const dtNavMeshQuery& query, const dtQueryFilter& filter, const dtPolyRef* corridor, int size,
                 Placement placement)
-      : query_(query), mesh_(*query.getAttachedNavMesh()), filter_(filter), corridor_(corridor), size_(size),
+      : query_(query),
+        mesh_(*query.getAttachedNavMesh()),
+        filter_(filter),
+        corridor_(corridor),
+        size_(size),
         placement_(placement) {}
 
   // out := p on the surface; p itself when no polygon is near.
@@ -194,20 +198,19 @@ class SurfacePlacer {
 
 }  // namespace
 
-dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* start,
-                    const float* end, const dtPolyRef* corridor, int corridorSize, float stepSize,
-                    float slop, std::vector<float>* points, Placement placement) {
+dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* start, const float* end,
+                    const dtPolyRef* corridor, int corridorSize, float stepSize, float slop, std::vector<float>* points,
+                    Placement placement) {
   points->clear();
-  if (corridorSize <= 0 || !(stepSize > 0) || !std::isfinite(stepSize) || !(slop >= 0) ||
-      !std::isfinite(slop)) {
+  if (corridorSize <= 0 || !(stepSize > 0) || !std::isfinite(stepSize) || !(slop >= 0) || !std::isfinite(slop)) {
     return DT_FAILURE | DT_INVALID_PARAM;
   }
   std::array<float, kMaxCorners * 3> corners;
   std::array<unsigned char, kMaxCorners> flags;
   std::array<dtPolyRef, kMaxCorners> refs;
   int cornerCount = 0;
-  const dtStatus status = query.findStraightPath(start, end, corridor, corridorSize, corners.data(),
-                                                 flags.data(), refs.data(), &cornerCount, kMaxCorners);
+  const dtStatus status = query.findStraightPath(start, end, corridor, corridorSize, corners.data(), flags.data(),
+                                                 refs.data(), &cornerCount, kMaxCorners);
   if (dtStatusFailed(status) || cornerCount == 0) return DT_FAILURE | DT_INVALID_PARAM;
 
   SurfacePlacer placer(query, filter, corridor, corridorSize, placement);

@@ -33,8 +33,8 @@ enum class Placement { CorridorWalk, NearestSearch };
 // DT_FAILURE | DT_INVALID_PARAM for an empty corridor or a step size or slop
 // that is not a positive (step) / non-negative (slop) number, DT_FAILURE |
 // DT_BUFFER_TOO_SMALL when the path would exceed kMaxSmoothPoints.
-dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* start,
-                    const float* end, const dtPolyRef* corridor, int corridorSize, float stepSize,
-                    float slop, std::vector<float>* points, Placement placement = Placement::CorridorWalk);
+dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* start, const float* end,
+                    const dtPolyRef* corridor, int corridorSize, float stepSize, float slop, std::vector<float>* points,
+                    Placement placement = Placement::CorridorWalk);
 
 }  // namespace navmesh

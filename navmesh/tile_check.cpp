@@ -64,8 +64,7 @@ const char* HeaderProblem(const dtMeshHeader& h, std::size_t size, const TileLim
   if (h.polyCount == 0 || h.maxLinkCount == 0) return "tile has no polygons or no links";
   if (h.polyCount > limits.maxPolys) return "tile has more polygons than the map allows";
   if (LayoutOfTile(h).end > size) return "tile sections overrun its data";
-  if (h.x < -kMaxTileCoordinate || h.x > kMaxTileCoordinate || h.y < -kMaxTileCoordinate ||
-      h.y > kMaxTileCoordinate) {
+  if (h.x < -kMaxTileCoordinate || h.x > kMaxTileCoordinate || h.y < -kMaxTileCoordinate || h.y > kMaxTileCoordinate) {
     return "tile position out of range";
   }
   const float floats[] = {h.walkableHeight, h.walkableRadius, h.walkableClimb, h.bmin[0], h.bmin[1],
@@ -123,7 +122,8 @@ const char* DetailProblem(const dtPolyDetail& detail, const dtPoly* poly, const 
   for (int t = 0; t < detail.triCount; ++t) {
     const std::uint8_t* tri = tris + (std::size_t{detail.triBase} + static_cast<std::size_t>(t)) * 4;
     if (tri[0] >= limit || tri[1] >= limit || tri[2] >= limit) return "detail triangle index out of range";
-    for (int edge = 0; edge < 3; ++edge) boundary |= (dtGetDetailTriEdgeFlags(tri[3], edge) & DT_DETAIL_EDGE_BOUNDARY) != 0;
+    for (int edge = 0; edge < 3; ++edge)
+      boundary |= (dtGetDetailTriEdgeFlags(tri[3], edge) & DT_DETAIL_EDGE_BOUNDARY) != 0;
   }
   // Detour's nearest point on a polygon walks its boundary triangles and
   // reads through a null pointer when there are none.

@@ -17,9 +17,7 @@
 
 namespace RecastNavMap {
 
-inline std::string MapPath(const char* name) {
-  return std::string(VARDEL_NAVMESH_MAP_DIR) + "/" + name + ".navmap";
-}
+inline std::string MapPath(const char* name) { return std::string(VARDEL_NAVMESH_MAP_DIR) + "/" + name + ".navmap"; }
 
 inline void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc)

@@ -84,11 +84,17 @@ TEST_F(RecastInterfaceTest, RaycastStopsAtWalls) {
     std::function<bool(float x, float z)> onWall;
   };
   const Case cases[] = {
-      {"obstacle face at x = 8", {3, 0, 10}, {15, 0, 10},
+      {"obstacle face at x = 8",
+       {3, 0, 10},
+       {15, 0, 10},
        [](float x, float z) { return x <= 8 && x >= 8 - kWallSlack && std::abs(z - 10) < 0.01f; }},
-      {"outer wall face at z = 0.5", {10, 0, 2}, {10, 0, -5},
+      {"outer wall face at z = 0.5",
+       {10, 0, 2},
+       {10, 0, -5},
        [](float x, float z) { return z >= 0.5f && z <= 0.5f + kWallSlack && std::abs(x - 10) < 0.01f; }},
-      {"clear line reaches its end", {3, 0, 2}, {3, 0, 18},
+      {"clear line reaches its end",
+       {3, 0, 2},
+       {3, 0, 18},
        [](float x, float z) { return std::abs(x - 3) < 0.01f && std::abs(z - 18) < 0.01f; }},
   };
   for (const auto& c : cases) {
@@ -248,7 +254,8 @@ TEST_F(RecastInterfaceTest, MissingLibraryIsALoggedFailure) {
   }
   EXPECT_THROW(RI::FindPath(kFloor, {1, 0, 1}, {2, 0, 2}), NativeBindingError);
   EXPECT_FALSE(RI::getOrigPos(kFloor));
-  EXPECT_TRUE(log.Contains("错误:RecstInterface getOrigPos Exception! - Unable to load native library 'RecastNavMesh'"));
+  EXPECT_TRUE(
+      log.Contains("错误:RecstInterface getOrigPos Exception! - Unable to load native library 'RecastNavMesh'"));
   EXPECT_FALSE(RI::getHitPosition(kFloor));
   EXPECT_TRUE(log.Contains("错误:RecstInterface getHitPosition Exception! - "));
   EXPECT_FALSE(RI::getWitdhHeigth(kFloor));
@@ -296,11 +303,9 @@ TEST_F(ScriptedLibraryTest, StatusWordsGiveTrueOrFalse) {
     bool found, hit, inProgressLogged;
   };
   const Case cases[] = {
-      {0x40000000u, true, true, false},
-      {0x40000040u, true, true, false},   // success with a partial result
-      {0x60000000u, false, false, true},  // success and in progress
-      {0x20000000u, false, false, true},
-      {0x80000008u, false, false, false},
+      {0x40000000u, true, true, false},   {0x40000040u, true, true, false},  // success with a partial result
+      {0x60000000u, false, false, true},                                     // success and in progress
+      {0x20000000u, false, false, true},  {0x80000008u, false, false, false},
       {0xA0000000u, false, false, false},  // failure wins over in progress
   };
   for (const auto& c : cases) {
@@ -372,10 +377,8 @@ TEST(RecastStatusTest, HelpersReadTheStatusWord) {
     bool succeed, failed, inProgress, partial;
   };
   const Case cases[] = {
-      {0x40000000u, true, false, false, false},
-      {0x40000040u, true, false, false, true},
-      {0x60000000u, true, false, true, false},
-      {0x80000008u, false, true, false, false},
+      {0x40000000u, true, false, false, false},  {0x40000040u, true, false, false, true},
+      {0x60000000u, true, false, true, false},   {0x80000008u, false, true, false, false},
       {0x00000000u, false, false, false, false},
   };
   for (const auto& c : cases) {

@@ -56,9 +56,7 @@ struct TileEdit {
   void Detail(int i, const std::function<void(dtPolyDetail&)>& f) {
     Edit<dtPolyDetail>(tile, at.detailMeshes + i * sizeof(dtPolyDetail), f);
   }
-  void Bv(int i, const std::function<void(dtBVNode&)>& f) {
-    Edit<dtBVNode>(tile, at.bvTree + i * sizeof(dtBVNode), f);
-  }
+  void Bv(int i, const std::function<void(dtBVNode&)>& f) { Edit<dtBVNode>(tile, at.bvTree + i * sizeof(dtBVNode), f); }
   std::uint8_t* DetailTri(int i) { return tile.data() + at.detailTris + 4 * static_cast<std::size_t>(i); }
   void Float(std::size_t offset, float value) {
     Edit<float>(tile, offset, [value](float& v) { v = value; });
@@ -89,8 +87,8 @@ class MapCheckTest : public RecastInterfaceTest {
     WriteBytes(file, bytes);
     test_support::ScopedLogCapture log;
     EXPECT_FALSE(RI::LoadMap(kMap, file.string()));
-    EXPECT_TRUE(log.Contains(reason)) << "expected \"" << reason << "\"; got: "
-                                      << (log.Lines().empty() ? "nothing" : log.Lines().back().message);
+    EXPECT_TRUE(log.Contains(reason)) << "expected \"" << reason
+                                      << "\"; got: " << (log.Lines().empty() ? "nothing" : log.Lines().back().message);
     EXPECT_FALSE(RI::getOrigPos(kMap)) << "nothing may be loaded under the id";
   }
 
@@ -154,16 +152,25 @@ TEST_F(MapCheckTest, CraftedTilesAreRefused) {
       {"polygon of an unknown type", [](TileEdit& t) { t.Poly(0, [](dtPoly& p) { p.setType(3); }); },
        "polygon has the wrong type"},
       {"vertex index past the vertices",
-       [](TileEdit& t) { t.Poly(0, [n = t.header.vertCount](dtPoly& p) { p.verts[1] = static_cast<unsigned short>(n); }); },
+       [](TileEdit& t) {
+         t.Poly(0, [n = t.header.vertCount](dtPoly& p) { p.verts[1] = static_cast<unsigned short>(n); });
+       },
        "polygon vertex index out of range"},
       {"neighbour past the polygons",
-       [](TileEdit& t) { t.Poly(0, [n = t.header.polyCount](dtPoly& p) { p.neis[0] = static_cast<unsigned short>(n + 1); }); },
+       [](TileEdit& t) {
+         t.Poly(0, [n = t.header.polyCount](dtPoly& p) { p.neis[0] = static_cast<unsigned short>(n + 1); });
+       },
        "polygon neighbour index out of range"},
       {"tile-edge link with no direction",
        [](TileEdit& t) { t.Poly(0, [](dtPoly& p) { p.neis[0] = DT_EXT_LINK | 9; }); },
        "polygon has a bad tile-edge direction"},
       {"detail vertices past the end",
-       [](TileEdit& t) { t.Detail(0, [n = t.header.detailVertCount](dtPolyDetail& d) { d.vertBase = n; d.vertCount = 1; }); },
+       [](TileEdit& t) {
+         t.Detail(0, [n = t.header.detailVertCount](dtPolyDetail& d) {
+           d.vertBase = n;
+           d.vertCount = 1;
+         });
+       },
        "detail mesh range out of range"},
       {"detail triangles past the end",
        [](TileEdit& t) { t.Detail(0, [](dtPolyDetail& d) { d.triBase = 0xfffffff0u; }); },
