@@ -1,12 +1,14 @@
 // The sample game through the real boot path, in a process that links
 // libvardel.so as the player does: the pipeline's command line builds the
-// sample content around the module built by the project, a loopback server
+// sample content around the module built by the project and signs its
+// image, a loopback server
 // serves the content tree, and the boot hands over to the module, which
 // plays its part and asks the player to quit.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 
 #include "boot/boot_scene.h"
 #include "boot/load_dll.h"
+#include "boot/module_image_check.h"
 #include "bridge/game_sdk_manager.h"
 #include "loader/config.h"
 #include "loader/loader.h"
@@ -52,6 +55,17 @@ std::string Read(const fs::path& path) {
 
 int RunTool(const std::string& command) { return std::system((command + " >/dev/null").c_str()); }
 
+// The first line the command prints.
+std::string OutputOf(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    ::pclose(pipe);
+  }
+  return text.substr(0, text.find('\n'));
+}
+
 // The sample content folder: the pipeline's sample plus the sample game.
 void WriteSampleGame(const fs::path& content) {
   ASSERT_EQ(RunTool(std::string(VARDEL_CONTENT_PIPELINE) + " sample " + content.string()), 0);
@@ -73,10 +87,15 @@ TEST(SampleGameTest, TheBootHandsOverToTheSampleModuleFromThePipelinesOutput) {
   fs::remove_all(root);
   WriteSampleGame(root / "content");
   if (HasFatalFailure()) return;
+  // Signed images, checked by the boot against the key's public half.
+  const std::string key = (root / "signing.pem").string();
+  ModuleImageCheck::PublicKeyHex = OutputOf(std::string(VARDEL_CONTENT_PIPELINE) + " keygen " + key);
+  ASSERT_EQ(ModuleImageCheck::PublicKeyHex.size(), 64u);
   ASSERT_EQ(RunTool(std::string(VARDEL_CONTENT_PIPELINE) + " build --content " + (root / "content").string() +
-                " --version 1.0.0.1 --server-out " + (root / "server").string() + " --package-out " +
-                (root / "package").string()),
+                    " --version 1.0.0.1 --server-out " + (root / "server").string() + " --package-out " +
+                    (root / "package").string() + " --signing-key " + key),
             0);
+  ASSERT_TRUE(fs::exists(root / "server/ab/basegamell.assetbundle.sig"));
 
   httplib::Server server;
   server.set_mount_point("/", (root / "server").string());
@@ -135,11 +154,13 @@ TEST(SampleGameTest, TheBootHandsOverToTheSampleModuleFromThePipelinesOutput) {
     EXPECT_TRUE(logged("SampleGame: path found"));
     EXPECT_TRUE(logged("HideLoadingpanel-------------------------"));
     EXPECT_TRUE(logged("SampleGame: done"));
+    EXPECT_FALSE(logged("load unverified"));
     EXPECT_EQ(boot->UICamera->clearFlags, platform::CameraClearFlags::Depth);
   }
   platform::Debug::logMessageReceived.Remove(token);
   platform::Application::Configure(saved);
   config::assetsURL.clear();
+  ModuleImageCheck::PublicKeyHex.clear();
   server.stop();
   thread.join();
   fs::remove_all(root);
