@@ -53,7 +53,7 @@ void LoadDll::Awake() {
   GameSdkManager::OpenLoadingPanel = [] {
     if (_instance) _instance->OpenLoadingpanel();
   };
-  VardelEngine::GameHttpManager::UpdateFinishHook = [] {
+  VardelEngine::GameHttpManager::BootUpdateFinishHook = [] {
     if (_instance) _instance->UpdateFinish();
   };
   platform::Ref<LoadDll> self(this);

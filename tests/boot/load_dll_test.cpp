@@ -99,7 +99,7 @@ class LoadDllTest : public ::testing::Test {
     thread_.join();
     VardelEngine::LauncherHooks::Reset();
     platform::Resources::UnloadAll();
-    VardelEngine::GameHttpManager::UpdateFinishHook = nullptr;
+    VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
     ModuleImageCheck::PublicKeyHex.clear();
     platform::HttpClient::Defaults().debugLog = false;
     config::assetsURL.clear();
@@ -194,7 +194,7 @@ TEST_F(LoadDllTest, HandsOverToTheModuleWhicheverImageArrivesFirst) {
   LoadDll* boot = Boot();
   ASSERT_TRUE(boot);
 
-  VardelEngine::GameHttpManager::UpdateFinishHook();
+  VardelEngine::GameHttpManager::BootUpdateFinishHook();
   ASSERT_TRUE(RunUntil([&log] {
     return log.Contains("BootProbe: the root template is running") &&
            log.Count("LoadMetadataForAOTAssembly:") == 2;
@@ -214,7 +214,7 @@ TEST_F(LoadDllTest, HandsOverToTheModuleWhicheverImageArrivesFirst) {
 
   // A second finish is absorbed: nothing is requested again.
   const std::size_t before = Requests().size();
-  VardelEngine::GameHttpManager::UpdateFinishHook();
+  VardelEngine::GameHttpManager::BootUpdateFinishHook();
   Frames(5);
   EXPECT_EQ(Requests().size(), before);
   EXPECT_TRUE(log.Contains("LoadGameDll: the game modules are already loaded"));
@@ -241,7 +241,7 @@ TEST_F(LoadDllTest, RefusesABadModuleImage) {
     Serve("basegamell.assetbundle", c.image);
     Serve("projectroot.assetbundle", RootBundle());
     ASSERT_TRUE(Boot());
-    VardelEngine::GameHttpManager::UpdateFinishHook();
+    VardelEngine::GameHttpManager::BootUpdateFinishHook();
     ASSERT_TRUE(RunUntil([&log] { return log.Contains("!!! LoadDllBytesDone e.Message: "); }));
     Frames(5);
     EXPECT_TRUE(log.Contains(c.line));
@@ -295,7 +295,7 @@ TEST_F(LoadDllTest, LoadsOnlyImagesWhoseSignatureMatches) {
 
   test_support::ScopedLogCapture log;
   ASSERT_TRUE(Boot());
-  VardelEngine::GameHttpManager::UpdateFinishHook();
+  VardelEngine::GameHttpManager::BootUpdateFinishHook();
   ASSERT_TRUE(RunUntil([&log] {
     return log.Contains("LoadMetadataForAOTAssembly:") && log.Contains("!!! LoadDllBytesDone e.Message: ");
   }));

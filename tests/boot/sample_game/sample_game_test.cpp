@@ -145,7 +145,7 @@ TEST(SampleGameTest, TheBootHandsOverToTheSampleModuleFromThePipelinesOutput) {
     auto manifest = VardelEngine::ParseAssetsUpdateFileJson(Read(root / "server/unpackServer.json"));
     ASSERT_TRUE(manifest);
     VardelEngine::AssetsManager::_instance()->AddServerUnpackAssetsDic(std::move(*manifest));
-    VardelEngine::GameHttpManager::UpdateFinishHook();
+    VardelEngine::GameHttpManager::BootUpdateFinishHook();
 
     EXPECT_TRUE(until([&player] { return player.quitRequested(); })) << "the sample game did not finish";
     EXPECT_TRUE(logged("SampleGame: the game started"));
