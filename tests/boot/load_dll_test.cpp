@@ -100,6 +100,7 @@ class LoadDllTest : public ::testing::Test {
     VardelEngine::LauncherHooks::Reset();
     platform::Resources::UnloadAll();
     VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
+    VardelEngine::GameHttpManager::SetDemoBuildHook = nullptr;
     ModuleImageCheck::PublicKeyHex.clear();
     platform::HttpClient::Defaults().debugLog = false;
     config::assetsURL.clear();
@@ -122,13 +123,14 @@ class LoadDllTest : public ::testing::Test {
   LoadDll* Boot() {
     player_.reset();
     player_ = std::make_unique<platform::Player>(&clock_);
-    platform::HttpClient::Defaults().debugLog = true;
     LoadDll* boot = BuildBootScene();
     if (!boot) return nullptr;
     player_->Tick();
     // The local phase ends by starting the channel SDK.
     if (!RunUntil([] { return GameSdkManager::_instance()->isCallInitialize(); })) return nullptr;
     Frames(3);
+    // The requests' state lines show the issue order (the local phase resets the switch).
+    platform::HttpClient::Defaults().debugLog = true;
     auto* assets = VardelEngine::AssetsManager::_instance();
     config::assetsURL = "http://127.0.0.1:" + std::to_string(port_) + "/";
     assets->AddServerUnpackAssetsDic(manifest_);
@@ -262,6 +264,7 @@ TEST_F(LoadDllTest, ShowsAndHidesTheLoadingPanel) {
   EXPECT_EQ(boot->UICamera->clearFlags, platform::CameraClearFlags::SolidColor);
   EXPECT_FALSE(boot->updateLoadingPanel->activeSelf());
   EXPECT_EQ(VardelEngine::LauncherHooks::LauncherCanvas(), boot->UpdateLaucherUICanvas.get());
+  EXPECT_TRUE(platform::GameObject::Find("Scheduler")) << "no scheduler to carry the SDK's notification";
 
   GameSdkManager::OpenLoadingPanel();
   EXPECT_TRUE(boot->updateLoadingPanel->activeSelf());
