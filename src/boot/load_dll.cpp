@@ -63,9 +63,7 @@ void LoadDll::Awake() {
     return assets ? assets->GetPreLoadConfigConfig(key) : std::nullopt;
   };
   platform::Ref<LoadDll> self(this);
-  VardelEngine::LauncherHooks::launcherCanvas = [self] {
-    return self ? self->UpdateLaucherUICanvas.get() : nullptr;
-  };
+  VardelEngine::LauncherHooks::launcherCanvas = [self] { return self ? self->UpdateLaucherUICanvas.get() : nullptr; };
 }
 
 void LoadDll::Start() { OpenCheckUpdateUI(); }
@@ -174,9 +172,9 @@ void LoadDll::UseImage(const PendingImage& pending) {
   }
   std::string error;
   if (!platform::ModuleLoader::LoadFromBytes(pending.image, pending.name, &error)) throw std::runtime_error(error);
-  InterSource::NetLoadData::_instance().LoadPanelAsset(
-      InterSource::NetLoadData::ab_dir + "projectroot.assetbundle",
-      VardelEngine::LoadCallback(this, &LoadDll::LoadPanelComplete), kRootTemplate, std::nullopt, false);
+  InterSource::NetLoadData::_instance().LoadPanelAsset(InterSource::NetLoadData::ab_dir + "projectroot.assetbundle",
+                                                       VardelEngine::LoadCallback(this, &LoadDll::LoadPanelComplete),
+                                                       kRootTemplate, std::nullopt, false);
 }
 
 void LoadDll::LoadPanelComplete(const std::any& retValue, const std::any& /*param*/) {

@@ -75,8 +75,8 @@ TEST(SampleGameTest, TheBootHandsOverToTheSampleModuleFromThePipelinesOutput) {
 
   std::mutex mutex;
   std::vector<std::string> lines;
-  const auto token = platform::Debug::logMessageReceived.Add(
-      [&](const std::string& message, const std::string&, platform::LogType) {
+  const auto token =
+      platform::Debug::logMessageReceived.Add([&](const std::string& message, const std::string&, platform::LogType) {
         std::lock_guard lock(mutex);
         lines.push_back(message);
       });
@@ -102,7 +102,8 @@ TEST(SampleGameTest, TheBootHandsOverToTheSampleModuleFromThePipelinesOutput) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       while (!done() && std::chrono::steady_clock::now() < deadline) {
         player.Tick();
-        if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork()) client->WaitForWork(0.002);
+        if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork())
+          client->WaitForWork(0.002);
       }
       return done();
     };
