@@ -106,7 +106,7 @@ endif()
 
 # The sample game through the boot, in an executable that links libvardel.so
 # as the player does, so the module shares the one copy of the client layer.
-if(TARGET sample_game_content AND TARGET launcher_resources)
+if(NOT VARDEL_THREADS_ONLY AND TARGET sample_game_content AND TARGET launcher_resources)
   add_executable(sample_game_tests ${PROJECT_SOURCE_DIR}/tests/boot/sample_game/sample_game_test.cpp)
   target_link_libraries(sample_game_tests PRIVATE vardel vardel_httplib GTest::gtest_main)
   add_dependencies(sample_game_tests sample_game_content content_pipeline launcher_resources RecastNavMesh)
