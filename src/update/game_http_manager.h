@@ -76,9 +76,8 @@ class GameHttpManager : public platform::Component {
   // switch, which also starts the log copy; without it the flag and the
   // logger's gate are set here.
   static inline std::function<void(bool)> SetDemoBuildHook;
-  // The boot's UpdateFinish, registered by the boot at start-up; the flow
-  // calls it once the content is current.
-  static inline std::function<void()> UpdateFinishHook;
+  // The boot's finish step, registered by the boot (update cannot reach it).
+  static inline std::function<void()> BootUpdateFinishHook;
   static void SetDemoBuild(bool state);
 
   // Local phase.
