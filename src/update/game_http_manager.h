@@ -76,8 +76,6 @@ class GameHttpManager : public platform::Component {
   // switch, which also starts the log copy; without it the flag and the
   // logger's gate are set here.
   static inline std::function<void(bool)> SetDemoBuildHook;
-  // The boot's finish step, registered by the boot (update cannot reach it).
-  static inline std::function<void()> BootUpdateFinishHook;
   static void SetDemoBuild(bool state);
 
   // Local phase.
