@@ -1,6 +1,5 @@
 #include "update/record_path.h"
 
-#include <fmt/format.h>
 
 #include <array>
 
@@ -39,19 +38,6 @@ std::optional<std::string> UnsafeRecordPathReason(std::string_view p) {
   }
   if (const char* fault = SegmentFault(p.substr(segmentStart), segmentStart == 0)) return fault;
   return std::nullopt;
-}
-
-std::string PrintablePath(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text.substr(0, 256)) {
-    if (c < 0x20 || c == 0x7F) {
-      out += fmt::format("\\x{:02x}", c);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  if (text.size() > 256) out += "...";
-  return out;
 }
 
 }  // namespace VardelEngine

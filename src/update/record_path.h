@@ -10,12 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "util/safe_path.h"  // PrintablePath, for the log lines of refused records
+
 namespace VardelEngine {
 
 // Why `p` is refused, or nullopt when it is a clean relative path.
 std::optional<std::string> UnsafeRecordPathReason(std::string_view p);
-
-// `text` with control characters as \xNN and cut at 256 bytes, for log lines.
-std::string PrintablePath(std::string_view text);
 
 }  // namespace VardelEngine

@@ -5,10 +5,8 @@
 #include "core/logger_helper.h"
 
 namespace VardelEngine {
-namespace {
 
-// Control characters shown as \xNN so the log line stays one readable line.
-std::string Printable(std::string_view text) {
+std::string PrintablePath(std::string_view text) {
   std::string out;
   for (unsigned char c : text.substr(0, 256)) {
     if (c < 0x20 || c == 0x7F) {
@@ -20,8 +18,6 @@ std::string Printable(std::string_view text) {
   if (text.size() > 256) out += "...";
   return out;
 }
-
-}  // namespace
 
 std::optional<std::string> UnsafePathReason(std::string_view relativePath, Colons colons) {
   if (relativePath.empty()) return "empty path";
@@ -44,7 +40,7 @@ std::optional<std::string> UnsafePathReason(std::string_view relativePath, Colon
 
 std::optional<std::string> SafeJoinPath(std::string_view trustedFolder, std::string_view relativePath, Colons colons) {
   if (const auto reason = UnsafePathReason(relativePath, colons)) {
-    LoggerHelper::Error(fmt::format("SafeJoinPath--->>{}: {}", *reason, Printable(relativePath)));
+    LoggerHelper::Error(fmt::format("SafeJoinPath--->>{}: {}", *reason, PrintablePath(relativePath)));
     return std::nullopt;
   }
   std::string joined(trustedFolder);

@@ -10,7 +10,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -29,32 +28,21 @@
 #include "support/content_server.h"
 #include "support/log_capture.h"
 #include "support/raw_http_server.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_support::Gzip;
+using test_support::ReadFile;
 using test_support::Answer;
 using test_support::Fault;
 using test_support::RawConnection;
 using test_support::RawHttpServer;
 
 constexpr std::size_t kMemoryCap = 1 << 20;
-
-std::string Gzip(const std::string& text) {
-  std::string out(compressBound(static_cast<uLong>(text.size())) + 32, '\0');
-  z_stream stream{};
-  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
 
 // A socket that listens on 127.0.0.1 and never accepts: the kernel completes
 // the connection, nobody ever reads the request.
@@ -88,11 +76,6 @@ std::vector<std::string> FilesBelow(const std::string& root) {
     if (it->is_regular_file()) found.push_back(it->path().string());
   }
   return found;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // The cases set their answers up through the fixture's servers.

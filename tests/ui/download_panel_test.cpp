@@ -7,6 +7,7 @@
 #include "package_server/package_server.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
+#include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "platform/game_object.h"
 #include "platform/http/http_client.h"
@@ -22,20 +23,13 @@ namespace {
 
 using package_server::Mode;
 using VardelEngine::MainDownloadPackagePanelView;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 std::string Pattern(std::size_t size) {
   std::string out(size, '\0');
   for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 131 + i / 997) & 0xff);
   return out;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 const std::string kPackage = Pattern(400000);
