@@ -11,6 +11,14 @@
 // server, the package on offer). Stale temporaries of killed atomic writes
 // are swept from the data folder before anything is read.
 //
+// The network side: the init handshake (query values percent-encoded,
+// content addresses only http/https), the version checks and the package
+// offer, and the content update: one download chain at a time, each file's
+// length and MD5 checked before it is written and recorded, retries
+// alternating the two content servers, a free-space check before the first
+// download, and the finish, which calls the boot through
+// BootUpdateFinishHook. Every failure ends in a dialog whose button retries.
+//
 // Thread-safety: main thread only.
 #pragma once
 
