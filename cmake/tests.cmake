@@ -15,6 +15,13 @@ set(VARDEL_TEST_USES_update vardel_content_pipeline vardel_dev_server)
 set(VARDEL_TEST_USES_ui vardel_package_server)
 set(VARDEL_TEST_USES_app vardel_app)
 set(VARDEL_TEST_USES_tools vardel_dev_server)
+set(VARDEL_TEST_USES_boot vardel_content_pipeline)
+
+# The boot tests build the boot scene from the launcher's built-in resources.
+if(TARGET launcher_resources)
+  set_property(GLOBAL APPEND PROPERTY VARDEL_TEST_DEPS_boot launcher_resources)
+  set_property(GLOBAL APPEND PROPERTY VARDEL_TEST_DEFS_boot "VARDEL_RESOURCES_DIR=\"${CMAKE_BINARY_DIR}/app\"")
+endif()
 
 # Test folders that are not a layer, and the layer whose library they link.
 set(VARDEL_TEST_LAYER_reliability ${VARDEL_TOP_LAYER})
@@ -86,4 +93,28 @@ if(TARGET platform_tests)
   target_compile_definitions(platform_tests PRIVATE
     VARDEL_TEST_MODULE="$<TARGET_FILE:vardel_test_module>"
     VARDEL_TEST_NO_ENTRY_MODULE="$<TARGET_FILE:vardel_test_no_entry_module>")
+endif()
+
+# The boot tests hand over to a module built here, as the player does.
+if(TARGET boot_tests)
+  add_library(vardel_boot_probe_module MODULE ${PROJECT_SOURCE_DIR}/tests/boot/fixtures/boot_probe_module.cpp)
+  target_include_directories(vardel_boot_probe_module PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  set_target_properties(boot_tests PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(boot_tests vardel_boot_probe_module)
+  target_compile_definitions(boot_tests PRIVATE VARDEL_BOOT_PROBE_MODULE="$<TARGET_FILE:vardel_boot_probe_module>")
+endif()
+
+# The sample game through the boot, in an executable that links libvardel.so
+# as the player does, so the module shares the one copy of the client layer.
+if(TARGET vardel_sample_module AND TARGET launcher_resources)
+  add_executable(sample_game_tests ${PROJECT_SOURCE_DIR}/tests/boot/sample_game/sample_game_test.cpp)
+  target_link_libraries(sample_game_tests PRIVATE vardel vardel_httplib GTest::gtest_main)
+  add_dependencies(sample_game_tests vardel_sample_module content_pipeline navmesh_build launcher_resources RecastNavMesh)
+  target_compile_definitions(sample_game_tests PRIVATE
+    VARDEL_SAMPLE_MODULE="$<TARGET_FILE:vardel_sample_module>"
+    VARDEL_CONTENT_PIPELINE="$<TARGET_FILE:content_pipeline>"
+    VARDEL_NAVMESH_BUILD="$<TARGET_FILE:navmesh_build>"
+    VARDEL_NAV_FIXTURE="${PROJECT_SOURCE_DIR}/tests/bridge/fixtures/floor_obstacle.obj"
+    VARDEL_RESOURCES_DIR="${CMAKE_BINARY_DIR}/app")
+  gtest_discover_tests(sample_game_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endif()

@@ -31,6 +31,9 @@
 #ifndef VARDEL_DEMO_CHANNEL_ID
 #define VARDEL_DEMO_CHANNEL_ID "as1"
 #endif
+#ifndef VARDEL_MODULE_SIGNING_PUBLIC_KEY
+#define VARDEL_MODULE_SIGNING_PUBLIC_KEY ""
+#endif
 #ifndef VARDEL_SCRAMBLE_CONSTANT
 #define VARDEL_SCRAMBLE_CONSTANT 0x4C
 #endif
@@ -49,6 +52,9 @@ inline constexpr std::string_view kGiftFetchKey = VARDEL_GIFT_FETCH_KEY;
 // XXTEA key of the game-module images: 18 ASCII characters, shared with the
 // content build pipeline.
 inline constexpr std::string_view kGameModuleKey = VARDEL_GAME_MODULE_KEY;
+// Ed25519 public key (64 hex digits) that module and supplement images are
+// signed with by the content build pipeline; empty: images load unverified.
+inline constexpr std::string_view kModuleSigningPublicKey = VARDEL_MODULE_SIGNING_PUBLIC_KEY;
 // Descramble constant K of content bundles, shared with the scrambling side:
 // the fifth byte of the bundle signature ("L"), which the descramble restores.
 inline constexpr std::uint8_t kScrambleConstant = VARDEL_SCRAMBLE_CONSTANT;

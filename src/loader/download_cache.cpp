@@ -1,7 +1,10 @@
 #include "loader/download_cache.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "core/logger_helper.h"
 #include "platform/atomic_file.h"
@@ -144,6 +147,18 @@ std::size_t DownloadCache::SweepTemporaryFiles() const {
     LoggerHelper::Warning("Loader removed " + std::to_string(removed) + " unfinished cache writes from " + mSavePath);
   }
   return removed;
+}
+
+bool DownloadCache::Holds(const std::string& url, std::span<const std::uint8_t> bytes) const {
+  const auto path = CacheFilePath(url, false);
+  if (!path) return false;
+  std::error_code ec;
+  if (std::filesystem::file_size(*path, ec) != bytes.size() || ec) return false;
+  std::ifstream file(*path, std::ios::binary);
+  std::vector<char> held(bytes.size());
+  return file.read(held.data(), static_cast<std::streamsize>(held.size())) &&
+         std::equal(held.begin(), held.end(), bytes.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
 void DownloadCache::RemoveFile(const std::string& url) const {

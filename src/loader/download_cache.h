@@ -54,6 +54,9 @@ class DownloadCache {
   bool SaveFile(const std::string& url, std::span<const std::uint8_t> bytes) const;
   // Removes the URL's cache file (after its payload proved bad).
   void RemoveFile(const std::string& url) const;
+  // Whether the URL's cache file holds exactly `bytes` (what a save left
+  // behind when just its folder's sync failed).
+  bool Holds(const std::string& url, std::span<const std::uint8_t> bytes) const;
   // Removes the temporary files that killed writes left in the cache folder
   // (at start, before any write of this run); returns how many.
   std::size_t SweepTemporaryFiles() const;

@@ -409,10 +409,11 @@ platform::Routine Loader::Finish(std::shared_ptr<Work> work) {
   LoadInfo& info = *work->info;
   bool saved = false;
   if (info.IsSaveFile && work->bytes) {
-    // A refused name is logged by SaveFile.
+    // A refused name is logged by SaveFile. A save that failed only at its
+    // folder's sync still left the payload there.
     const auto cacheFile = mCache.CacheFilePath(info.Url, false);
     saved = (!cacheFile || AssetPathResolver::CacheFileReplacing(*cacheFile)) &&
-            mCache.SaveFile(info.Url, *work->bytes);
+            (mCache.SaveFile(info.Url, *work->bytes) || mCache.Holds(info.Url, *work->bytes));
   }
   co_yield ProduceResult(work);
   if (saved && !work->result.has_value()) {

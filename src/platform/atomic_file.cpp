@@ -9,7 +9,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
+
+#include "platform/atomic_file_fault.h"
 
 namespace platform {
 namespace {
@@ -17,6 +20,24 @@ namespace {
 constexpr std::string_view kTempPrefix = ".vardel-tmp-";
 
 std::atomic<unsigned> tempCounter{0};
+
+// Replaced only while no write runs (see atomic_file_fault.h), so a step
+// never sees the hook it loaded go away.
+std::unique_ptr<const AtomicFileFault> faultOwner;
+std::atomic<const AtomicFileFault*> faultHook{nullptr};
+
+// Runs `call` (a system call returning < 0 or != 0 on failure) unless the
+// test hook fails this step first, with errno set as the call would.
+template <class Call>
+auto Step(AtomicFileStep step, Call&& call) -> decltype(call()) {
+  if (const AtomicFileFault* hook = faultHook.load(std::memory_order_acquire)) {
+    if (const int error = (*hook)(step); error != 0) {
+      errno = error;
+      return -1;
+    }
+  }
+  return call();
+}
 
 std::string Hex8(unsigned value) {
   std::string text(8, '0');
@@ -52,6 +73,26 @@ bool FailAndRemove(std::string* error, const std::string& what, const std::strin
 
 }  // namespace
 
+const char* AtomicFileStepName(AtomicFileStep step) {
+  switch (step) {
+    case AtomicFileStep::Write:
+      return "write";
+    case AtomicFileStep::Sync:
+      return "fsync";
+    case AtomicFileStep::Rename:
+      return "rename";
+    case AtomicFileStep::SyncFolder:
+      return "folder fsync";
+  }
+  return "?";
+}
+
+void SetAtomicFileFault(AtomicFileFault fault) {
+  auto next = fault ? std::make_unique<const AtomicFileFault>(std::move(fault)) : nullptr;
+  faultHook.store(next.get(), std::memory_order_release);
+  faultOwner = std::move(next);
+}
+
 bool IsAtomicTempName(std::string_view fileName) {
   if (!fileName.starts_with(kTempPrefix)) return false;
   fileName.remove_prefix(kTempPrefix.size());
@@ -79,7 +120,8 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, std::strin
   if (fd < 0) return Fail(error, "cannot create " + temp);
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    const ssize_t n =
+        Step(AtomicFileStep::Write, [&] { return ::write(fd, bytes.data() + written, bytes.size() - written); });
     if (n < 0) {
       if (errno == EINTR) continue;
       const int saved = errno;
@@ -89,19 +131,27 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, std::strin
     }
     written += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) {
+  if (Step(AtomicFileStep::Sync, [&] { return ::fsync(fd); }) != 0) {
     const int saved = errno;
     ::close(fd);
     errno = saved;
     return FailAndRemove(error, "cannot sync " + temp, temp);
   }
   if (::close(fd) != 0) return FailAndRemove(error, "cannot close " + temp, temp);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return FailAndRemove(error, "cannot rename over " + path, temp);
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
+  if (Step(AtomicFileStep::Rename, [&] { return ::rename(temp.c_str(), path.c_str()); }) != 0) {
+    return FailAndRemove(error, "cannot rename over " + path, temp);
   }
+  // Until the folder is on disk the rename is not: a crash may still bring
+  // back the old file, so the write is not reported done. The target holds
+  // the complete new bytes either way. A file system that cannot sync a
+  // folder at all says EINVAL; there the rename is as durable as it gets.
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return Fail(error, "cannot open folder " + folder.string() + " to sync it");
+  const int synced = Step(AtomicFileStep::SyncFolder, [&] { return ::fsync(dirFd); });
+  const int saved = errno;
+  ::close(dirFd);
+  errno = saved;
+  if (synced != 0 && errno != EINVAL) return Fail(error, "cannot sync folder " + folder.string());
   return true;
 }
 

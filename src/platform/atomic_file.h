@@ -16,9 +16,11 @@
 
 namespace platform {
 
-// Creates missing parent folders. On failure returns false, leaves the old
-// file as it was, removes the temporary file and sets `error` (if given) to a
-// readable reason.
+// Creates missing parent folders. On failure returns false, removes the
+// temporary file and sets `error` (if given) to a readable reason; the target
+// keeps its old bytes, except when only the last step (the folder's fsync)
+// failed: then it holds the complete new bytes, which a crash may still undo.
+// Tests fail single steps through atomic_file_fault.h.
 bool AtomicWriteFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // Whether `fileName` (a name, not a path) is a temporary file of

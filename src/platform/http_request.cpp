@@ -349,6 +349,8 @@ std::optional<std::string> HttpRequest::BeginBody() {
   // An error answer's body is not read: nobody uses it, and an endless one
   // would hold the transfer.
   if (status_ >= 300) return StatusText();
+  // A part the request did not ask for would pass for the whole resource.
+  if (status_ == 206 && !SentRange()) return "The server sent a part (" + StatusText() + ") of " + url_ + " unasked";
   if (fd_ >= 0) return BeginFileBody();
   const bool coded = GetResponseHeader("Content-Encoding").value_or("identity") != "identity";
   if (declared_ && !coded) {

@@ -14,7 +14,8 @@
 // A request is created unsent; options and headers may change until Send().
 // error() is null on success and a readable text otherwise: a transport
 // failure, a stall or a trickle (HttpOptions), an abort, a malformed answer
-// (a Content-Length that is not a number), or an HTTP status of 300 or more
+// (a Content-Length that is not a number, a 206 to a request without a
+// Range), or an HTTP status of 300 or more
 // (the text names the status; a redirect that could not be followed ends
 // there too). The body of an error status is not read, and a failed request
 // keeps no body.

@@ -97,6 +97,11 @@ TEST(Texture2D, UndecodableBytesFailWithAReasonAndLeaveTheTextureAlone) {
   overfullTable[counts + 8] = 1;
   Bytes badCrc = png;
   badCrc[20] ^= 0x01;  // inside IHDR
+  // A data chunk that claims 0x6d6d6f6e bytes (found by the bundle fuzzer:
+  // a decoder that reserves a chunk's length before reading it asks for 2 GB).
+  Bytes hugeChunk = png;
+  const std::uint8_t chunk[] = {0x6d, 0x6d, 0x6f, 0x6e, 'I', 'D', 'A', 'T', 0, 0, 0, 0};
+  hugeChunk.insert(hugeChunk.end() - 12, std::begin(chunk), std::end(chunk));
   struct Case {
     const char* what;
     Bytes bytes;
@@ -111,6 +116,7 @@ TEST(Texture2D, UndecodableBytesFailWithAReasonAndLeaveTheTextureAlone) {
       {"png zero width", HandmadePng(0, 1, 8, 6, {0, 1, 2, 3, 4})},
       {"png bad bit depth", HandmadePng(1, 1, 7, 6, {0, 1, 2, 3, 4})},
       {"png too little pixel data", HandmadePng(4, 4, 8, 6, {0, 1, 2, 3, 4})},
+      {"png chunk longer than the file", hugeChunk},
       {"jpeg cut after its header", Bytes(jpeg.begin(), jpeg.begin() + 200)},
       {"jpeg cut in the pixels", Bytes(jpeg.begin(), jpeg.end() - 40)},
       {"jpeg overfull Huffman table", overfullTable},

@@ -14,6 +14,7 @@
 #include "bundle/bundle_manifest.h"
 #include "bundle/bundle_writer.h"
 #include "content_crypt/content_crypt.h"
+#include "content_pipeline/module_signing.h"
 #include "platform/atomic_file.h"
 #include "platform/record_serializer.h"
 #include "util/file_helper.h"
@@ -52,8 +53,13 @@ bool Write(const std::string& path, std::string_view bytes, std::string* error) 
 
 std::string_view View(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
+// The boot's module and supplement images ("basegamell.assetbundle", ...):
+// module images, whatever their bundle-like name.
+const std::string kModuleImageSuffix = "gamell.assetbundle";
+
 // The stored bytes of one content file, keyed by logical path.
-bool Collect(const std::string& folder, std::map<std::string, Bytes>* files, std::uint8_t amount, std::string* error) {
+bool Collect(const std::string& folder, std::map<std::string, Bytes>* files, std::uint8_t amount,
+             const std::string& signingKey, std::string* error) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     *error = "no content folder " + folder;
@@ -70,7 +76,8 @@ bool Collect(const std::string& folder, std::map<std::string, Bytes>* files, std
     const std::string logical = fs::relative(it->path(), folder).generic_string();
     Bytes bytes;
     if (!ReadFile(it->path(), &bytes, error)) return false;
-    if (EndsWith(logical, ".dll")) {
+    if (EndsWith(logical, ".dll") || EndsWith(logical, kModuleImageSuffix)) {
+      if (!signingKey.empty() && !SignImage(bytes, signingKey, &(*files)[logical + ".sig"], error)) return false;
       bytes = content_crypt::XxteaEncrypt(bytes, VardelEngine::BuildSettings::kGameModuleKey);
     } else if (EndsWith(logical, ".assetbundle") && !content_crypt::Scramble(bytes, amount, error)) {
       *error = logical + ": " + *error;
@@ -179,7 +186,7 @@ bool Build(const Options& options, std::vector<VardelEngine::UnpackAssetsData>* 
     return false;
   }
   std::map<std::string, Bytes> files;
-  if (!Collect(options.contentFolder, &files, options.scrambleAmount, error)) return false;
+  if (!Collect(options.contentFolder, &files, options.scrambleAmount, options.signingKey, error)) return false;
   std::vector<VardelEngine::UnpackAssetsData> records;
   std::vector<VardelEngine::UnpackAssetsData> packaged;
   // An intranet build asks for every content address below "and/".

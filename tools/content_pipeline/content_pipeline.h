@@ -11,7 +11,8 @@
 // Input: every file under its logical path (the path below the folder). A
 // folder holding "bundle.manifest" is built into the bundle <folder>.assetbundle
 // (tools/bundle); bundles (".assetbundle") are scrambled and module images
-// (".dll") XXTEA-encrypted (tools/content_crypt); other files are copied.
+// (".dll", and the boot's "...gamell.assetbundle" images) XXTEA-encrypted (tools/content_crypt) and, with a signing key,
+// signed into "<path>.sig" (module_signing.h); other files are copied.
 //
 // Server tree (below "and/" for an intranet build, whose content addresses
 // carry that folder): each file under its logical path, the update list
@@ -49,6 +50,9 @@ struct Options {
   std::string initUrl;
   std::string reportUrl;
   std::uint8_t scrambleAmount = 37;
+  // PEM file of the Ed25519 key that signs module images into "<path>.sig"
+  // (module_signing.h); empty: no signatures.
+  std::string signingKey;
 };
 
 // The records of the update list, in logical-path order.

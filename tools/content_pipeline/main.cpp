@@ -3,13 +3,15 @@
 //   content_pipeline build --content DIR --version V --server-out DIR
 //                          [--package-out DIR] [--package PREFIX]... [--on-demand PREFIX]...
 //                          [--package-version V] [--demo] [--intranet]
-//                          [--channel ID] [--init-url URL] [--report-url URL]
+//                          [--channel ID] [--init-url URL] [--report-url URL] [--signing-key PEM]
+//   content_pipeline keygen PEM        writes a module signing key, prints its public key
 //   content_pipeline sample DIR        writes the sample content folder
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "content_pipeline/content_pipeline.h"
+#include "content_pipeline/module_signing.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ int Usage() {
   std::cerr << "usage: content_pipeline build --content DIR --version V --server-out DIR [--package-out DIR]\n"
                "         [--package PREFIX]... [--on-demand PREFIX]... [--package-version V]\n"
                "         [--demo] [--intranet] [--channel ID] [--init-url URL] [--report-url URL]\n"
+               "         [--signing-key PEM]\n"
+               "       content_pipeline keygen PEM\n"
                "       content_pipeline sample DIR\n";
   return 2;
 }
@@ -28,6 +32,15 @@ int main(int argc, char** argv) {
   std::string error;
   if (args.size() == 2 && args[0] == "sample") {
     if (content_pipeline::WriteSampleContent(args[1], &error)) return 0;
+    std::cerr << "content_pipeline: " << error << "\n";
+    return 1;
+  }
+  if (args.size() == 2 && args[0] == "keygen") {
+    std::string publicKey;
+    if (content_pipeline::WriteSigningKey(args[1], &publicKey, &error)) {
+      std::cout << publicKey << "\n";
+      return 0;
+    }
     std::cerr << "content_pipeline: " << error << "\n";
     return 1;
   }
@@ -65,6 +78,8 @@ int main(int argc, char** argv) {
       options.initUrl = value;
     } else if (flag == "--report-url") {
       options.reportUrl = value;
+    } else if (flag == "--signing-key") {
+      options.signingKey = value;
     } else {
       return Usage();
     }

@@ -1,0 +1,82 @@
+// LoadDll: the boot component, entry point of the client layer. It drives
+// the start-up: the update service's local phase, the channel SDK, the
+// loading panel, and, once the content is current, the game-logic modules
+// and the game's root template.
+//
+//   LoadDll* boot = BuildBootScene();      // boot_scene.h; Awake has run
+//   player.Tick();                         // first frame: OpenCheckUpdateUI()
+//   LoadDll::_instance->HideLoadingpanel();  // called by the game logic
+//
+// Creation registers the boot's hooks in the lower layers (the SDK manager's
+// open-loading-panel step, the update service's finish, the launcher canvas)
+// and starts the scheduler, whose frame step carries the SDK's initialised
+// notification to the main thread. The hand-over (LoadGameDll) runs once per
+// boot component: modules stay loaded for the life of the process, so a
+// second finish is logged and absorbed.
+//
+// Module and supplement images are XXTEA-decrypted under the game-module key
+// and, when a signing key is set, checked against their detached signatures
+// before anything loads them (module_image_check.h). A decryption, signature
+// or module-load failure raises, and the typed loader's completion wrapper
+// logs it; such an image is not loaded.
+//
+// Thread-safety: main thread only.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/game_object.h"
+#include "platform/module/metadata_registry.h"
+#include "platform/transform.h"
+#include "platform/ui/canvas.h"
+
+class LoadDll : public platform::Component {
+ public:
+  static inline platform::Ref<LoadDll> _instance;
+
+  // Scene references, set by the boot scene before creation.
+  platform::Ref<platform::Transform> UpdateLaucherUICanvas;
+  platform::Ref<platform::GameObject> updateLoadingPanel;
+  platform::Ref<platform::Camera> UICamera;
+  platform::SupplementMode mode = platform::SupplementMode::SuperSet;
+
+  static inline const char* const kSupplementImages[] = {"mscorlibgamell.assetbundle", "Systemgamell.assetbundle",
+                                                         "System.Coregamell.assetbundle"};
+  static inline const std::string kModuleImage = "basegamell.assetbundle";
+  static inline const std::string kRootTemplate = "ProjectRoot";
+
+  void StartGame();
+  void OpenCheckUpdateUI();
+  void loadCheckUpdatePanel();
+  void GameHttpManagerInitCallback();
+  void OpenLoadingpanel();
+  void ShowLoadingpanel();
+  void loadCheckUpdatePanelDown();
+  void HideLoadingpanel();
+  void UpdateFinish();
+  void LoadGameDll();
+  void LoadMetadataForAOTAssemblies();
+  void LoadLocalOtherComplete(const std::any& retVal, const std::any& param);
+  void LoadLocalMainComplete(const std::any& retVal, const std::any& param);
+  void LoadPanelComplete(const std::any& retValue, const std::any& param);
+
+  void Awake() override;
+  void Start() override;
+
+ private:
+  // A decrypted image on its way to the module loader.
+  struct PendingImage {
+    std::string name;
+    std::vector<std::uint8_t> image;
+    bool isModule = false;
+  };
+  void CheckImage(PendingImage pending);
+  void LoadSignatureComplete(const std::any& retVal, const std::any& param);
+  void UseImage(const PendingImage& pending);
+
+  bool handedOver_ = false;
+};

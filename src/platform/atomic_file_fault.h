@@ -1,0 +1,29 @@
+// Test seam of AtomicWriteFile: a hook asked before each step that can fail
+// on a full or broken disk, so tests can fail the k-th write, fsync, rename or
+// folder fsync with an errno of their choice. Unset (the default) it costs one
+// atomic load per step.
+//
+//   int seen = 0;
+//   platform::SetAtomicFileFault([&](platform::AtomicFileStep) { return ++seen == 3 ? ENOSPC : 0; });
+//   ...
+//   platform::SetAtomicFileFault(nullptr);
+//
+// Thread-safety: set it while no write runs; the hook itself is called from
+// whichever thread writes.
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+enum class AtomicFileStep { Write, Sync, Rename, SyncFolder };
+
+const char* AtomicFileStepName(AtomicFileStep step);
+
+// The errno the step fails with, or 0 to let it run.
+using AtomicFileFault = std::function<int(AtomicFileStep)>;
+
+// Null removes the hook.
+void SetAtomicFileFault(AtomicFileFault fault);
+
+}  // namespace platform

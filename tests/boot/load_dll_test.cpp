@@ -1,0 +1,349 @@
+// The boot component's hand-over against a loopback content server: the
+// images are XXTEA-encrypted files named by the update list, the module is a
+// real shared library built by the project and the root template a real
+// content bundle.
+#include "boot/load_dll.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "boot/boot_scene.h"
+#include "bridge/game_sdk_manager.h"
+#include "boot/module_image_check.h"
+#include "bundle/bundle_writer.h"
+#include "content_pipeline/content_pipeline.h"
+#include "content_pipeline/module_signing.h"
+#include "loader/build_settings.h"
+#include "loader/config.h"
+#include "loader/game_settings.h"
+#include "loader/xxtea.h"
+#include "platform/application.h"
+#include "platform/bundle/resources.h"
+#include "platform/http/http_client.h"
+#include "platform/module/metadata_registry.h"
+#include "platform/player.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+#include "ui/launcher_hooks.h"
+#include "update/assets_manager.h"
+#include "update/game_http_manager.h"
+#include "update/manifest_format.h"
+#include "util/file_helper.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Encrypted(const Bytes& plain) { return VardelEngine::Xxtea::Encrypt(plain, VardelEngine::BuildSettings::kGameModuleKey); }
+
+Bytes ProbeModule() {
+  std::ifstream in(VARDEL_BOOT_PROBE_MODULE, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Bytes RootBundle() {
+  bundle::BundleWriter writer("projectroot");
+  writer.AddAsset(platform::AssetKind::Template, "ProjectRoot",
+                  std::string_view(R"({"name": "ProjectRoot", "components": [{"type": "BootProbe"}]})"));
+  return writer.Build();
+}
+
+class LoadDllTest : public ::testing::Test {
+ protected:
+  LoadDllTest() {
+    saved_ = platform::Application::config();
+    platform::ApplicationConfig app = saved_;
+    app.platform = platform::RuntimePlatform::LinuxPlayer;
+    app.dataPath = VARDEL_RESOURCES_DIR;
+    app.persistentDataPath = temp_.path() + "/data";
+    app.streamingAssetsPath = temp_.path() + "/package";
+    std::filesystem::create_directories(app.persistentDataPath);
+    std::filesystem::create_directories(app.streamingAssetsPath + "/and");
+    platform::Application::Configure(app);
+    server_.Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+      const std::string path = request.matches[1];
+      std::function<void()> wait;
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(path);
+        if (auto it = delays_.find(path); it != delays_.end()) wait = [ms = it->second] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+      }
+      if (wait) wait();
+      std::lock_guard lock(mutex_);
+      auto it = files_.find(path);
+      if (it == files_.end()) {
+        response.status = 404;
+        return;
+      }
+      response.set_content(std::string(it->second.begin(), it->second.end()), "application/octet-stream");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~LoadDllTest() override {
+    player_.reset();
+    server_.stop();
+    thread_.join();
+    VardelEngine::LauncherHooks::Reset();
+    platform::Resources::UnloadAll();
+    VardelEngine::GameHttpManager::UpdateFinishHook = nullptr;
+    ModuleImageCheck::PublicKeyHex.clear();
+    platform::HttpClient::Defaults().debugLog = false;
+    config::assetsURL.clear();
+    GameSettings::ASSET_CACHE_NAME_D = "cache/";
+    platform::Application::Configure(saved_);
+  }
+
+  // Serves `bytes` at "ab/<name>" and lists it in the update list.
+  void Serve(const std::string& name, const Bytes& bytes, int delayMs = 0) {
+    std::lock_guard lock(mutex_);
+    files_["ab/" + name] = bytes;
+    if (delayMs > 0) delays_["ab/" + name] = delayMs;
+    const std::string text(bytes.begin(), bytes.end());
+    manifest_.Set(VardelEngine::UnpackAssetsData{name, VardelEngine::FileHelper::GetMD5HashHex(text), "ab/" + name, "",
+                                                 1, static_cast<std::int32_t>(bytes.size())});
+  }
+
+  // The boot scene, run to the end of the local phase, with the update list
+  // of the served files as the server manifest.
+  LoadDll* Boot() {
+    player_.reset();
+    player_ = std::make_unique<platform::Player>(&clock_);
+    platform::HttpClient::Defaults().debugLog = true;
+    LoadDll* boot = BuildBootScene();
+    if (!boot) return nullptr;
+    player_->Tick();
+    // The local phase ends by starting the channel SDK.
+    if (!RunUntil([] { return GameSdkManager::_instance()->isCallInitialize(); })) return nullptr;
+    Frames(3);
+    auto* assets = VardelEngine::AssetsManager::_instance();
+    config::assetsURL = "http://127.0.0.1:" + std::to_string(port_) + "/";
+    assets->AddServerUnpackAssetsDic(manifest_);
+    return boot;
+  }
+
+  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      player_->Tick();
+      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork()) client->WaitForWork(0.002);
+    }
+    return true;
+  }
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) player_->Tick();
+  }
+  std::vector<std::string> Requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+  // Positions of the first line holding each fragment, -1 when absent.
+  static std::vector<int> Order(const test_support::ScopedLogCapture& log, const std::vector<std::string>& fragments) {
+    const auto lines = log.Lines();
+    std::vector<int> at;
+    for (const auto& fragment : fragments) {
+      int found = -1;
+      for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        if (lines[i].message.find(fragment) != std::string::npos) {
+          found = i;
+          break;
+        }
+      }
+      at.push_back(found);
+    }
+    return at;
+  }
+
+  test_support::TempFolder temp_{"boot-test"};
+  platform::ApplicationConfig saved_;
+  platform::ManualClock clock_;
+  std::unique_ptr<platform::Player> player_;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::vector<std::string> requests_;
+  std::map<std::string, Bytes> files_;
+  std::map<std::string, int> delays_;
+  VardelEngine::ManifestMap manifest_;
+};
+
+// The four images are requested back to back; the module, answering first,
+// loads at once; a missing supplement stays silent, a failing one is logged
+// with its code and the boot goes on to the root template.
+TEST_F(LoadDllTest, HandsOverToTheModuleWhicheverImageArrivesFirst) {
+  test_support::ScopedLogCapture log;
+  Serve("mscorlibgamell.assetbundle", Encrypted(platform::EncodeSupplementImage("mscorlib", Bytes{1, 2, 3})), 300);
+  Serve("System.Coregamell.assetbundle", Encrypted(platform::EncodeSupplementImage("Game.Extras", Bytes{4})), 300);
+  Serve("basegamell.assetbundle", Encrypted(ProbeModule()));
+  Serve("projectroot.assetbundle", RootBundle());
+  LoadDll* boot = Boot();
+  ASSERT_TRUE(boot);
+
+  VardelEngine::GameHttpManager::UpdateFinishHook();
+  ASSERT_TRUE(RunUntil([&log] {
+    return log.Contains("BootProbe: the root template is running") &&
+           log.Count("LoadMetadataForAOTAssembly:") == 2;
+  })) << "the hand-over did not finish";
+
+  // Issue order, from the requests' first state lines.
+  const auto issued = Order(log, {"ab/mscorlibgamell.assetbundle?", "ab/System.Coregamell.assetbundle?",
+                                  "ab/basegamell.assetbundle?", "ab/projectroot.assetbundle?"});
+  for (int at : issued) ASSERT_GE(at, 0);
+  EXPECT_TRUE(std::is_sorted(issued.begin(), issued.end()));
+  EXPECT_TRUE(log.Contains("LoadDllBytes--->null!"));  // Systemgamell has no address
+  EXPECT_TRUE(log.Contains("LoadMetadataForAOTAssembly:mscorlibgamell.assetbundle. mode:SuperSet ret:OK"));
+  EXPECT_TRUE(log.Contains("LoadMetadataForAOTAssembly:System.Coregamell.assetbundle. mode:SuperSet ret:LIBRARY_NOT_FOUND"));
+  EXPECT_FALSE(log.Contains("Systemgamell.assetbundle. mode:"));
+  const auto at = Order(log, {"BootProbe: module loaded", "LoadMetadataForAOTAssembly:"});
+  EXPECT_LT(at[0], at[1]) << "the module waited for the supplements";
+
+  // A second finish is absorbed: nothing is requested again.
+  const std::size_t before = Requests().size();
+  VardelEngine::GameHttpManager::UpdateFinishHook();
+  Frames(5);
+  EXPECT_EQ(Requests().size(), before);
+  EXPECT_TRUE(log.Contains("LoadGameDll: the game modules are already loaded"));
+}
+
+// Images that do not decrypt or are not modules are refused with the typed
+// loader's error line, and nothing further is requested.
+TEST_F(LoadDllTest, RefusesABadModuleImage) {
+  const struct {
+    const char* name;
+    Bytes image;
+    const char* line;
+  } cases[] = {
+      {"not a module", Encrypted(Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'e', 'l', 'f'}), "not a shared library image"},
+      {"wrong key", VardelEngine::Xxtea::Encrypt(Bytes(64, 7), "another key 18 ch."), "cannot decrypt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::ScopedLogCapture log;
+    {
+      std::lock_guard lock(mutex_);
+      requests_.clear();
+    }
+    Serve("basegamell.assetbundle", c.image);
+    Serve("projectroot.assetbundle", RootBundle());
+    ASSERT_TRUE(Boot());
+    VardelEngine::GameHttpManager::UpdateFinishHook();
+    ASSERT_TRUE(RunUntil([&log] { return log.Contains("!!! LoadDllBytesDone e.Message: "); }));
+    Frames(5);
+    EXPECT_TRUE(log.Contains(c.line));
+    for (const auto& request : Requests()) EXPECT_NE(request, "ab/projectroot.assetbundle");
+  }
+}
+
+// Creation clears the UI camera with a solid colour; the SDK manager's hook
+// shows the loading panel; hiding it lets the game's cameras show through.
+TEST_F(LoadDllTest, ShowsAndHidesTheLoadingPanel) {
+  test_support::ScopedLogCapture log;
+  player_ = std::make_unique<platform::Player>(&clock_);
+  LoadDll* boot = BuildBootScene();
+  ASSERT_TRUE(boot);
+  ASSERT_TRUE(boot->UICamera);
+  ASSERT_TRUE(boot->updateLoadingPanel);
+  EXPECT_EQ(LoadDll::_instance.get(), boot);
+  EXPECT_EQ(boot->UICamera->clearFlags, platform::CameraClearFlags::SolidColor);
+  EXPECT_FALSE(boot->updateLoadingPanel->activeSelf());
+  EXPECT_EQ(VardelEngine::LauncherHooks::LauncherCanvas(), boot->UpdateLaucherUICanvas.get());
+
+  GameSdkManager::OpenLoadingPanel();
+  EXPECT_TRUE(boot->updateLoadingPanel->activeSelf());
+  EXPECT_TRUE(log.Contains("打开检测更新加载界面！"));
+  EXPECT_TRUE(log.Contains("ShowLoadingpanel-------------------------"));
+
+  boot->HideLoadingpanel();
+  EXPECT_EQ(boot->UICamera->clearFlags, platform::CameraClearFlags::Depth);
+  EXPECT_FALSE(boot->updateLoadingPanel->activeSelf());
+  EXPECT_TRUE(log.Contains("HideLoadingpanel-------------------------"));
+}
+
+// With a signing key set, each image is loaded only after its detached
+// signature from the pipeline's signing step matches it.
+TEST_F(LoadDllTest, LoadsOnlyImagesWhoseSignatureMatches) {
+  std::string error;
+  const std::string key = temp_.path() + "/signing.pem";
+  ASSERT_TRUE(content_pipeline::WriteSigningKey(key, &ModuleImageCheck::PublicKeyHex, &error)) << error;
+  auto signature = [&](const Bytes& image) {
+    Bytes out;
+    EXPECT_TRUE(content_pipeline::SignImage(image, key, &out, &error)) << error;
+    return out;
+  };
+  const Bytes supplement = platform::EncodeSupplementImage("System", Bytes{9});
+  const Bytes module = {'a', 'n', 'y', ' ', 'm', 'o', 'd', 'u', 'l', 'e'};
+  Serve("Systemgamell.assetbundle", Encrypted(supplement));
+  Serve("Systemgamell.assetbundle.sig", signature(supplement));
+  Serve("basegamell.assetbundle", Encrypted(module));
+  Serve("basegamell.assetbundle.sig", signature(Bytes{'a', 'n', 'o', 't', 'h', 'e', 'r'}));
+  Serve("projectroot.assetbundle", RootBundle());
+
+  test_support::ScopedLogCapture log;
+  ASSERT_TRUE(Boot());
+  VardelEngine::GameHttpManager::UpdateFinishHook();
+  ASSERT_TRUE(RunUntil([&log] {
+    return log.Contains("LoadMetadataForAOTAssembly:") && log.Contains("!!! LoadDllBytesDone e.Message: ");
+  }));
+  Frames(5);
+  EXPECT_TRUE(log.Contains("LoadMetadataForAOTAssembly:Systemgamell.assetbundle. mode:SuperSet ret:OK"));
+  EXPECT_TRUE(log.Contains("image basegamell.assetbundle not loaded: the signature does not match the image"));
+  EXPECT_FALSE(log.Contains("load unverified"));
+  for (const auto& request : Requests()) EXPECT_NE(request, "ab/projectroot.assetbundle");
+}
+
+// The pipeline signs the decrypted module images it encrypts and lists the
+// signatures in the update list; the boot's check accepts them.
+TEST(ModuleSigningTest, ThePipelineSignsModuleImagesTheBootAccepts) {
+  test_support::TempFolder temp("module-signing");
+  std::string error;
+  const std::string key = temp.path() + "/signing.pem";
+  std::string publicKey;
+  ASSERT_TRUE(content_pipeline::WriteSigningKey(key, &publicKey, &error)) << error;
+  ASSERT_TRUE(content_pipeline::WriteSampleContent(temp.path() + "/content", &error)) << error;
+  content_pipeline::Options options;
+  options.contentFolder = temp.path() + "/content";
+  options.version = "1.0.0.1";
+  options.serverOut = temp.path() + "/server";
+  options.signingKey = key;
+  std::vector<VardelEngine::UnpackAssetsData> records;
+  ASSERT_TRUE(content_pipeline::Build(options, &records, &error)) << error;
+  EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& r) { return r.p == "ab/game.dll.sig"; }));
+
+  auto read = [&](const std::string& path) {
+    std::ifstream in(temp.path() + "/" + path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const auto image = VardelEngine::Xxtea::Decrypt(read("server/ab/game.dll"), VardelEngine::BuildSettings::kGameModuleKey);
+  ASSERT_TRUE(image);
+  ModuleImageCheck::PublicKeyHex = publicKey;
+  EXPECT_EQ(ModuleImageCheck::Verify(*image, read("server/ab/game.dll.sig")), "");
+  Bytes changed = *image;
+  changed[0] ^= 1;
+  EXPECT_EQ(ModuleImageCheck::Verify(changed, read("server/ab/game.dll.sig")), "the signature does not match the image");
+  ModuleImageCheck::PublicKeyHex = "not hex";
+  EXPECT_EQ(ModuleImageCheck::Verify(*image, read("server/ab/game.dll.sig")), "the signing key setting is not 64 hex digits");
+  ModuleImageCheck::PublicKeyHex.clear();
+
+  // Without a key the images load unverified, said once.
+  test_support::ScopedLogCapture log;
+  EXPECT_FALSE(ModuleImageCheck::Enabled());
+  EXPECT_FALSE(ModuleImageCheck::Enabled());
+  EXPECT_LE(log.Count("load unverified"), 1u);
+}
+
+}  // namespace

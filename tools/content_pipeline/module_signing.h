@@ -1,0 +1,30 @@
+// Detached Ed25519 signatures of module and supplement images, so the boot
+// can refuse an image that was not built here. The signature covers the
+// decrypted image and is stored as "<logical path>.sig" beside it.
+//
+//   std::string publicHex, error;
+//   content_pipeline::WriteSigningKey("signing.pem", &publicHex, &error);  // once per project
+//   std::vector<std::uint8_t> signature;
+//   content_pipeline::SignImage(image, "signing.pem", &signature, &error);
+//
+// The private key stays in a PEM file outside the content; the public key
+// (64 hex digits) is the client's build setting.
+//
+// Thread-safety: stateless.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace content_pipeline {
+
+// Generates a key pair, writes the private key to `pemPath` (PKCS#8 PEM,
+// owner-only) and returns the public key as hex.
+bool WriteSigningKey(const std::string& pemPath, std::string* publicKeyHex, std::string* error);
+// The 64-byte signature of `image` under the private key in `pemPath`.
+bool SignImage(std::span<const std::uint8_t> image, const std::string& pemPath, std::vector<std::uint8_t>* signature,
+               std::string* error);
+
+}  // namespace content_pipeline
