@@ -89,8 +89,11 @@ TEST_F(UpdateDownloadTest, AfterFiveFailedAttemptsTheDialogsRetryStartsAgain) {
   // Attempts 0, 2 and 4 go to the first server, 1 and 3 to the second.
   server_->content().Fail("/ab/a.bin", {.body = {}, .status = 500}, 3);
   server_->content2().Fail("/ab/a.bin", {.body = {}, .status = 503}, 2);
+  // A channel text whose placeholder does not fit is shown as it stands.
+  assets().PreLoadConfigDataDic["Download_Res_Fail"] = "{1} 下载失败";
   ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
   EXPECT_EQ(Title(Dialogs().back()), "下载失败");
+  EXPECT_EQ(Message(Dialogs().back()), "{1} 下载失败");
   EXPECT_FALSE(Exists(CacheFile("ab/a.bin")));
   Dialogs().back()->MClick();
   ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
@@ -104,6 +107,16 @@ TEST_F(UpdateDownloadTest, AFailedUpdateListIsAskedForAgainFromItsDialog) {
   EXPECT_EQ(Message(Dialogs().back()), "资源更新失败");
   Dialogs().back()->MClick();
   ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
+  EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
+}
+
+TEST_F(UpdateDownloadTest, WithContentUpdatesOffTheListIsComparedOnceAndTheUpdateFinishesOnce) {
+  Publish();
+  server_->SetInitReply(R"({"param_list":{"update_url":"${CONTENT_URL}","switch_list":{"update_assets":false}},)"
+                        R"("version_info":{"assets_info":{"version":"2"}}})");
+  ASSERT_TRUE(Handshake([this] { return finishes_ == 1; }));
+  Frames(10);
+  EXPECT_EQ(finishes_, 1);
   EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
 }
 
