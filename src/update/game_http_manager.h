@@ -17,7 +17,7 @@
 // length and MD5 checked before it is written and recorded, retries
 // alternating the two content servers, a free-space check before the first
 // download, and the finish, which calls the boot through
-// BootUpdateFinishHook. Every failure ends in a dialog whose button retries.
+// UpdateFinishHook. Every failure ends in a dialog whose button retries.
 //
 // Thread-safety: main thread only.
 #pragma once
@@ -161,9 +161,6 @@ class GameHttpManager : public platform::Component {
 
   // Downloaded files must match their record's MD5 fingerprint.
   static inline bool VerifyDownloadMd5 = true;
-
-  // The boot's finish step, registered by the boot (update cannot reach it).
-  static inline std::function<void()> BootUpdateFinishHook;
 
   void Awake() override;
 
