@@ -1,4 +1,4 @@
-// The package download panel (Part "application-package download") against
+// The application-package download panel against
 // the curl command-line tool, on the same loopback package server (pread and
 // sendfile from one 1 GB file, so the server costs no memory), in one run.
 // Each side downloads into a deleted output file. Reported per side: MB/s,

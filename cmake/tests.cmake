@@ -106,15 +106,13 @@ endif()
 
 # The sample game through the boot, in an executable that links libvardel.so
 # as the player does, so the module shares the one copy of the client layer.
-if(TARGET vardel_sample_module AND TARGET launcher_resources)
+if(NOT VARDEL_THREADS_ONLY AND TARGET sample_game_content AND TARGET launcher_resources)
   add_executable(sample_game_tests ${PROJECT_SOURCE_DIR}/tests/boot/sample_game/sample_game_test.cpp)
   target_link_libraries(sample_game_tests PRIVATE vardel vardel_httplib GTest::gtest_main)
-  add_dependencies(sample_game_tests vardel_sample_module content_pipeline navmesh_build launcher_resources RecastNavMesh)
+  add_dependencies(sample_game_tests sample_game_content content_pipeline launcher_resources RecastNavMesh)
   target_compile_definitions(sample_game_tests PRIVATE
-    VARDEL_SAMPLE_MODULE="$<TARGET_FILE:vardel_sample_module>"
+    VARDEL_SAMPLE_GAME_CONTENT="${CMAKE_BINARY_DIR}/sample_game/content"
     VARDEL_CONTENT_PIPELINE="$<TARGET_FILE:content_pipeline>"
-    VARDEL_NAVMESH_BUILD="$<TARGET_FILE:navmesh_build>"
-    VARDEL_NAV_FIXTURE="${PROJECT_SOURCE_DIR}/tests/bridge/fixtures/floor_obstacle.obj"
     VARDEL_RESOURCES_DIR="${CMAKE_BINARY_DIR}/app")
   gtest_discover_tests(sample_game_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endif()

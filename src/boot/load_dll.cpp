@@ -1,13 +1,13 @@
 #include "boot/load_dll.h"
 
-#include "boot/module_image_check.h"
-
 #include <fmt/format.h>
 
 #include <locale>
 #include <memory>
 #include <stdexcept>
 
+#include "boot/game_config_manager.h"
+#include "boot/module_image_check.h"
 #include "bridge/game_sdk_manager.h"
 #include "core/game_time_watch_log.h"
 #include "core/logger_helper.h"
@@ -20,6 +20,7 @@
 #include "platform/module/module_loader.h"
 #include "platform/template.h"
 #include "ui/launcher_hooks.h"
+#include "update/assets_manager.h"
 #include "update/game_http_manager.h"
 #include "util/scene_object_expand.h"
 
@@ -53,13 +54,16 @@ void LoadDll::Awake() {
   GameSdkManager::OpenLoadingPanel = [] {
     if (_instance) _instance->OpenLoadingpanel();
   };
-  VardelEngine::GameHttpManager::UpdateFinishHook = [] {
+  VardelEngine::GameHttpManager::BootUpdateFinishHook = [] {
     if (_instance) _instance->UpdateFinish();
   };
-  platform::Ref<LoadDll> self(this);
-  VardelEngine::LauncherHooks::launcherCanvas = [self] {
-    return self ? self->UpdateLaucherUICanvas.get() : nullptr;
+  VardelEngine::GameHttpManager::SetDemoBuildHook = &GameConfigManager::SET_VOK_DEMO;
+  VardelEngine::LauncherHooks::preloadText = [](const std::string& key) -> std::optional<std::string> {
+    const auto* assets = VardelEngine::AssetsManager::instance.get();
+    return assets ? assets->GetPreLoadConfigConfig(key) : std::nullopt;
   };
+  platform::Ref<LoadDll> self(this);
+  VardelEngine::LauncherHooks::launcherCanvas = [self] { return self ? self->UpdateLaucherUICanvas.get() : nullptr; };
 }
 
 void LoadDll::Start() { OpenCheckUpdateUI(); }
@@ -168,9 +172,9 @@ void LoadDll::UseImage(const PendingImage& pending) {
   }
   std::string error;
   if (!platform::ModuleLoader::LoadFromBytes(pending.image, pending.name, &error)) throw std::runtime_error(error);
-  InterSource::NetLoadData::_instance().LoadPanelAsset(
-      InterSource::NetLoadData::ab_dir + "projectroot.assetbundle",
-      VardelEngine::LoadCallback(this, &LoadDll::LoadPanelComplete), kRootTemplate, std::nullopt, false);
+  InterSource::NetLoadData::_instance().LoadPanelAsset(InterSource::NetLoadData::ab_dir + "projectroot.assetbundle",
+                                                       VardelEngine::LoadCallback(this, &LoadDll::LoadPanelComplete),
+                                                       kRootTemplate, std::nullopt, false);
 }
 
 void LoadDll::LoadPanelComplete(const std::any& retValue, const std::any& /*param*/) {

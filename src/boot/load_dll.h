@@ -8,7 +8,8 @@
 //   LoadDll::_instance->HideLoadingpanel();  // called by the game logic
 //
 // Creation registers the boot's hooks in the lower layers (the SDK manager's
-// open-loading-panel step, the update service's finish, the launcher canvas)
+// open-loading-panel step, the update service's finish and demonstration
+// switch, the launcher canvas and preload texts)
 // and starts the scheduler, whose frame step carries the SDK's initialised
 // notification to the main thread. The hand-over (LoadGameDll) runs once per
 // boot component: modules stay loaded for the life of the process, so a

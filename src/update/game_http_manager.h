@@ -84,9 +84,6 @@ class GameHttpManager : public platform::Component {
   // switch, which also starts the log copy; without it the flag and the
   // logger's gate are set here.
   static inline std::function<void(bool)> SetDemoBuildHook;
-  // The boot's UpdateFinish, registered by the boot at start-up; the flow
-  // calls it once the content is current.
-  static inline std::function<void()> UpdateFinishHook;
   static void SetDemoBuild(bool state);
 
   // Local phase.

@@ -28,7 +28,7 @@ std::int32_t PartValue(std::string_view part) {
   return error == std::errc() && end == part.data() + part.size() ? value : 0;
 }
 
-std::vector<std::int32_t> Parts(std::string_view version) {
+std::vector<std::int32_t> DottedNumbers(std::string_view version) {
   std::vector<std::int32_t> parts;
   std::size_t start = 0;
   while (true) {
@@ -46,8 +46,8 @@ std::vector<std::int32_t> Parts(std::string_view version) {
 bool GameHttpManager::CheckVersion(const std::string& currentVersion, const std::string& serverVersion) {
   platform::Debug::Log("Check---->CheckVersion-->currentVersion:" + currentVersion + "    serverVersion:" +
                        serverVersion);
-  std::vector<std::int32_t> current = Parts(currentVersion);
-  std::vector<std::int32_t> server = Parts(serverVersion);
+  std::vector<std::int32_t> current = DottedNumbers(currentVersion);
+  std::vector<std::int32_t> server = DottedNumbers(serverVersion);
   const std::size_t width = std::max(current.size(), server.size());
   current.resize(width, 0);
   server.resize(width, 0);

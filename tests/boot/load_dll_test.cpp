@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "boot/boot_scene.h"
-#include "bridge/game_sdk_manager.h"
 #include "boot/module_image_check.h"
+#include "bridge/game_sdk_manager.h"
 #include "bundle/bundle_writer.h"
 #include "content_pipeline/content_pipeline.h"
 #include "content_pipeline/module_signing.h"
@@ -47,7 +47,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Encrypted(const Bytes& plain) { return VardelEngine::Xxtea::Encrypt(plain, VardelEngine::BuildSettings::kGameModuleKey); }
+Bytes Encrypted(const Bytes& plain) {
+  return VardelEngine::Xxtea::Encrypt(plain, VardelEngine::BuildSettings::kGameModuleKey);
+}
 
 Bytes ProbeModule() {
   std::ifstream in(VARDEL_BOOT_PROBE_MODULE, std::ios::binary);
@@ -79,7 +81,8 @@ class LoadDllTest : public ::testing::Test {
       {
         std::lock_guard lock(mutex_);
         requests_.push_back(path);
-        if (auto it = delays_.find(path); it != delays_.end()) wait = [ms = it->second] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        if (auto it = delays_.find(path); it != delays_.end())
+          wait = [ms = it->second] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
       }
       if (wait) wait();
       std::lock_guard lock(mutex_);
@@ -99,7 +102,8 @@ class LoadDllTest : public ::testing::Test {
     thread_.join();
     VardelEngine::LauncherHooks::Reset();
     platform::Resources::UnloadAll();
-    VardelEngine::GameHttpManager::UpdateFinishHook = nullptr;
+    VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
+    VardelEngine::GameHttpManager::SetDemoBuildHook = nullptr;
     ModuleImageCheck::PublicKeyHex.clear();
     platform::HttpClient::Defaults().debugLog = false;
     config::assetsURL.clear();
@@ -122,13 +126,14 @@ class LoadDllTest : public ::testing::Test {
   LoadDll* Boot() {
     player_.reset();
     player_ = std::make_unique<platform::Player>(&clock_);
-    platform::HttpClient::Defaults().debugLog = true;
     LoadDll* boot = BuildBootScene();
     if (!boot) return nullptr;
     player_->Tick();
     // The local phase ends by starting the channel SDK.
     if (!RunUntil([] { return GameSdkManager::_instance()->isCallInitialize(); })) return nullptr;
     Frames(3);
+    // The requests' state lines show the issue order (the local phase resets the switch).
+    platform::HttpClient::Defaults().debugLog = true;
     auto* assets = VardelEngine::AssetsManager::_instance();
     config::assetsURL = "http://127.0.0.1:" + std::to_string(port_) + "/";
     assets->AddServerUnpackAssetsDic(manifest_);
@@ -140,7 +145,8 @@ class LoadDllTest : public ::testing::Test {
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       player_->Tick();
-      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork()) client->WaitForWork(0.002);
+      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork())
+        client->WaitForWork(0.002);
     }
     return true;
   }
@@ -194,10 +200,9 @@ TEST_F(LoadDllTest, HandsOverToTheModuleWhicheverImageArrivesFirst) {
   LoadDll* boot = Boot();
   ASSERT_TRUE(boot);
 
-  VardelEngine::GameHttpManager::UpdateFinishHook();
+  VardelEngine::GameHttpManager::BootUpdateFinishHook();
   ASSERT_TRUE(RunUntil([&log] {
-    return log.Contains("BootProbe: the root template is running") &&
-           log.Count("LoadMetadataForAOTAssembly:") == 2;
+    return log.Contains("BootProbe: the root template is running") && log.Count("LoadMetadataForAOTAssembly:") == 2;
   })) << "the hand-over did not finish";
 
   // Issue order, from the requests' first state lines.
@@ -207,14 +212,15 @@ TEST_F(LoadDllTest, HandsOverToTheModuleWhicheverImageArrivesFirst) {
   EXPECT_TRUE(std::is_sorted(issued.begin(), issued.end()));
   EXPECT_TRUE(log.Contains("LoadDllBytes--->null!"));  // Systemgamell has no address
   EXPECT_TRUE(log.Contains("LoadMetadataForAOTAssembly:mscorlibgamell.assetbundle. mode:SuperSet ret:OK"));
-  EXPECT_TRUE(log.Contains("LoadMetadataForAOTAssembly:System.Coregamell.assetbundle. mode:SuperSet ret:LIBRARY_NOT_FOUND"));
+  EXPECT_TRUE(
+      log.Contains("LoadMetadataForAOTAssembly:System.Coregamell.assetbundle. mode:SuperSet ret:LIBRARY_NOT_FOUND"));
   EXPECT_FALSE(log.Contains("Systemgamell.assetbundle. mode:"));
   const auto at = Order(log, {"BootProbe: module loaded", "LoadMetadataForAOTAssembly:"});
   EXPECT_LT(at[0], at[1]) << "the module waited for the supplements";
 
   // A second finish is absorbed: nothing is requested again.
   const std::size_t before = Requests().size();
-  VardelEngine::GameHttpManager::UpdateFinishHook();
+  VardelEngine::GameHttpManager::BootUpdateFinishHook();
   Frames(5);
   EXPECT_EQ(Requests().size(), before);
   EXPECT_TRUE(log.Contains("LoadGameDll: the game modules are already loaded"));
@@ -228,7 +234,8 @@ TEST_F(LoadDllTest, RefusesABadModuleImage) {
     Bytes image;
     const char* line;
   } cases[] = {
-      {"not a module", Encrypted(Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'e', 'l', 'f'}), "not a shared library image"},
+      {"not a module", Encrypted(Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'e', 'l', 'f'}),
+       "not a shared library image"},
       {"wrong key", VardelEngine::Xxtea::Encrypt(Bytes(64, 7), "another key 18 ch."), "cannot decrypt"},
   };
   for (const auto& c : cases) {
@@ -241,7 +248,7 @@ TEST_F(LoadDllTest, RefusesABadModuleImage) {
     Serve("basegamell.assetbundle", c.image);
     Serve("projectroot.assetbundle", RootBundle());
     ASSERT_TRUE(Boot());
-    VardelEngine::GameHttpManager::UpdateFinishHook();
+    VardelEngine::GameHttpManager::BootUpdateFinishHook();
     ASSERT_TRUE(RunUntil([&log] { return log.Contains("!!! LoadDllBytesDone e.Message: "); }));
     Frames(5);
     EXPECT_TRUE(log.Contains(c.line));
@@ -262,6 +269,7 @@ TEST_F(LoadDllTest, ShowsAndHidesTheLoadingPanel) {
   EXPECT_EQ(boot->UICamera->clearFlags, platform::CameraClearFlags::SolidColor);
   EXPECT_FALSE(boot->updateLoadingPanel->activeSelf());
   EXPECT_EQ(VardelEngine::LauncherHooks::LauncherCanvas(), boot->UpdateLaucherUICanvas.get());
+  EXPECT_TRUE(platform::GameObject::Find("Scheduler")) << "no scheduler to carry the SDK's notification";
 
   GameSdkManager::OpenLoadingPanel();
   EXPECT_TRUE(boot->updateLoadingPanel->activeSelf());
@@ -295,7 +303,7 @@ TEST_F(LoadDllTest, LoadsOnlyImagesWhoseSignatureMatches) {
 
   test_support::ScopedLogCapture log;
   ASSERT_TRUE(Boot());
-  VardelEngine::GameHttpManager::UpdateFinishHook();
+  VardelEngine::GameHttpManager::BootUpdateFinishHook();
   ASSERT_TRUE(RunUntil([&log] {
     return log.Contains("LoadMetadataForAOTAssembly:") && log.Contains("!!! LoadDllBytesDone e.Message: ");
   }));
@@ -328,15 +336,18 @@ TEST(ModuleSigningTest, ThePipelineSignsModuleImagesTheBootAccepts) {
     std::ifstream in(temp.path() + "/" + path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
-  const auto image = VardelEngine::Xxtea::Decrypt(read("server/ab/game.dll"), VardelEngine::BuildSettings::kGameModuleKey);
+  const auto image =
+      VardelEngine::Xxtea::Decrypt(read("server/ab/game.dll"), VardelEngine::BuildSettings::kGameModuleKey);
   ASSERT_TRUE(image);
   ModuleImageCheck::PublicKeyHex = publicKey;
   EXPECT_EQ(ModuleImageCheck::Verify(*image, read("server/ab/game.dll.sig")), "");
   Bytes changed = *image;
   changed[0] ^= 1;
-  EXPECT_EQ(ModuleImageCheck::Verify(changed, read("server/ab/game.dll.sig")), "the signature does not match the image");
+  EXPECT_EQ(ModuleImageCheck::Verify(changed, read("server/ab/game.dll.sig")),
+            "the signature does not match the image");
   ModuleImageCheck::PublicKeyHex = "not hex";
-  EXPECT_EQ(ModuleImageCheck::Verify(*image, read("server/ab/game.dll.sig")), "the signing key setting is not 64 hex digits");
+  EXPECT_EQ(ModuleImageCheck::Verify(*image, read("server/ab/game.dll.sig")),
+            "the signing key setting is not 64 hex digits");
   ModuleImageCheck::PublicKeyHex.clear();
 
   // Without a key the images load unverified, said once.

@@ -27,9 +27,9 @@
 
 namespace {
 
+using RecastNavMap::RecastInterface;
 using VardelEngine::LoadCallback;
 using VardelEngine::LoadedValue;
-using RecastNavMap::RecastInterface;
 
 class SampleGameRoot : public platform::Component {
  public:
@@ -58,8 +58,8 @@ class SampleGameRoot : public platform::Component {
     const std::string path = platform::Application::persistentDataPath() + "/sample.navmap";
     bool found = false;
     if (bytes) {
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                  static_cast<std::streamsize>(bytes->size()));
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
       int count = 0;
       try {
         found = RecastInterface::Init() && RecastInterface::LoadMap(1, path) &&

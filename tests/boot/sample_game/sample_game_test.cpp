@@ -1,7 +1,7 @@
 // The sample game through the real boot path, in a process that links
 // libvardel.so as the player does: the pipeline's command line builds the
-// sample content around the module built by the project and signs its
-// image, a loopback server
+// sample game content (module built by the project) and signs its image, a
+// loopback server
 // serves the content tree, and the boot hands over to the module, which
 // plays its part and asks the player to quit.
 #include <gtest/gtest.h>
@@ -36,23 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A 1x1 PNG.
-const unsigned char kPixel[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
-    0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0x64, 0x60, 0xf8, 0x5f, 0x0f, 0x00, 0x02, 0x87, 0x01, 0x80,
-    0xeb, 0x47, 0xba, 0x92, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-
-void Write(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 int RunTool(const std::string& command) { return std::system((command + " >/dev/null").c_str()); }
 
 // The first line the command prints.
@@ -66,32 +49,20 @@ std::string OutputOf(const std::string& command) {
   return text.substr(0, text.find('\n'));
 }
 
-// The sample content folder: the pipeline's sample plus the sample game.
-void WriteSampleGame(const fs::path& content) {
-  ASSERT_EQ(RunTool(std::string(VARDEL_CONTENT_PIPELINE) + " sample " + content.string()), 0);
-  fs::copy_file(VARDEL_SAMPLE_MODULE, content / "ab/basegamell.assetbundle");
-  Write(content / "ab/projectroot/bundle.manifest", "name projectroot\ntemplate root.json ProjectRoot\n");
-  Write(content / "ab/projectroot/root.json", R"({"name": "ProjectRoot", "components": [{"type": "SampleGameRoot"}]})");
-  Write(content / "ab/sampletext/bundle.manifest", "name sampletext\ntext greeting.txt greeting\n");
-  Write(content / "ab/sampletext/greeting.txt", "你好，世界");
-  Write(content / "data/CommonTex/sample.png.bytes",
-        std::string_view(reinterpret_cast<const char*>(kPixel), sizeof kPixel));
-  fs::create_directories(content / "data/vdm");
-  ASSERT_EQ(RunTool(std::string(VARDEL_NAVMESH_BUILD) + " " + VARDEL_NAV_FIXTURE + " " +
-                (content / "data/vdm/sample.navmap").string()),
-            0);
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(SampleGameTest, TheBootHandsOverToTheSampleModuleFromThePipelinesOutput) {
   const fs::path root = fs::temp_directory_path() / ("sample-game-" + std::to_string(::getpid()));
   fs::remove_all(root);
-  WriteSampleGame(root / "content");
-  if (HasFatalFailure()) return;
+  fs::create_directories(root);
   // Signed images, checked by the boot against the key's public half.
   const std::string key = (root / "signing.pem").string();
   ModuleImageCheck::PublicKeyHex = OutputOf(std::string(VARDEL_CONTENT_PIPELINE) + " keygen " + key);
   ASSERT_EQ(ModuleImageCheck::PublicKeyHex.size(), 64u);
-  ASSERT_EQ(RunTool(std::string(VARDEL_CONTENT_PIPELINE) + " build --content " + (root / "content").string() +
+  ASSERT_EQ(RunTool(std::string(VARDEL_CONTENT_PIPELINE) + " build --content " + VARDEL_SAMPLE_GAME_CONTENT +
                     " --version 1.0.0.1 --server-out " + (root / "server").string() + " --package-out " +
                     (root / "package").string() + " --signing-key " + key),
             0);
@@ -104,8 +75,8 @@ TEST(SampleGameTest, TheBootHandsOverToTheSampleModuleFromThePipelinesOutput) {
 
   std::mutex mutex;
   std::vector<std::string> lines;
-  const auto token = platform::Debug::logMessageReceived.Add(
-      [&](const std::string& message, const std::string&, platform::LogType) {
+  const auto token =
+      platform::Debug::logMessageReceived.Add([&](const std::string& message, const std::string&, platform::LogType) {
         std::lock_guard lock(mutex);
         lines.push_back(message);
       });
@@ -131,7 +102,8 @@ TEST(SampleGameTest, TheBootHandsOverToTheSampleModuleFromThePipelinesOutput) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       while (!done() && std::chrono::steady_clock::now() < deadline) {
         player.Tick();
-        if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork()) client->WaitForWork(0.002);
+        if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork())
+          client->WaitForWork(0.002);
       }
       return done();
     };
@@ -145,7 +117,7 @@ TEST(SampleGameTest, TheBootHandsOverToTheSampleModuleFromThePipelinesOutput) {
     auto manifest = VardelEngine::ParseAssetsUpdateFileJson(Read(root / "server/unpackServer.json"));
     ASSERT_TRUE(manifest);
     VardelEngine::AssetsManager::_instance()->AddServerUnpackAssetsDic(std::move(*manifest));
-    VardelEngine::GameHttpManager::UpdateFinishHook();
+    VardelEngine::GameHttpManager::BootUpdateFinishHook();
 
     EXPECT_TRUE(until([&player] { return player.quitRequested(); })) << "the sample game did not finish";
     EXPECT_TRUE(logged("SampleGame: the game started"));
