@@ -84,7 +84,7 @@ void BM_UpdateFlow(benchmark::State& state) {
     http->Init(platform::Delegate<void()>::Lambda([&ready] { ready = true; }));
     while (!ready) player.Tick();
     bool done = false;
-    VardelEngine::GameHttpManager::UpdateFinishHook = [&done] { done = true; };
+    VardelEngine::GameHttpManager::BootUpdateFinishHook = [&done] { done = true; };
     state.ResumeTiming();
     http->Get_Http_InitInfo();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -94,7 +94,7 @@ void BM_UpdateFlow(benchmark::State& state) {
     }
     if (!done || http->curerntUpdateAssetsCount != kCount) state.SkipWithError("the update did not finish");
     state.PauseTiming();
-    VardelEngine::GameHttpManager::UpdateFinishHook = nullptr;
+    VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kCount);

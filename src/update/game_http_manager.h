@@ -17,7 +17,7 @@
 // length and MD5 checked before it is written and recorded, retries
 // alternating the two content servers, a free-space check before the first
 // download, and the finish, which calls the boot through
-// UpdateFinishHook. Every failure ends in a dialog whose button retries.
+// BootUpdateFinishHook. Every failure ends in a dialog whose button retries.
 //
 // Thread-safety: main thread only.
 #pragma once
@@ -148,6 +148,8 @@ class GameHttpManager : public platform::Component {
   void R_Get_Http_AssetsUpdateFile();
   void Http_AssetsUpdateFile_Callback(const std::any& retValue, const std::any& param);
   void CheckAssetsUpdate();
+  // The boot's finish step, registered by the boot (update cannot reach it).
+  static inline std::function<void()> BootUpdateFinishHook;
   static std::int64_t CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records);
   void NetLoadAsset(std::shared_ptr<UnpackAssetsData> record);
   void NetAssetsLoadDown(const std::any& retValue, const std::any& param);

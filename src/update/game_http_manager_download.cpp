@@ -264,7 +264,7 @@ void GameHttpManager::UpdateFinish() {
   if (phpVersionRead_) config::assetsVersion = phpAssetsVersion;
   Zad::ChannelAgent::CommonUToS(Zad::ChannelUserInfo{}, "logDownloadResourceSuccess", "1");
   assets.Save_Local_Version();
-  if (UpdateFinishHook) UpdateFinishHook();
+  if (BootUpdateFinishHook) BootUpdateFinishHook();
 }
 
 void GameHttpManager::AssetsUpdateComplete() {

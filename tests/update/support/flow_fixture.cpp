@@ -53,11 +53,11 @@ FlowFixture::FlowFixture() {
   VardelEngine::LauncherHooks::preloadText = [this](const std::string& key) { return assets().GetPreLoadConfigConfig(key); };
   canvas_ = VardelEngine::LauncherResources::LoadTemplate("LauncherUI")->Instantiate(nullptr);
   VardelEngine::LauncherHooks::launcherCanvas = [this] { return canvas_->transform(); };
-  VardelEngine::GameHttpManager::UpdateFinishHook = [this] { ++finishes_; };
+  VardelEngine::GameHttpManager::BootUpdateFinishHook = [this] { ++finishes_; };
 }
 
 FlowFixture::~FlowFixture() {
-  VardelEngine::GameHttpManager::UpdateFinishHook = nullptr;
+  VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
   VardelEngine::LauncherHooks::Reset();
   VardelEngine::MainTipManager::GetInstance()->tippanelTemplate.reset();
   platform::Resources::UnloadAll();
