@@ -19,7 +19,8 @@ RoutineHandle RoutineRunner::Start(Component* owner, Routine routine) {
 
 void RoutineRunner::Stop(const std::shared_ptr<RoutineState>& state) {
   if (!state || state->finished) return;
-  if (state->child) Stop(state->child);
+  // A copy: finishing the child resets state->child, which a reference would alias.
+  if (const std::shared_ptr<RoutineState> child = state->child) Stop(child);
   Finish(state);
 }
 

@@ -11,6 +11,14 @@
 // server, the package on offer). Stale temporaries of killed atomic writes
 // are swept from the data folder before anything is read.
 //
+// The network side: the init handshake (query values percent-encoded,
+// content addresses only http/https), the version checks and the package
+// offer, and the content update: one download chain at a time, each file's
+// length and MD5 checked before it is written and recorded, retries
+// alternating the two content servers, a free-space check before the first
+// download, and the finish, which calls the boot through
+// BootUpdateFinishHook. Every failure ends in a dialog whose button retries.
+//
 // Thread-safety: main thread only.
 #pragma once
 
@@ -140,6 +148,8 @@ class GameHttpManager : public platform::Component {
   void R_Get_Http_AssetsUpdateFile();
   void Http_AssetsUpdateFile_Callback(const std::any& retValue, const std::any& param);
   void CheckAssetsUpdate();
+  // The boot's finish step, registered by the boot (update cannot reach it).
+  static inline std::function<void()> BootUpdateFinishHook;
   static std::int64_t CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records);
   void NetLoadAsset(std::shared_ptr<UnpackAssetsData> record);
   void NetAssetsLoadDown(const std::any& retValue, const std::any& param);
@@ -150,9 +160,6 @@ class GameHttpManager : public platform::Component {
 
   // Downloaded files must match their record's MD5 fingerprint.
   static inline bool VerifyDownloadMd5 = true;
-
-  // The boot's finish step, registered by the boot (update cannot reach it).
-  static inline std::function<void()> BootUpdateFinishHook;
 
   void Awake() override;
 

@@ -21,6 +21,20 @@
 #include "util/vok_json_util.h"
 
 namespace VardelEngine {
+namespace {
+
+// `text` is channel data: a placeholder it gets wrong leaves it as it stands.
+template <class T>
+std::string FormatText(const std::string& text, const T& value) {
+  try {
+    return fmt::format(fmt::runtime(text), value);
+  } catch (const fmt::format_error& error) {
+    LoggerHelper::Warning("FormatText--->>" + text + ": " + error.what());
+    return text;
+  }
+}
+
+}  // namespace
 
 void GameHttpManager::SendTip(const std::string& text) {
   MsgDispatch::SendMsg(MsgId{std::int32_t{MainLocalMsgType::UPDATE_LOADING_TIP}}, text);
@@ -119,8 +133,7 @@ void GameHttpManager::CheckAssetsUpdate() {
       NetLoadAsset(nullptr);
       return;
     }
-    const std::string text = fmt::format(fmt::runtime(Text("Need_download_Res")),
-                                         static_cast<float>(TotalUpdateSize) / 1024 / 1024);
+    const std::string text = FormatText(Text("Need_download_Res"), static_cast<float>(TotalUpdateSize) / 1024 / 1024);
     OpenSystemTip(Text("File_To_Update"), text, Text("Sure"), [this, self = platform::Ref<GameHttpManager>(this)] {
       if (!self) return;
       SendTip(Text("Now_Loading_Res"));
@@ -220,7 +233,7 @@ void GameHttpManager::RetryDownload(const std::shared_ptr<UnpackAssetsData>& rec
     return;
   }
   LoggerHelper::Warning(line + "  弹出确认框，是否重新下载!");
-  const std::string text = fmt::format(fmt::runtime(Text("Download_Res_Fail")), record->p);
+  const std::string text = FormatText(Text("Download_Res_Fail"), record->p);
   OpenSystemTip(Text("Download_Fail"), text, Text("Retry"),
                 [this, record, self = platform::Ref<GameHttpManager>(this)] {
                   if (!self) return;

@@ -209,6 +209,22 @@ TEST_F(RoutineTest, RoutinesStopWithTheirComponent) {
   EXPECT_EQ(player.routines().RunningCount(), 0u);
 }
 
+TEST_F(RoutineTest, StoppingARoutineThatWaitsOnANestedOneStopsBoth) {
+  auto outer = host->StartRoutine([]() -> Routine {
+    co_yield []() -> Routine {
+      co_yield WaitForSeconds{1};
+      trace.push_back("inner");
+    }();
+    trace.push_back("outer");
+  }());
+  Frame();
+  host->StopAllRoutines();
+  Frame(2);
+  EXPECT_TRUE(trace.empty());
+  EXPECT_TRUE(outer.Finished());
+  EXPECT_EQ(player.routines().RunningCount(), 0u);
+}
+
 TEST_F(RoutineTest, StopRoutineStopsOnlyThatOne) {
   auto first = host->StartRoutine(Steps(3));
   host->StartRoutine([]() -> Routine {

@@ -113,6 +113,20 @@ TEST_F(InitHandshakeTest, FailuresOpenARetryDialogWhoseButtonQueriesAgain) {
   }
 }
 
+TEST_F(InitHandshakeTest, AStalledQueryEndsInTheRetryDialog) {
+  server_->SetInitReply(kPlainReply);
+  server_->init().Fail("/query.php", {.body = "{", .status = 200, .fault = dev_server::Fault::Stall, .declared = 100}, 1);
+  http().Get_Http_InitInfo();
+  // The stall rule runs on the player's clock: a minute of it passes in these frames.
+  ASSERT_TRUE(RunUntil([this] {
+    clock_.Advance(1);
+    return !Dialogs().empty();
+  }));
+  EXPECT_EQ(Message(Dialogs().back()), "获取服务器列表失败");
+  Dialogs().back()->MClick();
+  ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
+}
+
 TEST_F(InitHandshakeTest, ARefreshThatMeetsTheServersMessageRetriesTheRefreshOnly) {
   server_->SetInitReply(kReply);
   server_->SetInitError("稍后再试");

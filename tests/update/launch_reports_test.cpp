@@ -1,6 +1,7 @@
 // Launch milestones posted to the development server's report endpoint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "bridge/channel_agent.h"
@@ -47,8 +48,10 @@ TEST_F(LaunchReportsTest, EachMilestoneIsPostedOnceWithItsFields) {
   http().Get_Http_InitInfo();
   ASSERT_TRUE(RunUntil([this] { return finishes_ == 2; }));
   Frames(5);
-  const std::vector<std::string> records = server_->Reports();
+  // The posts run side by side, so they may arrive in any order.
+  std::vector<std::string> records = server_->Reports();
   ASSERT_EQ(records.size(), 4u);
+  std::sort(records.begin(), records.end());
   const char* codes[] = {"10010", "10020", "10030"};
   const std::size_t sizes[] = {7, 7, 8};
   for (int i = 0; i < 3; ++i) {

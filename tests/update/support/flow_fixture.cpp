@@ -45,6 +45,8 @@ FlowFixture::FlowFixture() {
   Zad::ChannelAgent::mPcChannelID = "and_channel";
   Zad::ChannelAgent::mPcInitUrl = server_->InitUrl() + ",example.test";
   Zad::ChannelAgent::mPcReportUrl = server_->ReportUrl();
+  // The local phase first: it replaces the preload texts with the package's (none here).
+  EXPECT_TRUE(RunLocalPhase());
   VardelEngine::PreLoadTextMap texts;
   for (const auto& [key, text] : kTexts) texts.emplace(key, text);
   assets().AddPreLoadConfigAssetsDic(texts);

@@ -1,0 +1,139 @@
+// The content update against the development server's two content servers:
+// comparison, downloads with their checks and retries, and the finish.
+#include <gtest/gtest.h>
+
+#include "loader/config.h"
+#include "support/log_capture.h"
+#include "ui/main_comm_tip_data.h"
+#include "update/support/flow_fixture.h"
+#include "util/file_helper.h"
+
+namespace update_test {
+namespace {
+
+using VardelEngine::FileHelper;
+
+class UpdateDownloadTest : public FlowFixture {
+ protected:
+  static constexpr const char* kA = "new content of a";
+  static constexpr const char* kC = "content of c";
+
+  // The server's list: a (needed, new), b (not needed at start), c (already cached).
+  void Publish(const std::string& aSize, const std::string& aMd5) {
+    Content("ab/a.bin", kA);
+    Content("ab/b.bin", "b");
+    Content("ab/c.bin", kC);
+    Content("unpackServer.json", R"([{"n":"a","m":")" + aMd5 + R"(","p":"ab/a.bin","a":"","f":1,"s":)" + aSize +
+                                     R"(},{"n":"b","m":"bb","p":"ab/b.bin","a":"","f":0,"s":1},)"
+                                     R"({"n":"c","m":")" + FileHelper::GetMD5HashHex(kC) +
+                                     R"(","p":"ab/c.bin","a":"","f":1,"s":12}])");
+    VardelEngine::UnpackAssetsData cached{"c", FileHelper::GetMD5HashHex(kC), "ab/c.bin", "", 1, 12};
+    assets().LocalUnpackAssetsDataDic.Set(cached);
+    server_->SetInitReply(
+        R"({"param_list":{"update_url":"${CONTENT_URL}","update_url2":"${CONTENT_URL2}",)"
+        R"("switch_list":{"update_assets":true}},"version_info":{"assets_info":{"version":"2"}}})");
+  }
+  void Publish() { Publish(std::to_string(std::string(kA).size()), FileHelper::GetMD5HashHex(kA)); }
+  std::string CacheFile(const std::string& p) const { return data_ + "cache/" + p; }
+};
+
+TEST_F(UpdateDownloadTest, AFailingFirstServerIsRetriedOnTheSecondAndTheUpdateFinishes) {
+  Publish();
+  server_->content().Fail("/ab/a.bin", {.body = {}, .status = 500});  // only the second server answers
+  test_support::ScopedLogCapture log;
+  ASSERT_TRUE(Handshake([this] { return finishes_ == 1; }));
+  EXPECT_EQ(log.Count("failed to download a  path:ab/a.bin  直接重新下载!"), 1u);
+  EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
+  EXPECT_FALSE(Exists(CacheFile("ab/b.bin")));
+  EXPECT_FALSE(Exists(CacheFile("ab/c.bin")));  // recorded as cached: not fetched again
+  ASSERT_TRUE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
+  EXPECT_EQ(config::assetsVersion, "2");
+  EXPECT_EQ(Read(data_ + "version.txt"), "2");
+  EXPECT_NE(Read(data_ + "unpackCache.json").find("ab/a.bin"), std::string::npos);
+  EXPECT_EQ(http().TotalUpdateSize, 16);
+  EXPECT_EQ(http().CurrentUpdateSize, 16);
+  EXPECT_TRUE(Dialogs().empty());
+}
+
+TEST_F(UpdateDownloadTest, BytesThatFailTheirChecksAreNeverRecordedAndEndInTheRetryDialog) {
+  struct Case {
+    const char* name;
+    std::string size;
+    std::string md5;
+  } cases[] = {
+      {"wrong length", "99", FileHelper::GetMD5HashHex(kA)},
+      {"wrong fingerprint", "16", FileHelper::GetMD5HashHex("other")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Publish(c.size, c.md5);
+    test_support::ScopedLogCapture log;
+    http().Get_Http_InitInfo();
+    ASSERT_TRUE(RunUntil([this] { return !Dialogs().empty(); }));
+    auto* dialog = Dialogs().back();
+    EXPECT_EQ(Title(dialog), "下载失败");
+    EXPECT_EQ(Message(dialog), "ab/a.bin 下载失败");
+    EXPECT_EQ(log.Count("直接重新下载!"), 4u);
+    EXPECT_FALSE(Exists(CacheFile("ab/a.bin")));
+    EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
+    EXPECT_EQ(finishes_, 0);
+    dialog->MClick();
+    ASSERT_TRUE(RunUntil([this, dialog] { return !Dialogs().empty() && Dialogs().back() != dialog; }));
+    Dialogs().back()->CloseClick();
+    Frames(2);
+  }
+}
+
+TEST_F(UpdateDownloadTest, AfterFiveFailedAttemptsTheDialogsRetryStartsAgain) {
+  Publish();
+  // Attempts 0, 2 and 4 go to the first server, 1 and 3 to the second.
+  server_->content().Fail("/ab/a.bin", {.body = {}, .status = 500}, 3);
+  server_->content2().Fail("/ab/a.bin", {.body = {}, .status = 503}, 2);
+  // A channel text whose placeholder does not fit is shown as it stands.
+  assets().PreLoadConfigDataDic["Download_Res_Fail"] = "{1} 下载失败";
+  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  EXPECT_EQ(Title(Dialogs().back()), "下载失败");
+  EXPECT_EQ(Message(Dialogs().back()), "{1} 下载失败");
+  EXPECT_FALSE(Exists(CacheFile("ab/a.bin")));
+  Dialogs().back()->MClick();
+  ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
+  EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
+}
+
+TEST_F(UpdateDownloadTest, AFailedUpdateListIsAskedForAgainFromItsDialog) {
+  Publish();
+  server_->content().Fail("/unpackServer.json", {.body = {}, .status = 500}, 1);
+  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  EXPECT_EQ(Message(Dialogs().back()), "资源更新失败");
+  Dialogs().back()->MClick();
+  ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
+  EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
+}
+
+TEST_F(UpdateDownloadTest, WithContentUpdatesOffTheListIsComparedOnceAndTheUpdateFinishesOnce) {
+  Publish();
+  server_->SetInitReply(R"({"param_list":{"update_url":"${CONTENT_URL}","switch_list":{"update_assets":false}},)"
+                        R"("version_info":{"assets_info":{"version":"2"}}})");
+  ASSERT_TRUE(Handshake([this] { return finishes_ == 1; }));
+  Frames(10);
+  EXPECT_EQ(finishes_, 1);
+  EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
+}
+
+TEST_F(UpdateDownloadTest, WithoutSwitchesTheStoredVersionStaysTheOneTheDeviceHolds) {
+  config::assetsVersion = "1";
+  server_->SetInitReply(R"({"param_list":{"update_url":"${CONTENT_URL}"},"version_info":{"assets_info":{"version":"9"}}})");
+  http().phpAssetsVersion = "stale";
+  ASSERT_TRUE(Handshake([this] { return finishes_ == 1; }));
+  EXPECT_EQ(config::assetsVersion, "1");
+  EXPECT_EQ(Read(data_ + "version.txt"), "1");
+}
+
+TEST_F(UpdateDownloadTest, SizeTextsPickTheirUnitByTheTotal) {
+  EXPECT_EQ(http().ConvertToFileSizeString(512, 1000), "512 / 1000 B");
+  EXPECT_EQ(http().ConvertToFileSizeString(1536, 2048), "1 / 2 KB");
+  EXPECT_EQ(http().ConvertToFileSizeString(1048576, 3 * 1048576), "1.00 / 3.00 MB");
+}
+
+}  // namespace
+}  // namespace update_test
