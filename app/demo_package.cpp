@@ -43,7 +43,8 @@ DemoPackage::DemoPackage() {
     std::ofstream file(package, std::ios::binary);
     std::vector<char> block(1 << 16);
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31);
-    for (std::size_t written = 0; written < kPackageBytes; written += block.size()) file.write(block.data(), static_cast<std::streamsize>(block.size()));
+    for (std::size_t written = 0; written < kPackageBytes; written += block.size())
+      file.write(block.data(), static_cast<std::streamsize>(block.size()));
   }
   platform::ImageWriter::WriteJpeg(folder_ + "/update.jpg", 1280, 720, Picture(1280, 720));
   server_ = std::make_unique<package_server::PackageServer>(package);

@@ -65,7 +65,8 @@ class LauncherDemo : public platform::Component {
     panel->Instantiate(canvas)->SetActive(true);
     co_yield platform::WaitForSeconds{0.3f};
     allowed = true;  // the init reply has arrived
-    for (const char* line : {"正在连接服务器.", "正在检查资源更新.", "正在下载资源 1.2MB/3.5MB", "正在下载资源 3.5MB/3.5MB"}) {
+    for (const char* line :
+         {"正在连接服务器.", "正在检查资源更新.", "正在下载资源 1.2MB/3.5MB", "正在下载资源 3.5MB/3.5MB"}) {
       Tip(line);
       co_yield platform::WaitForSeconds{1.2f};
     }

@@ -50,7 +50,8 @@ bool InstallFrontEnd(platform::Player& player, const vardel::player::PlayerOptio
       return false;
 #endif
     }
-    case FrontEnd::None: return true;
+    case FrontEnd::None:
+      return true;
   }
   return true;
 }
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
   if (!vardel::player::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
     return Fail(error);
   }
-  if (!options.screenshot.empty() && options.frontEnd != FrontEnd::Window) return Fail("--screenshot needs --frontend window");
+  if (!options.screenshot.empty() && options.frontEnd != FrontEnd::Window)
+    return Fail("--screenshot needs --frontend window");
   const std::string& data = options.application.persistentDataPath;
   std::error_code created;
   std::filesystem::create_directories(data, created);

@@ -38,9 +38,12 @@ bool SetScene(PlayerOptions& options, const std::string& value, std::string& err
 }
 
 bool SetFrontEnd(PlayerOptions& options, const std::string& value, std::string& error) {
-  if (value == "terminal") options.frontEnd = FrontEnd::Terminal;
-  else if (value == "window") options.frontEnd = FrontEnd::Window;
-  else if (value == "none") options.frontEnd = FrontEnd::None;
+  if (value == "terminal")
+    options.frontEnd = FrontEnd::Terminal;
+  else if (value == "window")
+    options.frontEnd = FrontEnd::Window;
+  else if (value == "none")
+    options.frontEnd = FrontEnd::None;
   else {
     error = "unknown front end: " + value;
     return false;

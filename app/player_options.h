@@ -26,7 +26,7 @@ enum class FrontEnd { Terminal, Window, None };
 
 struct PlayerOptions {
   platform::ApplicationConfig application = platform::ApplicationConfig::Defaults();
-  std::string logFile;  // empty: stderr
+  std::string logFile;         // empty: stderr
   std::string scene = "demo";  // "demo" or "launcher"
   FrontEnd frontEnd = FrontEnd::Terminal;
   std::optional<std::string> answers;  // answer rules (platform/frontend/answer_rules.h)

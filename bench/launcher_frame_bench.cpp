@@ -50,9 +50,7 @@ class LoadingScreen {
                                        std::string("正在下载资源 1.2MB/3.5MB"));
     Frame();
   }
-  ~LoadingScreen() {
-    VardelEngine::LauncherHooks::Reset();
-  }
+  ~LoadingScreen() { VardelEngine::LauncherHooks::Reset(); }
   bool ok() const { return ok_; }
   platform::Player& player() { return player_; }
   void Frame() {

@@ -18,8 +18,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/temp_folder.h"
 #include "ratio_report.h"
+#include "support/temp_folder.h"
 #include "update/cache_file_index.h"
 #include "update/manifest_compare.h"
 #include "update/manifest_format.h"
@@ -85,9 +85,9 @@ void Read(const Files& files, VardelEngine::ManifestReader& reader, Maps* maps) 
 
 std::size_t Compare(const Files& files, const Maps& maps, bool fileTest) {
   if (!fileTest) {
-    return VardelEngine::NeedDownload(maps.server, maps.cache, maps.none, maps.none, [](std::string_view) {
-             return true;
-           }).Count();
+    return VardelEngine::NeedDownload(maps.server, maps.cache, maps.none, maps.none,
+                                      [](std::string_view) { return true; })
+        .Count();
   }
   const auto index = VardelEngine::CacheFileIndex::Scan(files.cacheFolder, maps.cache.Count());
   const auto present = [&index](std::string_view p) { return index.Contains(p); };
@@ -164,7 +164,7 @@ int PeakMemory() {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--peak-memory") return PeakMemory();
   std::printf("simdjson implementation: %s\n", simdjson::get_active_implementation()->name().c_str());
-  return bench::RunWithRatios(argc, argv,
-                              {{"BM_ReadAndCompare", "BM_SimdjsonParse", 3.0},
-                               {"BM_ReadAndCompareWithoutFileTest", "BM_SimdjsonParse", 3.0}});
+  return bench::RunWithRatios(
+      argc, argv,
+      {{"BM_ReadAndCompare", "BM_SimdjsonParse", 3.0}, {"BM_ReadAndCompareWithoutFileTest", "BM_SimdjsonParse", 3.0}});
 }

@@ -33,7 +33,8 @@ struct Fixture {
     std::ofstream file(source, std::ios::binary);
     std::string block(1 << 20, '\0');
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 + i / 4093);
-    for (std::uint64_t written = 0; written < kPackageBytes; written += block.size()) file.write(block.data(), block.size());
+    for (std::uint64_t written = 0; written < kPackageBytes; written += block.size())
+      file.write(block.data(), block.size());
     file.close();
     server = std::make_unique<package_server::PackageServer>(source);
   }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bridge/channel_agent.h"
 #include "dev_server/dev_server.h"
 #include "loader/config.h"
 #include "loader/game_settings.h"
@@ -20,7 +21,6 @@
 #include "platform/player.h"
 #include "ratio_report.h"
 #include "support/temp_folder.h"
-#include "bridge/channel_agent.h"
 #include "update/assets_manager.h"
 #include "update/game_http_manager.h"
 #include "util/file_helper.h"
@@ -90,7 +90,8 @@ void BM_UpdateFlow(benchmark::State& state) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!done && std::chrono::steady_clock::now() < deadline) {
       player.Tick();
-      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork()) client->WaitForWork(0.002);
+      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork())
+        client->WaitForWork(0.002);
     }
     if (!done || http->curerntUpdateAssetsCount != kCount) state.SkipWithError("the update did not finish");
     state.PauseTiming();

@@ -76,4 +76,3 @@ void GameConfigManager::Awake() {
   LoggerHelper::Debug("STREAM_PLATFORM_PATH----------> " + STREAM_PLATFORM_PATH);
   InitLoader();
 }
-

@@ -46,9 +46,8 @@ void ChannelAgent::ChannelListener::Invoke(const std::string& method, const std:
   } else if (method == "onExit") {
     Scheduler::PostTask([] { ChannelAgentEvent::ExitEvent.Invoke(); });
   } else if (method == "onCommonSToU") {
-    Scheduler::PostTask([key = StringArg(args, 0), value = StringArg(args, 1)] {
-      ChannelAgentEvent::CommonEvent.Invoke(key, value);
-    });
+    Scheduler::PostTask(
+        [key = StringArg(args, 0), value = StringArg(args, 1)] { ChannelAgentEvent::CommonEvent.Invoke(key, value); });
   } else {
     LoggerHelper::Warning("ChannelListener: no such notification " + method);
   }

@@ -27,8 +27,8 @@ std::string ChannelUserInfo::GetJson() const {
       "\"CreateTime\": \"{}\",\"ProductName\": {}, \"ProductDesc\": {}, \"Ratio\": {}, "
       "\"RechargeType\": \"{}\", \"ServerThisID\": \"{}\", \"Power\": {}, \"BindDiamond\": {}}}",
       ZoneID, Quoted(ZoneName), RoleID, Quoted(RoleName), RoleLevel, Currency, Diamond, VIP, Quoted(GuildName),
-      Quoted(UserID), CreateTime, Quoted(ProductName), Quoted(ProductDesc), Quoted(Ratio), RechargeType,
-      ServerThisID, Quoted(Power), BindDiamond);
+      Quoted(UserID), CreateTime, Quoted(ProductName), Quoted(ProductDesc), Quoted(Ratio), RechargeType, ServerThisID,
+      Quoted(Power), BindDiamond);
 }
 
 }  // namespace Zad

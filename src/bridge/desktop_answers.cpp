@@ -72,7 +72,8 @@ void InstallDeviceAnswers() {
     }
     return JavaValue{};
   });
-  DesktopJavaBackend::SetAnswer(kDeviceTool, "getScreenBrightness", [](const JavaCall&) { return JavaValue{brightness}; });
+  DesktopJavaBackend::SetAnswer(kDeviceTool, "getScreenBrightness",
+                                [](const JavaCall&) { return JavaValue{brightness}; });
   DesktopJavaBackend::SetAnswer(kDeviceTool, "getUserScreenBrightness",
                                 [](const JavaCall&) { return JavaValue{brightness}; });
   // Nothing plays on the desktop: playback ends at once.

@@ -11,16 +11,25 @@ constexpr std::int64_t kDay = 86400000;
 
 std::int64_t LocalNotification::IntervalMillis(CalendarUnit unit) {
   switch (unit) {
-    case CalendarUnit::Era: return 100 * 365 * kDay;
-    case CalendarUnit::Year: return 365 * kDay;
-    case CalendarUnit::Month: return 30 * kDay;
-    case CalendarUnit::Day: return kDay;
-    case CalendarUnit::Hour: return 3600000;
-    case CalendarUnit::Minute: return 60000;
-    case CalendarUnit::Second: return 1000;
-    case CalendarUnit::Week: return 7 * kDay;
+    case CalendarUnit::Era:
+      return 100 * 365 * kDay;
+    case CalendarUnit::Year:
+      return 365 * kDay;
+    case CalendarUnit::Month:
+      return 30 * kDay;
+    case CalendarUnit::Day:
+      return kDay;
+    case CalendarUnit::Hour:
+      return 3600000;
+    case CalendarUnit::Minute:
+      return 60000;
+    case CalendarUnit::Second:
+      return 1000;
+    case CalendarUnit::Week:
+      return 7 * kDay;
     // A quarter of an hour, as the Java side expects.
-    case CalendarUnit::Quarter: return 900000;
+    case CalendarUnit::Quarter:
+      return 900000;
   }
   return 0;
 }

@@ -17,7 +17,17 @@ namespace Zad {
 
 class LocalNotification {
  public:
-  enum class CalendarUnit { Era = 0, Year = 1, Month = 2, Day = 3, Hour = 4, Minute = 5, Second = 6, Week = 7, Quarter = 8 };
+  enum class CalendarUnit {
+    Era = 0,
+    Year = 1,
+    Month = 2,
+    Day = 3,
+    Hour = 4,
+    Minute = 5,
+    Second = 6,
+    Week = 7,
+    Quarter = 8
+  };
 
   // The repeat interval sent for `unit`, in milliseconds; 0 outside the table.
   static std::int64_t IntervalMillis(CalendarUnit unit);

@@ -15,15 +15,17 @@ std::string NetworkHelper::GetBestIP() {
 }
 
 bool NetworkHelper::isLocalAreaNetwork() {
-  return platform::Reachability::internetReachability() ==
-         platform::NetworkReachability::ReachableViaLocalAreaNetwork;
+  return platform::Reachability::internetReachability() == platform::NetworkReachability::ReachableViaLocalAreaNetwork;
 }
 
 std::string NetworkHelper::GetNetworkState() {
   switch (platform::Reachability::internetReachability()) {
-    case platform::NetworkReachability::ReachableViaLocalAreaNetwork: return "wifi";
-    case platform::NetworkReachability::ReachableViaCarrierDataNetwork: return "4g";
-    case platform::NetworkReachability::NotReachable: break;
+    case platform::NetworkReachability::ReachableViaLocalAreaNetwork:
+      return "wifi";
+    case platform::NetworkReachability::ReachableViaCarrierDataNetwork:
+      return "4g";
+    case platform::NetworkReachability::NotReachable:
+      break;
   }
   return "2g";
 }

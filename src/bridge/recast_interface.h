@@ -90,9 +90,7 @@ class RecastInterface {
   static bool dtStatusSucceed(dtStatus s) { return (s & DT_SUCCESS) != 0; }
   static bool dtStatusFailed(dtStatus s) { return (s & DT_FAILURE) != 0; }
   static bool dtStatusInProgress(dtStatus s) { return (s & DT_IN_PROGRESS) != 0; }
-  static bool dtStatusDetail(dtStatus s, std::uint32_t detail) {
-    return (static_cast<std::uint32_t>(s) & detail) != 0;
-  }
+  static bool dtStatusDetail(dtStatus s, std::uint32_t detail) { return (static_cast<std::uint32_t>(s) & detail) != 0; }
 
  private:
   static RecastLibrary& Library();

@@ -38,11 +38,23 @@ std::string RecastLibrary::ExecutableFolder() {
 }
 
 const char* RecastLibrary::ExportName(Export which) {
-  static constexpr const char* kNames[] = {
-      "recast_SetMessageCallBack", "recast_hello", "recast_init", "recast_fini", "recast_loadmap",
-      "recast_freemap", "recast_findpath", "recast_smooth", "recast_raycast", "recast_getcountpoly",
-      "recast_getcountsmooth", "recast_getpathpoly", "recast_getpathsmooth", "recast_getfixposition",
-      "recast_gethitposition", "recast_getOrigPos", "recast_getWitdhHeigth"};
+  static constexpr const char* kNames[] = {"recast_SetMessageCallBack",
+                                           "recast_hello",
+                                           "recast_init",
+                                           "recast_fini",
+                                           "recast_loadmap",
+                                           "recast_freemap",
+                                           "recast_findpath",
+                                           "recast_smooth",
+                                           "recast_raycast",
+                                           "recast_getcountpoly",
+                                           "recast_getcountsmooth",
+                                           "recast_getpathpoly",
+                                           "recast_getpathsmooth",
+                                           "recast_getfixposition",
+                                           "recast_gethitposition",
+                                           "recast_getOrigPos",
+                                           "recast_getWitdhHeigth"};
   static_assert(std::size(kNames) == static_cast<std::size_t>(Export::Count));
   return kNames[static_cast<std::size_t>(which)];
 }

@@ -32,9 +32,24 @@ class NativeBindingError : public std::runtime_error {
 class RecastLibrary {
  public:
   enum class Export : std::size_t {
-    SetMessageCallBack, Hello, Init, Fini, LoadMap, FreeMap, FindPath, Smooth, Raycast,
-    GetCountPoly, GetCountSmooth, GetPathPoly, GetPathSmooth, GetFixPosition, GetHitPosition,
-    GetOrigPos, GetWidthHeight, Count
+    SetMessageCallBack,
+    Hello,
+    Init,
+    Fini,
+    LoadMap,
+    FreeMap,
+    FindPath,
+    Smooth,
+    Raycast,
+    GetCountPoly,
+    GetCountSmooth,
+    GetPathPoly,
+    GetPathSmooth,
+    GetFixPosition,
+    GetHitPosition,
+    GetOrigPos,
+    GetWidthHeight,
+    Count
   };
 
   explicit RecastLibrary(std::string name);

@@ -35,8 +35,8 @@
 #include <vector>
 
 #include "core/failure_text.h"
-#include "platform/delegate.h"
 #include "core/to_text.h"
+#include "platform/delegate.h"
 
 namespace VardelEngine {
 

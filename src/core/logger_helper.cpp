@@ -105,13 +105,20 @@ std::string TimeStamp() {
 
 const char* LevelName(LoggerHelper::ELogLevel level) {
   switch (level) {
-    case LoggerHelper::DEBUG: return "DEBUG";
-    case LoggerHelper::INFO: return "INFO";
-    case LoggerHelper::WARNING: return "WARNING";
-    case LoggerHelper::ERROR: return "ERROR";
-    case LoggerHelper::EXCEPT: return "EXCEPT";
-    case LoggerHelper::CRITICAL: return "CRITICAL";
-    case LoggerHelper::NONE: break;
+    case LoggerHelper::DEBUG:
+      return "DEBUG";
+    case LoggerHelper::INFO:
+      return "INFO";
+    case LoggerHelper::WARNING:
+      return "WARNING";
+    case LoggerHelper::ERROR:
+      return "ERROR";
+    case LoggerHelper::EXCEPT:
+      return "EXCEPT";
+    case LoggerHelper::CRITICAL:
+      return "CRITICAL";
+    case LoggerHelper::NONE:
+      break;
   }
   return "NONE";
 }
@@ -229,17 +236,22 @@ void LoggerHelper::Except(const std::exception& ex, std::string_view message, co
   const std::exception* inner = Innermost(ex);
   const auto* traced = dynamic_cast<const TracedError*>(inner);
   const std::string head = message.empty() ? std::string() : std::string(message) + "\n";
-  Log(ConcatText(" [EXCEPT]: ", head, ex.what(), traced ? traced->StackTrace() : std::string()),
-      CRITICAL, context);
+  Log(ConcatText(" [EXCEPT]: ", head, ex.what(), traced ? traced->StackTrace() : std::string()), CRITICAL, context);
 }
 
 void LoggerHelper::Log(std::string_view message, ELogLevel level, const platform::Object*, bool) {
   ReportPendingOutLogFailure();
   const std::string line = ConcatText("[LoggerHelper]", TimeStamp(), message);
   switch (level) {
-    case WARNING: platform::Debug::LogWarning(line); break;
-    case ERROR: platform::Debug::LogError(line); break;
-    default: platform::Debug::Log(line); break;
+    case WARNING:
+      platform::Debug::LogWarning(line);
+      break;
+    case ERROR:
+      platform::Debug::LogError(line);
+      break;
+    default:
+      platform::Debug::Log(line);
+      break;
   }
 }
 

@@ -30,9 +30,9 @@
 #include <source_location>
 #endif
 
+#include "core/to_text.h"
 #include "platform/console_log.h"
 #include "platform/object.h"
-#include "core/to_text.h"
 
 namespace VardelEngine {
 
@@ -94,7 +94,8 @@ class LoggerHelper {
   }
   // Body: optional message + line feed, the exception's message, then the
   // stack of the innermost exception of its std::nested_exception chain.
-  static void Except(const std::exception& ex, std::string_view message = {}, const platform::Object* context = nullptr);
+  static void Except(const std::exception& ex, std::string_view message = {},
+                     const platform::Object* context = nullptr);
   static void Except(const std::exception& ex, std::nullptr_t, const platform::Object* context = nullptr) {
     Except(ex, std::string_view{}, context);
   }

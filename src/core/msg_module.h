@@ -25,8 +25,8 @@
 
 #include "core/event_system.h"
 #include "core/msg_id.h"
-#include "platform/thread_annotations.h"
 #include "platform/component.h"
+#include "platform/thread_annotations.h"
 
 namespace VardelEngine {
 

@@ -26,10 +26,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/thread_annotations.h"
 #include "platform/component.h"
 #include "platform/player_service.h"
 #include "platform/routine.h"
+#include "platform/thread_annotations.h"
 
 namespace Zad {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/thread_annotations.h"
 #include "platform/component.h"
+#include "platform/thread_annotations.h"
 
 namespace VardelEngine {
 

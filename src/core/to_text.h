@@ -30,15 +30,13 @@ inline std::string ToText(float value) { return NumberText::Format(value); }
 inline std::string ToText(double value) { return NumberText::Format(value); }
 
 template <class T>
-  requires std::integral<T> && (!std::same_as<T, bool>) && (!std::same_as<T, char>)
-std::string ToText(T value) {
+requires std::integral<T> &&(!std::same_as<T, bool>)&&(!std::same_as<T, char>)std::string ToText(T value) {
   return fmt::format("{}", value);
 }
 
 template <class T>
-  requires(!std::is_arithmetic_v<T> && !std::is_convertible_v<const T&, std::string_view> &&
-           !std::is_null_pointer_v<T> && fmt::is_formattable<T>::value)
-std::string ToText(const T& value) {
+requires(!std::is_arithmetic_v<T> && !std::is_convertible_v<const T&, std::string_view> && !std::is_null_pointer_v<T> &&
+         fmt::is_formattable<T>::value) std::string ToText(const T& value) {
   return fmt::format("{}", value);
 }
 

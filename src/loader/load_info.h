@@ -31,21 +31,21 @@ class LoadInfo {
   // Queue key (>= 0 from callers); the loader may use its complement (the
   // category's network queue) or the key of a queue holding the same URL.
   std::int32_t Category;
-  LoadCallback Callback;                  // none: no notification
-  std::optional<std::string> ManageTag;   // keep the result in the managed table
-  bool DontDestroy = false;               // managed entry survives unforced clears
-  bool IsSaveFile = false;                // write the bytes to the download cache
-  std::any Param;                         // passed back as the callback's second value
-  bool NeedDecode = false;                // payload is scrambled
-  std::shared_ptr<const WWWForm> Form;    // set: POST these fields; else GET
-  bool IsChangeCategory = true;           // uncached remote -> network queue
-  bool ClearStillCallback = false;        // survives queue clears
-  bool ForceLoadOriginURL = false;        // no category or cache rewrite
-  bool DownloadNow = false;               // bypass the queues
-  bool BundleFromLocalFile = false;       // open the bundle from the local file
-  bool InsertQueue = false;               // head of the queue instead of the tail
-  std::int32_t TextureFormat = 0;         // 0: decoder's choice; else engine format code
-  bool BundleUnloadFalse = true;          // release the container after the main asset
+  LoadCallback Callback;                 // none: no notification
+  std::optional<std::string> ManageTag;  // keep the result in the managed table
+  bool DontDestroy = false;              // managed entry survives unforced clears
+  bool IsSaveFile = false;               // write the bytes to the download cache
+  std::any Param;                        // passed back as the callback's second value
+  bool NeedDecode = false;               // payload is scrambled
+  std::shared_ptr<const WWWForm> Form;   // set: POST these fields; else GET
+  bool IsChangeCategory = true;          // uncached remote -> network queue
+  bool ClearStillCallback = false;       // survives queue clears
+  bool ForceLoadOriginURL = false;       // no category or cache rewrite
+  bool DownloadNow = false;              // bypass the queues
+  bool BundleFromLocalFile = false;      // open the bundle from the local file
+  bool InsertQueue = false;              // head of the queue instead of the tail
+  std::int32_t TextureFormat = 0;        // 0: decoder's choice; else engine format code
+  bool BundleUnloadFalse = true;         // release the container after the main asset
 };
 
 }  // namespace VardelEngine

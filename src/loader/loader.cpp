@@ -1,7 +1,5 @@
 #include "loader/loader.h"
 
-#include "loader/asset_path_resolver.h"
-
 #include <stdexcept>
 #include <utility>
 

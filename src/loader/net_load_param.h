@@ -16,11 +16,11 @@
 namespace InterSource {
 
 struct NetloadParam {
-  VardelEngine::LoadCallback loadcb;                                  // the caller's callback (may be empty)
+  VardelEngine::LoadCallback loadcb;                                 // the caller's callback (may be empty)
   std::shared_ptr<VardelEngine::UnpackAssetsData> unpackAssetsData;  // the resolver's record, or null
-  std::any param;                                                     // handed back to loadcb
-  bool isSave = false;                                                // the content server was chosen
-  std::optional<std::string> manageTag;                               // texture loads
+  std::any param;                                                    // handed back to loadcb
+  bool isSave = false;                                               // the content server was chosen
+  std::optional<std::string> manageTag;                              // texture loads
 };
 
 }  // namespace InterSource

@@ -8,7 +8,7 @@ namespace InterSource {
 
 struct StaticData {
   enum class SourceLoderType : std::int32_t {
-    NEW = 0,            // map data files of "data/vdm/"
+    NEW = 0,  // map data files of "data/vdm/"
     LOCALSTREAM = 1,
     STREAM = 2,
     ASSET = 3,          // UI panels
@@ -22,7 +22,7 @@ struct StaticData {
     POOL = 11,
     ATLAS = 12,
     EFECT = 13,
-    MP3 = 14,           // audio data bytes
+    MP3 = 14,  // audio data bytes
     SKILL = 15,
   };
 };

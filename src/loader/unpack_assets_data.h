@@ -11,12 +11,12 @@
 namespace VardelEngine {
 
 struct UnpackAssetsData {
-  std::string n;      // display name
-  std::string m;      // content fingerprint
-  std::string p;      // logical path, the key of every manifest map
-  std::string a;      // file name inside the package, when not p
-  std::int32_t f = 0; // 1: must be current before the game starts
-  std::int32_t s = 0; // size in bytes
+  std::string n;       // display name
+  std::string m;       // content fingerprint
+  std::string p;       // logical path, the key of every manifest map
+  std::string a;       // file name inside the package, when not p
+  std::int32_t f = 0;  // 1: must be current before the game starts
+  std::int32_t s = 0;  // size in bytes
 
   // Member order of the manifest format: n, m, p, a, f, s.
   template <class V>

@@ -43,10 +43,14 @@ std::string ExecutableFolder() {
 
 const char* RuntimePlatformName(RuntimePlatform platform) {
   switch (platform) {
-    case RuntimePlatform::Android: return "Android";
-    case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
-    case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
-    case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+    case RuntimePlatform::Android:
+      return "Android";
+    case RuntimePlatform::IPhonePlayer:
+      return "IPhonePlayer";
+    case RuntimePlatform::WindowsPlayer:
+      return "WindowsPlayer";
+    case RuntimePlatform::LinuxPlayer:
+      return "LinuxPlayer";
   }
   return "LinuxPlayer";
 }

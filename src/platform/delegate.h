@@ -48,8 +48,7 @@ class Delegate<R(Args...)> {
   }
 
   template <class T, class Method>
-    requires std::is_member_function_pointer_v<Method>
-  Delegate(T* target, Method method) : type_(typeid(T)) {
+  requires std::is_member_function_pointer_v<Method> Delegate(T* target, Method method) : type_(typeid(T)) {
     if (!target) return;
     call_ = [target, method](Args... args) -> R { return (target->*method)(std::forward<Args>(args)...); };
     target_ = static_cast<const void*>(target);

@@ -48,8 +48,8 @@ class Ref {
     if (object) ptr_ = std::static_pointer_cast<T>(static_cast<Object*>(object)->shared_from_this());
   }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : ptr_(other.weak()) {}  // NOLINT(google-explicit-constructor)
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+      : ptr_(other.weak()) {}  // NOLINT(google-explicit-constructor)
 
   // The object, or null once it is destroyed.
   T* get() const {

@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "platform/application.h"
-#include "platform/thread_annotations.h"
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
+#include "platform/thread_annotations.h"
 
 namespace platform {
 
@@ -101,14 +101,13 @@ int KeyValueStore::GetInt(const std::string& key, int defaultValue) const {
 
 float KeyValueStore::GetFloat(const std::string& key, float defaultValue) const {
   auto it = values_.find(key);
-  return it != values_.end() && std::holds_alternative<float>(it->second) ? std::get<float>(it->second)
-                                                                            : defaultValue;
+  return it != values_.end() && std::holds_alternative<float>(it->second) ? std::get<float>(it->second) : defaultValue;
 }
 
 std::string KeyValueStore::GetString(const std::string& key, const std::string& defaultValue) const {
   auto it = values_.find(key);
   return it != values_.end() && std::holds_alternative<std::string>(it->second) ? std::get<std::string>(it->second)
-                                                                                  : defaultValue;
+                                                                                : defaultValue;
 }
 
 void KeyValueStore::SetInt(const std::string& key, int value) {

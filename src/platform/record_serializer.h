@@ -93,8 +93,8 @@ struct IsStringMap<tsl::ordered_map<std::string, V, H, E, A, C>> : std::true_typ
 template <class T>
 concept Dictionary = std::is_base_of_v<SerializableDictionary<typename T::key_type, typename T::mapped_type>, T>;
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
-                                 rapidjson::CrtAllocator, rapidjson::kWriteNanAndInfFlag>;
+using Writer = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
+                                 rapidjson::kWriteNanAndInfFlag>;
 
 template <class T>
 void Write(Writer& w, const T& value);

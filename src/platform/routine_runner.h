@@ -24,7 +24,7 @@ class RoutineState {
   Routine routine;
   Component* owner = nullptr;
   bool finished = false;
-  bool running = false;  // inside MoveNext()
+  bool running = false;                 // inside MoveNext()
   std::shared_ptr<RoutineState> child;  // the nested routine this one waits for
   std::vector<std::shared_ptr<RoutineState>> waiters;
   std::shared_ptr<AsyncOperation> waitingOn;

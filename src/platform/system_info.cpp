@@ -1,5 +1,6 @@
 #include "platform/system_info.h"
 
+#include <fmt/format.h>
 #include <openssl/evp.h>
 #include <sys/utsname.h>
 
@@ -8,8 +9,6 @@
 #include <mutex>
 #include <random>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "platform/application.h"
 #include "platform/atomic_file.h"

@@ -29,7 +29,8 @@ double TemplateFields::GetNumber(std::string_view key, double fallback) const {
 int TemplateFields::GetInt(std::string_view key, int fallback) const {
   const Field* field = Find(key);
   if (!field || field->kind != Field::Kind::Number || !std::isfinite(field->number)) return fallback;
-  if (field->number < std::numeric_limits<int>::min() || field->number > std::numeric_limits<int>::max()) return fallback;
+  if (field->number < std::numeric_limits<int>::min() || field->number > std::numeric_limits<int>::max())
+    return fallback;
   return static_cast<int>(field->number);
 }
 

@@ -15,8 +15,8 @@ std::chrono::system_clock::time_point SteadyClock::WallNow() const { return std:
 ManualClock::ManualClock() : wallOrigin_(std::chrono::system_clock::now()) {}
 
 std::chrono::system_clock::time_point ManualClock::WallNow() const {
-  return wallOrigin_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                           std::chrono::duration<double>(now_.load()));
+  return wallOrigin_ +
+         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(now_.load()));
 }
 
 void ManualClock::Advance(double seconds) {
@@ -56,7 +56,12 @@ LocalDateTime Time::LocalNow() {
   localtime_r(&seconds, &local);
   const auto sinceEpoch = now.time_since_epoch();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000;
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+  return {local.tm_year + 1900,
+          local.tm_mon + 1,
+          local.tm_mday,
+          local.tm_hour,
+          local.tm_min,
+          local.tm_sec,
           static_cast<int>(ms < 0 ? ms + 1000 : ms)};
 }
 

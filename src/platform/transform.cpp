@@ -48,13 +48,9 @@ Transform* Transform::root() {
   return top;
 }
 
-Quaternion Transform::rotation() const {
-  return parent_ ? parent_->rotation() * localRotation : localRotation;
-}
+Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation; }
 
-Vector3 Transform::lossyScale() const {
-  return parent_ ? parent_->lossyScale().Scale(localScale) : localScale;
-}
+Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale().Scale(localScale) : localScale; }
 
 Vector3 Transform::position() const {
   if (!parent_) return localPosition;

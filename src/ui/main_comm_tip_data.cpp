@@ -63,11 +63,16 @@ void MainCommTipData::CloseClick() {
 }
 
 bool MainCommTipData::OnButton(std::string_view method) {
-  if (method == "LClick") LClick();
-  else if (method == "MClick") MClick();
-  else if (method == "RClick") RClick();
-  else if (method == "CloseClick") CloseClick();
-  else return false;
+  if (method == "LClick")
+    LClick();
+  else if (method == "MClick")
+    MClick();
+  else if (method == "RClick")
+    RClick();
+  else if (method == "CloseClick")
+    CloseClick();
+  else
+    return false;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <limits>
 
+#include "bridge/device_tool.h"
 #include "core/logger_helper.h"
 #include "loader/main_wait_cache.h"
 #include "platform/application.h"
@@ -14,7 +15,6 @@
 #include "platform/http_request.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
-#include "bridge/device_tool.h"
 #include "ui/launcher_hooks.h"
 #include "ui/main_tip_manager.h"
 #include "ui/package_file.h"
@@ -92,11 +92,16 @@ void MainDownloadPackagePanelView::BeginClick() {
 
 const char* MainDownloadPackagePanelView::StateName(State state) {
   switch (state) {
-    case State::Idle: return "idle";
-    case State::Sizing: return "sizing";
-    case State::Downloading: return "downloading";
-    case State::Paused: return "paused";
-    case State::Done: return "done";
+    case State::Idle:
+      return "idle";
+    case State::Sizing:
+      return "sizing";
+    case State::Downloading:
+      return "downloading";
+    case State::Paused:
+      return "paused";
+    case State::Done:
+      return "done";
   }
   return "?";
 }

@@ -103,8 +103,7 @@ std::string AssetsManager::GetAssetsObbLocalUrl() const {
 }
 
 std::string AssetsManager::GetChannelAssetsStreamingLocalUrl() const {
-  return GameSettings::STREAM_PATH_D +
-         ChannelFileName("assetsconfig", GetChannelassetsDir() + channelassets_path);
+  return GameSettings::STREAM_PATH_D + ChannelFileName("assetsconfig", GetChannelassetsDir() + channelassets_path);
 }
 
 std::string AssetsManager::GetPreLoadConfigLocalUrl() const {

@@ -15,9 +15,7 @@
 namespace VardelEngine {
 namespace {
 
-std::string PackageFileName(const ManifestEntry& entry) {
-  return std::string(entry.a.empty() ? entry.p : entry.a);
-}
+std::string PackageFileName(const ManifestEntry& entry) { return std::string(entry.a.empty() ? entry.p : entry.a); }
 
 }  // namespace
 
@@ -56,8 +54,8 @@ std::shared_ptr<UnpackAssetsData> AssetsManager::CheckAssetUrl(const std::string
       *finalPath = FilePrefix() + *GetCachePath(cache->p);
       return ManifestMap::ToRecord(*cache);
     }
-    *finalPath = config::assetsURL + GameSettings::PLATFORM_SERVER_PATH + std::string(server->p) + "?" +
-                 std::string(server->m);
+    *finalPath =
+        config::assetsURL + GameSettings::PLATFORM_SERVER_PATH + std::string(server->p) + "?" + std::string(server->m);
     *isSave = true;
     return ManifestMap::ToRecord(*server);
   }
@@ -75,10 +73,10 @@ std::shared_ptr<UnpackAssetsData> AssetsManager::CheckAssetUrl(const std::string
 }
 
 NeedList AssetsManager::NeedDownloadList() const {
-  const CacheFileIndex files =
-      CacheFileIndex::Scan(GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D, LocalUnpackAssetsDataDic.Count());
-  return NeedDownload(ServerUnpackAssetsDataDic, LocalUnpackAssetsDataDic, PackageAssetsDataDic,
-                      ObbUnpackAssetsDataDic, [&files](std::string_view p) { return files.Contains(p); });
+  const CacheFileIndex files = CacheFileIndex::Scan(GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D,
+                                                    LocalUnpackAssetsDataDic.Count());
+  return NeedDownload(ServerUnpackAssetsDataDic, LocalUnpackAssetsDataDic, PackageAssetsDataDic, ObbUnpackAssetsDataDic,
+                      [&files](std::string_view p) { return files.Contains(p); });
 }
 
 std::string AssetsManager::GetAssetsUpdateUrl(const std::string& version) const {

@@ -11,11 +11,11 @@
 // Thread-safety: an index is read by one thread at a time.
 #pragma once
 
+#include <tsl/ordered_set.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <tsl/ordered_set.h>
 
 #include "update/manifest_map.h"
 
@@ -31,7 +31,7 @@ class CacheFileIndex {
  private:
   void ScanFolder(std::string& path, std::size_t rootLength);
 
-  std::vector<std::string> names_;  // blocks of relative paths, views below point into them
+  std::vector<std::string> names_;                              // blocks of relative paths, views below point into them
   tsl::ordered_set<std::string_view, ManifestPathHash> files_;  // no allocation per name
 };
 

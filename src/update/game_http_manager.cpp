@@ -69,8 +69,8 @@ void GameHttpManager::Init_Local_Version() {
   Zad::ChannelAgent::CommonUToS(Zad::ChannelUserInfo{}, "logStartCheckGameVersionClient", "1");
   const std::string address = Assets().GetVersionLocalUrl();
   LoggerHelper::Debug("本地资源版本号地址:" + address);
-  InterSource::NetLoadData::_instance().LoadUrl(address, LoadCallback(this, &GameHttpManager::Init_Local_Version_Callback),
-                                                address);
+  InterSource::NetLoadData::_instance().LoadUrl(
+      address, LoadCallback(this, &GameHttpManager::Init_Local_Version_Callback), address);
   Zad::ChannelAgent::CommonUToS(Zad::ChannelUserInfo{}, "logCheckGameVersionClientSuccess", "1");
 }
 
@@ -219,8 +219,8 @@ std::optional<std::vector<ChannelAssetsConfigData>> GameHttpManager::ParseChanne
         break;
       }
       ChannelAssetsConfigData entry;
-      for (auto [name, field] : {std::pair{"name", &entry.name}, std::pair{"path", &entry.path},
-                                 std::pair{"effect", &entry.effect}}) {
+      for (auto [name, field] :
+           {std::pair{"name", &entry.name}, std::pair{"path", &entry.path}, std::pair{"effect", &entry.effect}}) {
         const auto member = element.FindMember(name);
         if (member != element.MemberEnd() && member->value.IsString()) {
           field->assign(member->value.GetString(), member->value.GetStringLength());

@@ -110,8 +110,9 @@ void GameHttpManager::CheckAssetsUpdate() {
     if (!local) local = assets.PackageAssetsDataDic.Find(server.p);
     if (!local) local = assets.ObbUnpackAssetsDataDic.Find(server.p);
     if (local && local->m == server.m) return;
-    needDown.push_back(std::make_shared<UnpackAssetsData>(UnpackAssetsData{
-        std::string(server.n), std::string(server.m), std::string(server.p), std::string(server.a), server.f, server.s}));
+    needDown.push_back(std::make_shared<UnpackAssetsData>(UnpackAssetsData{std::string(server.n), std::string(server.m),
+                                                                           std::string(server.p), std::string(server.a),
+                                                                           server.f, server.s}));
   });
   curerntUpdateAssetsCount = 0;
   maxAssetsCount = static_cast<std::int32_t>(needDown.size());
@@ -149,13 +150,13 @@ bool GameHttpManager::HasSpaceFor(std::int64_t bytes) const {
   std::error_code error;
   const std::filesystem::space_info space = std::filesystem::space(GameSettings::APP_PATH_D, error);
   if (error) {
-    LoggerHelper::Warning("CheckAssetsUpdate--->>free space of " + GameSettings::APP_PATH_D + " unknown: " +
-                          error.message());
+    LoggerHelper::Warning("CheckAssetsUpdate--->>free space of " + GameSettings::APP_PATH_D +
+                          " unknown: " + error.message());
     return true;
   }
   if (space.available >= static_cast<std::uintmax_t>(bytes)) return true;
-  LoggerHelper::Error(fmt::format("CheckAssetsUpdate--->>{} bytes to download, {} free in {}", bytes,
-                                  space.available, GameSettings::APP_PATH_D));
+  LoggerHelper::Error(fmt::format("CheckAssetsUpdate--->>{} bytes to download, {} free in {}", bytes, space.available,
+                                  GameSettings::APP_PATH_D));
   return false;
 }
 
@@ -185,8 +186,8 @@ void GameHttpManager::NetLoadAsset(std::shared_ptr<UnpackAssetsData> record) {
 
 bool GameHttpManager::StoreDownload(const UnpackAssetsData& record, const std::vector<std::uint8_t>& bytes) {
   if (record.s > 0 && bytes.size() != static_cast<std::size_t>(record.s)) {
-    LoggerHelper::Warning(fmt::format("NetAssetsLoadDown--->>{} has {} bytes, the list says {}", record.p,
-                                      bytes.size(), record.s));
+    LoggerHelper::Warning(
+        fmt::format("NetAssetsLoadDown--->>{} has {} bytes, the list says {}", record.p, bytes.size(), record.s));
     return false;
   }
   const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());

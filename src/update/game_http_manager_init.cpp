@@ -116,11 +116,10 @@ std::string GameHttpManager::GetInitHttpUrl() {
   init_url = pieces.empty() ? default_url : pieces[0];
   config::useHttps = init_url.find("https") != std::string::npos;
   config::baseAssetsVersion = config::assetsVersion;
-  const std::string address = init_url + "?plat=" + PercentEncode(channel) +
-                              "&pkg=" + PercentEncode(Zad::DeviceTool::GetVersion()) +
-                              "&asset=" + PercentEncode(config::assetsVersion) +
-                              "&device=" + PercentEncode(Zad::DeviceTool::GetDeviceID()) +
-                              "&os=" + PercentEncode(GameSettings::GetOs());
+  const std::string address =
+      init_url + "?plat=" + PercentEncode(channel) + "&pkg=" + PercentEncode(Zad::DeviceTool::GetVersion()) +
+      "&asset=" + PercentEncode(config::assetsVersion) + "&device=" + PercentEncode(Zad::DeviceTool::GetDeviceID()) +
+      "&os=" + PercentEncode(GameSettings::GetOs());
   LoggerHelper::Debug("http初始化地址-->" + address);
   return address;
 }
@@ -310,8 +309,8 @@ void GameHttpManager::HttpInitSucceed() {
 }
 
 void GameHttpManager::Get_Http_InitInfoAgain() {
-  InterSource::NetLoadData::_instance().LoadUrl(
-      GetInitHttpUrl(), LoadCallback(this, &GameHttpManager::Http_InitInfoAgain_Callback), {});
+  InterSource::NetLoadData::_instance().LoadUrl(GetInitHttpUrl(),
+                                                LoadCallback(this, &GameHttpManager::Http_InitInfoAgain_Callback), {});
 }
 
 void GameHttpManager::Http_InitInfoAgain_Callback(const std::any& retValue, const std::any& /*param*/) {

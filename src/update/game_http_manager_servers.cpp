@@ -71,8 +71,8 @@ std::optional<std::vector<ServerInfo>> GameHttpManager::ParseServerArea() {
     }
     return list;
   } catch (const std::exception& e) {
-    LoggerHelper::Debug(std::string("parse server list failed:") + e.what() + "  StackTrace:" +
-                        LoggerHelper::GetStackInfo());
+    LoggerHelper::Debug(std::string("parse server list failed:") + e.what() +
+                        "  StackTrace:" + LoggerHelper::GetStackInfo());
     return std::nullopt;
   }
 }

@@ -44,8 +44,8 @@ std::vector<std::int32_t> DottedNumbers(std::string_view version) {
 // Compared part by part, so 1.0.10 is above 1.1.0 no longer; texts without
 // dots compare as single numbers, as the dot-free numbers always did.
 bool GameHttpManager::CheckVersion(const std::string& currentVersion, const std::string& serverVersion) {
-  platform::Debug::Log("Check---->CheckVersion-->currentVersion:" + currentVersion + "    serverVersion:" +
-                       serverVersion);
+  platform::Debug::Log("Check---->CheckVersion-->currentVersion:" + currentVersion +
+                       "    serverVersion:" + serverVersion);
   std::vector<std::int32_t> current = DottedNumbers(currentVersion);
   std::vector<std::int32_t> server = DottedNumbers(serverVersion);
   const std::size_t width = std::max(current.size(), server.size());

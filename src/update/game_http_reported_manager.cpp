@@ -71,10 +71,10 @@ std::string Now() { return std::to_string(Zad::TimerManager::GetUnixTimeStamp())
 
 void GameHttpReportedManager::StartApp() {
   if (StartAppFirst) return;
-  Report(StartAppFirst, {"10000", Channel(), Zad::DeviceTool::GetDeviceID(), Zad::DeviceTool::GetVersion(),
-                         config::assetsVersion, Zad::NetworkHelper::GetNetworkState(), Now(), GameSettings::GetOs(),
-                         platform::SystemInfo::operatingSystem(), platform::SystemInfo::deviceModel(),
-                         platform::SystemInfo::deviceUniqueIdentifier()});
+  Report(StartAppFirst,
+         {"10000", Channel(), Zad::DeviceTool::GetDeviceID(), Zad::DeviceTool::GetVersion(), config::assetsVersion,
+          Zad::NetworkHelper::GetNetworkState(), Now(), GameSettings::GetOs(), platform::SystemInfo::operatingSystem(),
+          platform::SystemInfo::deviceModel(), platform::SystemInfo::deviceUniqueIdentifier()});
 }
 
 void GameHttpReportedManager::ReportedFirstPHPLogBegin() {
@@ -91,16 +91,16 @@ void GameHttpReportedManager::ReportedFirstPHPLogEnd() {
 
 void GameHttpReportedManager::ReportedUpdateAssPHPLogBeging() {
   if (ReportedUpdateAssBeging) return;
-  Report(ReportedUpdateAssBeging, {"10030", Channel(), Zad::DeviceTool::GetDeviceID(), Zad::DeviceTool::GetVersion(),
-                                   config::baseAssetsVersion, Zad::NetworkHelper::GetNetworkState(), Now(),
-                                   config::assetsVersion});
+  Report(ReportedUpdateAssBeging,
+         {"10030", Channel(), Zad::DeviceTool::GetDeviceID(), Zad::DeviceTool::GetVersion(), config::baseAssetsVersion,
+          Zad::NetworkHelper::GetNetworkState(), Now(), config::assetsVersion});
 }
 
 void GameHttpReportedManager::ReportedUpdateAssPHPLogEnd() {
   if (ReportedUpdateAssEnd) return;
-  Report(ReportedUpdateAssEnd, {"10040", Channel(), Zad::DeviceTool::GetDeviceID(), Zad::DeviceTool::GetVersion(),
-                                config::baseAssetsVersion, Zad::NetworkHelper::GetNetworkState(), Now(),
-                                config::assetsVersion});
+  Report(ReportedUpdateAssEnd,
+         {"10040", Channel(), Zad::DeviceTool::GetDeviceID(), Zad::DeviceTool::GetVersion(), config::baseAssetsVersion,
+          Zad::NetworkHelper::GetNetworkState(), Now(), config::assetsVersion});
 }
 
 void GameHttpReportedManager::ReportedVerifyPHPLogBeging() {

@@ -63,13 +63,26 @@ simdjson::error_code ReadRecord(od::object object, ManifestMap* map, ManifestEnt
     if (auto error = field.value().get(value)) return error;
     simdjson::error_code error = simdjson::SUCCESS;
     switch (name) {
-      case 'n': error = ReadText(value, map, &entry->n); break;
-      case 'm': error = ReadText(value, map, &entry->m); break;
-      case 'p': error = ReadText(value, map, &entry->p); break;
-      case 'a': error = ReadText(value, map, &entry->a); break;
-      case 'f': ReadInt(value, &entry->f); break;
-      case 's': ReadInt(value, &entry->s); break;
-      default: break;
+      case 'n':
+        error = ReadText(value, map, &entry->n);
+        break;
+      case 'm':
+        error = ReadText(value, map, &entry->m);
+        break;
+      case 'p':
+        error = ReadText(value, map, &entry->p);
+        break;
+      case 'a':
+        error = ReadText(value, map, &entry->a);
+        break;
+      case 'f':
+        ReadInt(value, &entry->f);
+        break;
+      case 's':
+        ReadInt(value, &entry->s);
+        break;
+      default:
+        break;
     }
     if (error) return error;
   }

@@ -79,7 +79,8 @@ std::vector<UnpackAssetsData> ManifestMap::Records() const {
   std::vector<UnpackAssetsData> records;
   records.reserve(live_);
   ForEach([&records](const ManifestEntry& e) {
-    records.push_back(UnpackAssetsData{std::string(e.n), std::string(e.m), std::string(e.p), std::string(e.a), e.f, e.s});
+    records.push_back(
+        UnpackAssetsData{std::string(e.n), std::string(e.m), std::string(e.p), std::string(e.a), e.f, e.s});
   });
   return records;
 }

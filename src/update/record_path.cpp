@@ -1,6 +1,5 @@
 #include "update/record_path.h"
 
-
 #include <array>
 
 namespace VardelEngine {

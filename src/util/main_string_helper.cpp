@@ -103,7 +103,9 @@ std::string MainStringHelper::FormatItems(std::string_view baseStr, const std::v
   return out;
 }
 
-bool MainStringHelper::isCNPunc(char16_t ch) { return (ch >= 0x3001 && ch <= 0x3003) || (ch >= 0x301D && ch <= 0x301F); }
+bool MainStringHelper::isCNPunc(char16_t ch) {
+  return (ch >= 0x3001 && ch <= 0x3003) || (ch >= 0x301D && ch <= 0x301F);
+}
 
 int MainStringHelper::GetCharNum(std::string_view input) {
   int width = 0;

@@ -35,6 +35,8 @@ std::string ToString(std::int32_t number) { return fmt::format("{}", number); }
 std::string ToString(std::uint32_t number) { return fmt::format("{}", number); }
 std::string ToString(float number) { return NumberText::Format(number); }
 
-platform::Color BuildColor(float r, float g, float b, float a) { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+platform::Color BuildColor(float r, float g, float b, float a) {
+  return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+}
 
 }  // namespace VardelEngine::VokUtil

@@ -54,7 +54,8 @@ platform::Vector3 LocalEulerAngles(const platform::Transform& transform) {
 }
 
 void SetLocalEulerAngles(platform::Transform& transform, const platform::Vector3& degrees) {
-  transform.localRotation = Multiply(Multiply(AxisAngle(1, degrees.y), AxisAngle(0, degrees.x)), AxisAngle(2, degrees.z));
+  transform.localRotation =
+      Multiply(Multiply(AxisAngle(1, degrees.y), AxisAngle(0, degrees.x)), AxisAngle(2, degrees.z));
 }
 
 platform::Transform* VokSetX(platform::Transform* t, float x) {

@@ -1,10 +1,9 @@
 #include "util/vok_json_util.h"
 
+#include <fmt/format.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-
-#include <fmt/format.h>
 
 #include "core/logger_helper.h"
 #include "core/number_text.h"
@@ -22,13 +21,19 @@ const JsonNode* Member(const JsonNode* jd, std::string_view key) {
 
 const char* KindName(const JsonNode& value) {
   switch (value.GetType()) {
-    case rapidjson::kNullType: return "null";
+    case rapidjson::kNullType:
+      return "null";
     case rapidjson::kFalseType:
-    case rapidjson::kTrueType: return "boolean";
-    case rapidjson::kObjectType: return "object";
-    case rapidjson::kArrayType: return "array";
-    case rapidjson::kStringType: return "string";
-    case rapidjson::kNumberType: return "number";
+    case rapidjson::kTrueType:
+      return "boolean";
+    case rapidjson::kObjectType:
+      return "object";
+    case rapidjson::kArrayType:
+      return "array";
+    case rapidjson::kStringType:
+      return "string";
+    case rapidjson::kNumberType:
+      return "number";
   }
   return "value";
 }
@@ -112,7 +117,9 @@ bool JsonCastHelper::JsonDataContainsKey(const JsonNode* data, std::string_view 
   return Member(data, key) != nullptr;
 }
 
-const JsonNode* JsonCastHelper::JsonDataGetData(const JsonNode* data, std::string_view key) { return Member(data, key); }
+const JsonNode* JsonCastHelper::JsonDataGetData(const JsonNode* data, std::string_view key) {
+  return Member(data, key);
+}
 
 std::string JsonCastHelper::JsonDataGetString(const JsonNode* data, std::string_view key) {
   const JsonNode* value = Member(data, key);

@@ -12,8 +12,8 @@
 #include "loader/loader.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
-#include "platform/http/http_client.h"
 #include "platform/game_object.h"
+#include "platform/http/http_client.h"
 #include "platform/player.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
@@ -135,10 +135,9 @@ TEST_F(GameConfigManagerTest, OperatingSystemNames) {
     platform::RuntimePlatform platform;
     const char* name;
   };
-  for (const Case& c : {Case{platform::RuntimePlatform::WindowsPlayer, "windows"},
-                        Case{platform::RuntimePlatform::IPhonePlayer, "ios"},
-                        Case{platform::RuntimePlatform::Android, "android"},
-                        Case{platform::RuntimePlatform::LinuxPlayer, "unknown"}}) {
+  for (const Case& c :
+       {Case{platform::RuntimePlatform::WindowsPlayer, "windows"}, Case{platform::RuntimePlatform::IPhonePlayer, "ios"},
+        Case{platform::RuntimePlatform::Android, "android"}, Case{platform::RuntimePlatform::LinuxPlayer, "unknown"}}) {
     EXPECT_EQ(GameConfigManager::OsName(c.platform), c.name);
   }
   EXPECT_EQ(GameConfigManager::GetOs(), "windows");
@@ -153,7 +152,9 @@ TEST_F(GameConfigManagerTest, ToolPathsFromTheConfigFile) {
   for (const Case& c : {
            Case{"  D:\\work\\json  # export\nskip\n\tE:\\excel\\cfg #x\n", "D:/work/json", "E:/excel/cfg"},
            Case{"/plain/path\r\nsecond\r\n", "/plain/path", ""},
-           Case{"\xEF\xBB\xBF" "D:\\json\nb\nc\n", "D:/json", "c"},
+           Case{"\xEF\xBB\xBF"
+                "D:\\json\nb\nc\n",
+                "D:/json", "c"},
            Case{"#only comment\n\n   \n", "", ""},
            Case{"", "", ""},
        }) {

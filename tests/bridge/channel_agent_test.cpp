@@ -11,8 +11,8 @@
 #include "core/logger_helper.h"
 #include "core/scheduler.h"
 #include "platform/console_log.h"
-#include "support/log_capture.h"
 #include "platform/player.h"
+#include "support/log_capture.h"
 
 namespace Zad {
 namespace {
@@ -95,7 +95,7 @@ TEST_F(ChannelAgentTest, NotificationsReachTheSubscribersPresentWhenTheirTaskRun
   ChannelAgent::LoginEvent -= handler;
   listener->Invoke("onLogin", {std::string("first")});
   listener->Invoke("onLogin", {JavaValue{}});  // a null text from Java
-  ChannelAgent::LoginEvent += handler;  // between posting and running
+  ChannelAgent::LoginEvent += handler;         // between posting and running
   player.Tick();
   EXPECT_EQ(logins, (std::vector<std::string>{"first", ""}));
   ChannelAgent::LoginEvent -= handler;

@@ -50,9 +50,9 @@ TEST(ChannelUserInfoTest, EveryFieldLandsUnderItsKeyAsValidJson) {
   EXPECT_EQ(doc["BindDiamond"].GetInt(), 3);
   EXPECT_STREQ(doc["Power"].GetString(), "12345");
   // Member order is part of the format.
-  const char* order[] = {"ZoneID",    "ZoneName",    "RoleID",      "RoleName", "RoleLevel",    "Currency",
-                         "Diamond",   "VIP",         "GuildName",   "UserID",   "CreateTime",   "ProductName",
-                         "ProductDesc", "Ratio",     "RechargeType", "ServerThisID", "Power",   "BindDiamond"};
+  const char* order[] = {"ZoneID",      "ZoneName", "RoleID",       "RoleName",     "RoleLevel",  "Currency",
+                         "Diamond",     "VIP",      "GuildName",    "UserID",       "CreateTime", "ProductName",
+                         "ProductDesc", "Ratio",    "RechargeType", "ServerThisID", "Power",      "BindDiamond"};
   int i = 0;
   for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it, ++i) EXPECT_STREQ(it->name.GetString(), order[i]);
 }

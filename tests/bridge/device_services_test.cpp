@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "loader/config.h"
 #include "bridge/audio_player.h"
 #include "bridge/device_tool.h"
 #include "bridge/dialog_manager.h"
@@ -15,13 +14,14 @@
 #include "core/engine.h"
 #include "core/msg_dispatch.h"
 #include "core/scheduler.h"
+#include "loader/config.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
-#include "support/log_capture.h"
 #include "platform/player.h"
 #include "platform/player_prefs.h"
 #include "platform/reachability.h"
 #include "platform/system_info.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace Zad {
@@ -102,9 +102,9 @@ TEST_F(DeviceServicesTest, BestAddressFallsBackPerPartToTheDefaults) {
 TEST_F(DeviceServicesTest, NetworkStateFollowsTheEngineReachability) {
   EXPECT_TRUE(NetworkHelper::isNetworkReachable());
   const auto reachability = platform::Reachability::internetReachability();
-  const char* expected = reachability == platform::NetworkReachability::ReachableViaLocalAreaNetwork ? "wifi"
+  const char* expected = reachability == platform::NetworkReachability::ReachableViaLocalAreaNetwork     ? "wifi"
                          : reachability == platform::NetworkReachability::ReachableViaCarrierDataNetwork ? "4g"
-                                                                                                          : "2g";
+                                                                                                         : "2g";
   EXPECT_EQ(NetworkHelper::GetNetworkState(), expected);
   EXPECT_EQ(NetworkHelper::isLocalAreaNetwork(),
             reachability == platform::NetworkReachability::ReachableViaLocalAreaNetwork);
@@ -112,7 +112,8 @@ TEST_F(DeviceServicesTest, NetworkStateFollowsTheEngineReachability) {
 
 TEST_F(DeviceServicesTest, DialogButtonsRunTheirOwnCallbackOnTheMainThread) {
   std::vector<std::string> picked;
-  DialogManager::ShowConfirm("T", "M", "Yes", [&] { picked.push_back("yes"); }, "No", [&] { picked.push_back("no"); });
+  DialogManager::ShowConfirm(
+      "T", "M", "Yes", [&] { picked.push_back("yes"); }, "No", [&] { picked.push_back("no"); });
   const auto calls = backend->TakeCalls();
   ASSERT_EQ(calls.size(), 1u);
   auto cancel = std::get<std::shared_ptr<platform::JavaProxy>>(calls[0].args[5]);
@@ -149,10 +150,14 @@ TEST_F(DeviceServicesTest, WebViewOpensOnlySecureAddresses) {
     bool opened;
   };
   const Case cases[] = {
-      {"https://notice.vardel.test/a", false, true}, {"HTTPS://notice.vardel.test/a", false, true},
-      {"http://notice.vardel.test/a", false, false}, {"http://notice.vardel.test/a", true, true},
-      {"file:///etc/passwd", true, false},           {"javascript:alert(1)", true, false},
-      {"intent://scan#Intent;end", true, false},      {"https:notice.vardel.test", true, false},
+      {"https://notice.vardel.test/a", false, true},
+      {"HTTPS://notice.vardel.test/a", false, true},
+      {"http://notice.vardel.test/a", false, false},
+      {"http://notice.vardel.test/a", true, true},
+      {"file:///etc/passwd", true, false},
+      {"javascript:alert(1)", true, false},
+      {"intent://scan#Intent;end", true, false},
+      {"https:notice.vardel.test", true, false},
       {"", true, false},
   };
   for (const auto& c : cases) {

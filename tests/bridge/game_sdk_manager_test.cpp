@@ -13,11 +13,11 @@
 #include "core/scheduler.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
-#include "support/log_capture.h"
 #include "platform/crash_reporter.h"
 #include "platform/game_object.h"
 #include "platform/java/desktop_java_backend.h"
 #include "platform/player.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -9,8 +9,12 @@ namespace {
 constexpr const char* kSquare = "v 0 0 0\nv 0 0 1\nv 1 0 1\nv 1 0 0\n";
 
 TEST(ObjMeshTest, FaceFormsGiveTheSameTriangles) {
-  const char* faces[] = {"f 1 2 3 4", "f 1/1 2/2 3/3 4/4", "f 1//1 2//1 3//1 4//1", "f 1/1/1 2/2/2 3/3/3 4/4/4",
-                         "f -4 -3 -2 -1", "\r\n# comment\nvn 0 1 0\nf 1 2 3 4\r"};
+  const char* faces[] = {"f 1 2 3 4",
+                         "f 1/1 2/2 3/3 4/4",
+                         "f 1//1 2//1 3//1 4//1",
+                         "f 1/1/1 2/2/2 3/3/3 4/4/4",
+                         "f -4 -3 -2 -1",
+                         "\r\n# comment\nvn 0 1 0\nf 1 2 3 4\r"};
   for (const char* face : faces) {
     SCOPED_TRACE(face);
     TriangleMesh mesh;

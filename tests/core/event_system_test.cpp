@@ -27,7 +27,9 @@ class Owner : public platform::Component {
 
 class EventSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override { EventSystem<std::string>::logger = [this](const std::string& s) { reports.push_back(s); }; }
+  void SetUp() override {
+    EventSystem<std::string>::logger = [this](const std::string& s) { reports.push_back(s); };
+  }
   void TearDown() override { EventSystem<std::string>::logger = nullptr; }
 
   IntAction Record(const std::string& tag) {

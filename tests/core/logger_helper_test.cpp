@@ -10,14 +10,14 @@
 #include "core/game_time_watch_log.h"
 #include "platform/console_log.h"
 #include "platform/player.h"
+#include "platform/time.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
-#include "platform/time.h"
 
 namespace {
 
-using VardelEngine::LoggerHelper;
 using platform::LogType;
+using VardelEngine::LoggerHelper;
 
 class LoggerHelperTest : public ::testing::Test {
  protected:
@@ -33,8 +33,8 @@ class LoggerHelperTest : public ::testing::Test {
   }
   static std::string Stamp() {
     const platform::LocalDateTime t = platform::Time::LocalNow();
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02},{:03}", t.year, t.month, t.day, t.hour, t.minute,
-                       t.second, t.millisecond);
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02},{:03}", t.year, t.month, t.day, t.hour, t.minute, t.second,
+                       t.millisecond);
   }
 
   platform::ManualClock clock_;

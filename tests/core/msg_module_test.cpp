@@ -52,11 +52,11 @@ TEST_F(MsgModuleTest, QueueOrderWithInserts) {
 // everything already waiting; an immediate send runs before it returns.
 TEST_F(MsgModuleTest, MessagesFromListeners) {
   module->AddListener(MsgId{1}, MsgAction::Lambda([this](const std::any&) {
-    seen.push_back("A");
-    module->SendMsg(MsgId{4}, std::any{});
-    module->SendMsg(MsgId{5}, std::any{}, true);
-    seen.push_back("A-end");
-  }));
+                        seen.push_back("A");
+                        module->SendMsg(MsgId{4}, std::any{});
+                        module->SendMsg(MsgId{5}, std::any{}, true);
+                        seen.push_back("A-end");
+                      }));
   module->AddListener(MsgId{2}, MsgAction::Lambda([this](const std::any&) { seen.push_back("B"); }));
   module->AddListener(MsgId{4}, MsgAction::Lambda([this](const std::any&) { seen.push_back("D"); }));
   module->AddListener(MsgId{5}, MsgAction::Lambda([this](const std::any&) { seen.push_back("now"); }));
@@ -81,9 +81,9 @@ TEST_F(MsgModuleTest, IdsOfDifferentTypesAreDifferent) {
 // progress finishes and later ones find no listener.
 TEST_F(MsgModuleTest, ClearListenerDuringDelivery) {
   module->AddListener(MsgId{1}, MsgAction::Lambda([this](const std::any&) {
-    seen.push_back("first");
-    module->ClearListener();
-  }));
+                        seen.push_back("first");
+                        module->ClearListener();
+                      }));
   module->AddListener(MsgId{1}, Record("second"));
   module->SendMsg(MsgId{1}, std::string("x"));
   module->SendMsg(MsgId{1}, std::string("y"));

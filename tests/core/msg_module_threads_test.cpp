@@ -29,10 +29,10 @@ TEST(MsgModuleThreadsTest, EveryQueuedMessageDeliveredOnceInOrderPerThread) {
   std::vector<std::vector<int>> received(kThreads);
   int delivered = 0;
   MsgDispatch::AddListener(MsgId{100238}, MsgAction::Lambda([&](const std::any& p) {
-    const auto [thread, item] = std::any_cast<std::pair<int, int>>(p);
-    received[thread].push_back(item);
-    ++delivered;
-  }));
+                             const auto [thread, item] = std::any_cast<std::pair<int, int>>(p);
+                             received[thread].push_back(item);
+                             ++delivered;
+                           }));
 
   std::atomic<int> running{kThreads};
   std::vector<std::thread> workers;

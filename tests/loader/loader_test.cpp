@@ -10,7 +10,6 @@
 
 #include "core/engine.h"
 #include "loader/loaded_value.h"
-#include "support/content_server.h"
 #include "loader/support/fixtures.h"
 #include "loader/support/loader_fixture.h"
 #include "platform/bundle/asset_bundle.h"
@@ -18,6 +17,7 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/texture2d.h"
+#include "support/content_server.h"
 #include "support/log_capture.h"
 
 namespace VardelEngine {
@@ -83,7 +83,7 @@ TEST_F(LoaderTest, DuplicateRequestsShareOneDownloadAndOneObject) {
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(server_.Hits("/t.txt"), 1);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(std::any_cast<int>(calls[i].param), i);  // submission order, own parameter
+    EXPECT_EQ(std::any_cast<int>(calls[i].param), i);                                 // submission order, own parameter
     EXPECT_EQ(LoadedValue::Text(calls[i].value), LoadedValue::Text(calls[0].value));  // the same object
   }
   EXPECT_EQ(TextOf(calls[0]), "hello");
@@ -401,9 +401,10 @@ TEST_F(LoaderTest, LocalFilesAndBundlesFromLocalFiles) {
   std::filesystem::create_directories(folder);
   std::ofstream(folder + "/a.txt") << "from disk";
   const auto bundleBytes = loader_test::Scrambled(loader_test::TextBundle("lf", {{"first", "file"}}));
-  std::ofstream(folder + "/b.bundle", std::ios::binary).write(reinterpret_cast<const char*>(bundleBytes.data()),
-                                                              static_cast<std::streamsize>(bundleBytes.size()));
-  std::ofstream(folder + "/plain.bundle", std::ios::binary) << loader_test::AsString(loader_test::TextBundle("lp", {{"f", "p"}}));
+  std::ofstream(folder + "/b.bundle", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bundleBytes.data()), static_cast<std::streamsize>(bundleBytes.size()));
+  std::ofstream(folder + "/plain.bundle", std::ios::binary)
+      << loader_test::AsString(loader_test::TextBundle("lp", {{"f", "p"}}));
   std::vector<Call> path, url, fromFile, missing;
   loader().Load(Request(folder + "/a.txt", WWWEnum::TEXT, path));
   loader().Load(Request("file:///" + folder + "/a.txt", WWWEnum::BYTES, url));

@@ -48,7 +48,9 @@ class MapResolver : public VardelEngine::AssetPathResolver {
 
 class NetLoadDataTest : public loader_test::LoaderFixture {
  protected:
-  NetLoadDataTest() : resolver_(std::make_shared<MapResolver>()) { VardelEngine::AssetPathResolver::Register(resolver_); }
+  NetLoadDataTest() : resolver_(std::make_shared<MapResolver>()) {
+    VardelEngine::AssetPathResolver::Register(resolver_);
+  }
   ~NetLoadDataTest() override { VardelEngine::AssetPathResolver::Register(nullptr); }
   NetLoadData& net() { return NetLoadData::_instance(); }
   std::shared_ptr<MapResolver> resolver_;
@@ -98,8 +100,10 @@ TEST_F(NetLoadDataTest, DependencyNotificationsAndTheCacheMark) {
   resolver_->urls["ab/dep.assetbundle"] = server_.Url("/and/ab/dep.assetbundle?1");
   resolver_->urls["ab/lost.assetbundle"] = server_.Url("/and/ab/lost.assetbundle?1");
   std::vector<bool> dep, lost, again;
-  net().LoadABDependencyPre("ab/dep.assetbundle", [&](bool ok) { dep.push_back(ok); }, false);
-  net().LoadABDependencyPre("ab/lost.assetbundle", [&](bool ok) { lost.push_back(ok); }, false);
+  net().LoadABDependencyPre(
+      "ab/dep.assetbundle", [&](bool ok) { dep.push_back(ok); }, false);
+  net().LoadABDependencyPre(
+      "ab/lost.assetbundle", [&](bool ok) { lost.push_back(ok); }, false);
   ASSERT_TRUE(RunUntil([&] { return dep.size() == 1 && lost.size() == 1; }));
   EXPECT_EQ(dep, std::vector<bool>{true});
   EXPECT_EQ(lost, std::vector<bool>{false});
@@ -108,7 +112,8 @@ TEST_F(NetLoadDataTest, DependencyNotificationsAndTheCacheMark) {
   // The update service now resolves the dependency to its cache copy, the managed key.
   ASSERT_EQ(loader().ManageDict().size(), 1u);
   resolver_->urls["ab/dep.assetbundle"] = loader().ManageDict().begin()->first;
-  net().LoadABDependencyPre("ab/dep.assetbundle", [&](bool ok) { again.push_back(ok); }, false);
+  net().LoadABDependencyPre(
+      "ab/dep.assetbundle", [&](bool ok) { again.push_back(ok); }, false);
   EXPECT_EQ(again, std::vector<bool>{true});
   if (auto bundle = LoadedValue::Bundle(loader().ManageDict().begin()->second.data)) bundle->Unload(true);
 }
@@ -130,7 +135,9 @@ TEST_F(NetLoadDataTest, IconsAlwaysAnswerAndTexturesPickTheirCategory) {
   test_support::ScopedLogCapture capture;
   net().LoadTexture("data/big/bg.png", Recorder(texture), {}, std::nullopt);
   EXPECT_NE(loader().GetQueue(~8), nullptr);
-  ASSERT_TRUE(RunUntil([&] { return icon.size() == 1 && failed.size() == 1 && capture.Contains("retValue is null！data/big/bg.png.bytes"); }));
+  ASSERT_TRUE(RunUntil([&] {
+    return icon.size() == 1 && failed.size() == 1 && capture.Contains("retValue is null！data/big/bg.png.bytes");
+  }));
   auto tex = LoadedValue::As<platform::Texture2D>(icon[0].value);
   ASSERT_TRUE(tex);
   EXPECT_EQ(tex->format(), platform::TextureFormat::RGBA32);  // desktop platform code under UsePlatformTextureFormat
@@ -160,7 +167,8 @@ TEST(NetLoadDataFormatTest, TextureFormatFollowsThePlatformOnlyWhenAsked) {
     GameSettings::UsePlatformTextureFormat = c.usePlatformFormat;
     VardelEngine::LoadInfo info("x.png.bytes", VardelEngine::WWWEnum::TEXTURE, 8);
     NetLoadData::ParseTextureFormat(info);
-    EXPECT_EQ(info.TextureFormat, c.expected) << platform::RuntimePlatformName(c.platform) << " " << c.usePlatformFormat;
+    EXPECT_EQ(info.TextureFormat, c.expected)
+        << platform::RuntimePlatformName(c.platform) << " " << c.usePlatformFormat;
   }
   GameSettings::UsePlatformTextureFormat = true;
   platform::Application::Configure(saved);

@@ -18,7 +18,8 @@ std::vector<std::uint8_t> Shifted(int d) {
 }
 
 TEST(PayloadChecksTest, SignatureTests) {
-  const std::vector<std::uint8_t> plain(PayloadChecks::BundleOriginBytes.begin(), PayloadChecks::BundleOriginBytes.end());
+  const std::vector<std::uint8_t> plain(PayloadChecks::BundleOriginBytes.begin(),
+                                        PayloadChecks::BundleOriginBytes.end());
   EXPECT_TRUE(PayloadChecks::IsBytesValid(plain));
   EXPECT_TRUE(PayloadChecks::IsBytesValid(Shifted(3)));
   EXPECT_FALSE(PayloadChecks::IsBytesValid(Shifted(0xB0)));  // 'V' + 0xB0 wraps past 255
@@ -45,7 +46,7 @@ TEST(PayloadChecksTest, DescrambleTouchesOnlyTheFirst4096BytesBlockByBlock) {
     if (i == 4) continue;
     EXPECT_EQ(payload[i], static_cast<std::uint8_t>(100 - 120 - static_cast<int>(i / 512) + k)) << i;
   }
-  EXPECT_EQ(static_cast<std::uint8_t>(payload[0] - payload[512]), 1);   // one more per block
+  EXPECT_EQ(static_cast<std::uint8_t>(payload[0] - payload[512]), 1);  // one more per block
   EXPECT_EQ(static_cast<std::uint8_t>(payload[0] - payload[3584]), 7);
   EXPECT_EQ(payload[4], k);
   EXPECT_TRUE(std::equal(payload.begin() + 4096, payload.end(), before.begin() + 4096));

@@ -20,9 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool DiedAbnormally(int status) {
-  return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
-}
+bool DiedAbnormally(int status) { return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0); }
 
 // Runs out of stack long before `depth` could wrap.
 int Recurse(int depth) {

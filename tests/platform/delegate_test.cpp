@@ -1,6 +1,7 @@
+#include "platform/delegate.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/delegate.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
 

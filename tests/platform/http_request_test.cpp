@@ -23,9 +23,9 @@
 #include "platform/http/http_form.h"
 #include "platform/player.h"
 #include "support/content_server.h"
+#include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "support/raw_http_server.h"
-#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace platform {

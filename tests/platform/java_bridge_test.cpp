@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "platform/console_log.h"
-#include "support/log_capture.h"
 #include "platform/java/desktop_java_backend.h"
 #include "platform/java/java_class.h"
+#include "support/log_capture.h"
 
 namespace platform {
 namespace {
@@ -61,8 +61,9 @@ TEST_F(DesktopJavaTest, ArgumentsKeepTheirJavaTypes) {
                             JavaType::Double,  JavaType::String, JavaType::String, JavaType::Object};
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(JavaTypeOf(calls[0].args[i]), types[i]) << i;
   // The log names the kinds, never the texts.
-  EXPECT_TRUE(capture.Contains("com.example.Tools.mix(boolean:true, int:7, long:8, float:1.5, double:2.5, String(4), "
-                               "String(4), proxy:com.example.Listener)"));
+  EXPECT_TRUE(
+      capture.Contains("com.example.Tools.mix(boolean:true, int:7, long:8, float:1.5, double:2.5, String(4), "
+                       "String(4), proxy:com.example.Listener)"));
 }
 
 TEST_F(DesktopJavaTest, UnansweredCallsGiveEmptyResultsAndSingletonsWork) {

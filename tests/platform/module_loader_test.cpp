@@ -1,3 +1,5 @@
+#include "platform/module/module_loader.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +9,6 @@
 
 #include "platform/component_registry.h"
 #include "platform/module/metadata_registry.h"
-#include "platform/module/module_loader.h"
 
 namespace platform {
 namespace {

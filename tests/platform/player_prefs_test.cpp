@@ -1,10 +1,11 @@
+#include "platform/player_prefs.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/console_log.h"
-#include "platform/player_prefs.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

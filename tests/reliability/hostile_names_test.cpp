@@ -23,32 +23,84 @@ std::vector<std::string> HostileNames() {
   using namespace std::string_literals;
   std::vector<std::string> names = {
       // Parent segments, in every place and spelling a join could collapse.
-      "..", "../x", "../../x", "../../../../../../../../tmp/x", "ab/../../x", "ab/../x", "ab/..", "./../x", "a/./../../x",
-      "ab//../../x", "ab/.../x", "...", "..../x",
+      "..",
+      "../x",
+      "../../x",
+      "../../../../../../../../tmp/x",
+      "ab/../../x",
+      "ab/../x",
+      "ab/..",
+      "./../x",
+      "a/./../../x",
+      "ab//../../x",
+      "ab/.../x",
+      "...",
+      "..../x",
       // Absolute and rooted.
-      "/x", "//x", "///etc/passwd", "/tmp/x", "/proc/self/fd/1",
+      "/x",
+      "//x",
+      "///etc/passwd",
+      "/tmp/x",
+      "/proc/self/fd/1",
       // Backslashes and drive letters.
-      "..\\x", "ab\\..\\..\\x", "\\x", "\\\\server\\share\\x", "C:x", "C:\\x", "c:/x", "Z:/../x", "ab/C:x",
+      "..\\x",
+      "ab\\..\\..\\x",
+      "\\x",
+      "\\\\server\\share\\x",
+      "C:x",
+      "C:\\x",
+      "c:/x",
+      "Z:/../x",
+      "ab/C:x",
       // Schemes and hosts.
-      "http://evil/x", "file:///etc/x", "http:/host/x", "ab/http:/x",
+      "http://evil/x",
+      "file:///etc/x",
+      "http:/host/x",
+      "ab/http:/x",
       // NUL and control characters.
-      "ab\0../../x"s, "\0"s, "x\0"s, "ab/\n../x", "ab\r", "ab/\t/x", "\x1b[2J", "\x7f", "ab/\x01x",
+      "ab\0../../x"s,
+      "\0"s,
+      "x\0"s,
+      "ab/\n../x",
+      "ab\r",
+      "ab/\t/x",
+      "\x1b[2J",
+      "\x7f",
+      "ab/\x01x",
       // Percent-encoded dots and slashes (taken literally).
-      "%2e%2e/x", "%2E%2E%2Fx", "..%2fx", "%2e%2e%5cx", "ab/%2e%2e/%2e%2e/x", "%252e%252e/x", "%00x",
+      "%2e%2e/x",
+      "%2E%2E%2Fx",
+      "..%2fx",
+      "%2e%2e%5cx",
+      "ab/%2e%2e/%2e%2e/x",
+      "%252e%252e/x",
+      "%00x",
       // Unicode look-alikes of dots and slashes.
-      "\xEF\xBC\x8E\xEF\xBC\x8E/x",  // fullwidth full stops
-      "\xE2\x80\xA5/x",              // two dot leader
+      "\xEF\xBC\x8E\xEF\xBC\x8E/x",     // fullwidth full stops
+      "\xE2\x80\xA5/x",                 // two dot leader
       "ab\xE2\x88\x95..\xE2\x88\x95x",  // division slashes
       "ab\xEF\xBC\x8F..\xEF\xBC\x8Fx",  // fullwidth solidus
-      "\xC0\xAE\xC0\xAE/x",          // overlong dots
-      "\xE2\x80\xAEtxt.exe",         // right-to-left override
+      "\xC0\xAE\xC0\xAE/x",             // overlong dots
+      "\xE2\x80\xAEtxt.exe",            // right-to-left override
       // Empty and odd.
-      "", "/", ".", "./", "ab/", "ab/.", " ", "ab/ ", "~/x", "~root/x", "$HOME/x", "*", "ab/*/x",
+      "",
+      "/",
+      ".",
+      "./",
+      "ab/",
+      "ab/.",
+      " ",
+      "ab/ ",
+      "~/x",
+      "~root/x",
+      "$HOME/x",
+      "*",
+      "ab/*/x",
   };
-  names.push_back(std::string(300, 'a'));                      // one segment over NAME_MAX
-  names.push_back(std::string(255, 'b'));                      // exactly NAME_MAX
+  names.push_back(std::string(300, 'a'));  // one segment over NAME_MAX
+  names.push_back(std::string(255, 'b'));  // exactly NAME_MAX
   std::string deep;
-  for (int i = 0; i < 600; ++i) deep += "d/";                  // past PATH_MAX
+  for (int i = 0; i < 600; ++i) deep += "d/";  // past PATH_MAX
   names.push_back(deep + "x");
   std::string deepUp;
   for (int i = 0; i < 40; ++i) deepUp += "d/";

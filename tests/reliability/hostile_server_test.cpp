@@ -26,21 +26,21 @@
 #include "platform/http/http_client.h"
 #include "reliability/support/loader_session.h"
 #include "support/content_server.h"
+#include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "support/raw_http_server.h"
-#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using test_support::Gzip;
-using test_support::ReadFile;
 using test_support::Answer;
 using test_support::Fault;
+using test_support::Gzip;
 using test_support::RawConnection;
 using test_support::RawHttpServer;
+using test_support::ReadFile;
 
 constexpr std::size_t kMemoryCap = 1 << 20;
 

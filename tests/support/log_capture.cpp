@@ -5,10 +5,11 @@ namespace test_support {
 using platform::Debug;
 
 ScopedLogCapture::ScopedLogCapture(bool quiet) : quiet_(quiet) {
-  token_ = Debug::logMessageReceived.Add([this](const std::string& message, const std::string&, platform::LogType type) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back({type, message});
-  });
+  token_ =
+      Debug::logMessageReceived.Add([this](const std::string& message, const std::string&, platform::LogType type) {
+        std::lock_guard lock(mutex_);
+        lines_.push_back({type, message});
+      });
   if (quiet_) Debug::SetQuiet(true);
 }
 

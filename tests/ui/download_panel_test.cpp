@@ -7,13 +7,13 @@
 #include "package_server/package_server.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
-#include "support/file_bytes.h"
-#include "support/log_capture.h"
 #include "platform/game_object.h"
 #include "platform/http/http_client.h"
 #include "platform/http_request.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "support/file_bytes.h"
+#include "support/log_capture.h"
 #include "ui/main_download_package_panel_view.h"
 #include "ui/package_file.h"
 #include "ui/support/launcher_fixture.h"
@@ -22,9 +22,9 @@ namespace ui_test {
 namespace {
 
 using package_server::Mode;
-using VardelEngine::MainDownloadPackagePanelView;
 using test_support::ReadFile;
 using test_support::WriteFile;
+using VardelEngine::MainDownloadPackagePanelView;
 
 std::string Pattern(std::size_t size) {
   std::string out(size, '\0');
@@ -261,8 +261,11 @@ TEST_F(DownloadPanelTest, TheRestartThresholdResumesWithANewRequest) {
   server_.SetMode(Mode::Stall, 200000);
   Open();
   panel_->loadedBytes = 150000;
-  ASSERT_TRUE(RunUntil([&] { return server_.Ranges().size() == 1 && panel_->webRequest &&
-                                    panel_->webRequest->downloadedBytes() >= 150000; }, 0));
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        return server_.Ranges().size() == 1 && panel_->webRequest && panel_->webRequest->downloadedBytes() >= 150000;
+      },
+      0));
   server_.SetMode(Mode::Ranges);
   ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
   const auto ranges = server_.Ranges();

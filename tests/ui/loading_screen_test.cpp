@@ -5,7 +5,6 @@
 
 #include "core/msg_dispatch.h"
 #include "platform/console_log.h"
-#include "support/log_capture.h"
 #include "platform/game_object.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/image.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/text.h"
 #include "support/encoded_image.h"
+#include "support/log_capture.h"
 #include "ui/launcher_hooks.h"
 #include "ui/main_auto_point_point_point.h"
 #include "ui/main_update_loaidng.h"
@@ -50,7 +50,7 @@ class LoadingScreenTest : public LauncherFixture {
 TEST_F(LoadingScreenTest, StatusLinesArriveInOrderWithDotsCounting) {
   MainUpdateLoaidng* screen = Show();
   EXPECT_FALSE(screen->_instance->activeSelf());  // created hidden
-  SendTip("检查更新.");  // hidden: replaced by the version text, then shown
+  SendTip("检查更新.");                           // hidden: replaced by the version text, then shown
   Frame();
   EXPECT_TRUE(screen->_instance->activeSelf());
   EXPECT_EQ(Status(), "正在获取版本信息");
@@ -75,12 +75,9 @@ TEST_F(LoadingScreenTest, StatusTextRules) {
     const char* shown;
     bool dots;
   } cases[] = {
-      {"正在解压资源", "正在解压资源", false},
-      {"12.5MB", "12.5MB", false},
-      {"连接服务器.", "连接服务器", true},
-      {"a.b.c", "abc", true},
-      {"[b]重要[i]提示[b]", "重要提示", false},
-      {"[i]加载中.[b]", "加载中", true},
+      {"正在解压资源", "正在解压资源", false},  {"12.5MB", "12.5MB", false},
+      {"连接服务器.", "连接服务器", true},      {"a.b.c", "abc", true},
+      {"[b]重要[i]提示[b]", "重要提示", false}, {"[i]加载中.[b]", "加载中", true},
   };
   MainUpdateLoaidng* screen = Show();
   MainAutoPointPointPoint* dots = screen->ProgressTextAutoPoint;

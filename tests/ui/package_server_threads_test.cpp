@@ -34,7 +34,8 @@ TEST(PackageServerThreads, ConcurrentRangedDownloadsGetTheirBytes) {
         auto result = client.Get("/package.apk", {{"Range", "bytes=" + std::to_string(from) + "-"}});
         if (!result) continue;
         // 206 with the range, or 200 with the whole file while the mode ignores ranges.
-        if ((result->status == 206 && result->body == body.substr(from)) || (result->status == 200 && result->body == body)) {
+        if ((result->status == 206 && result->body == body.substr(from)) ||
+            (result->status == 200 && result->body == body)) {
           ++good[static_cast<std::size_t>(t)];
         }
       }

@@ -1,8 +1,10 @@
 // The terminal front end: the text grid, the answer rules, keys and rules
 // answering dialogs in-process over pipes, and the whole player on a real
 // terminal (tmux) read back from its screen.
-#include <gtest/gtest.h>
+#include "platform/frontend/terminal_front_end.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,7 +12,6 @@
 #include <thread>
 
 #include "platform/frontend/answer_rules.h"
-#include "platform/frontend/terminal_front_end.h"
 #include "platform/frontend/text_grid.h"
 #include "platform/game_object.h"
 #include "platform/ui/text.h"
@@ -38,7 +39,9 @@ TEST(AnswerRulesTest, RulesAreTakenInOrderUntilUsedUp) {
     const char* caption;
     bool quit;
   } steps[] = {
-      {"网络错误", 1, "", false}, {"版本更新", 0, "下载", false}, {"网络错误", 1, "", false},
+      {"网络错误", 1, "", false},
+      {"版本更新", 0, "下载", false},
+      {"网络错误", 1, "", false},
       {"网络错误", 0, "", true},
   };
   for (const Step& s : steps) {
@@ -77,7 +80,8 @@ class TerminalTest : public LauncherFixture {
   std::string Printed() {
     std::string out;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(screen_[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(screen_[0], buffer, sizeof buffer)) > 0;)
+      out.append(buffer, static_cast<std::size_t>(n));
     return out;
   }
   platform::GameObject* Dialog(std::string* ran) {
@@ -201,7 +205,7 @@ class TmuxPlayerTest : public ::testing::Test {
 TEST_F(TmuxPlayerTest, ShowsTheLoadingScreenAndADialogAnsweredByAKey) {
   const std::string command = std::string(VARDEL_PLAYER) + " --scene launcher --data " + data_.path();
   ASSERT_EQ(Tmux("-f /dev/null new-session -d -s player -x 100 -y 30 '" + command + "'"), 0);
-  EXPECT_TRUE(WaitFor({"█", "正在"})) << last_;        // the bar and a status line
+  EXPECT_TRUE(WaitFor({"█", "正在"})) << last_;                  // the bar and a status line
   EXPECT_TRUE(WaitFor({"┌", "网络错误", "[1] 重试"})) << last_;  // the dialog box
   Tmux("send-keys -t player 1");
   EXPECT_TRUE(WaitFor({"版本更新", "[2] 下载"})) << last_;  // answered: the next dialog

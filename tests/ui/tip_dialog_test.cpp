@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/console_log.h"
-#include "support/log_capture.h"
 #include "platform/game_object.h"
 #include "platform/template.h"
 #include "platform/ui/text.h"
+#include "support/log_capture.h"
 #include "ui/launcher_resources.h"
 #include "ui/main_comm_tip_data.h"
 #include "ui/main_tip_manager.h"
@@ -62,9 +62,8 @@ TEST_F(TipDialogTest, EachButtonRunsItsCallbackOnceAndClosesTheDialog) {
     const char* press;  // caption, or "X" for the close button
     const char* ran;
   } cases[] = {
-      {false, false, "取消", "L"}, {false, false, "确定", "R"}, {true, false, "知道了", "M"},
-      {true, false, "X", "M"},     {false, false, "X", "L"},    {true, true, "X", "XX"},
-      {false, true, "X", "XX"},
+      {false, false, "取消", "L"}, {false, false, "确定", "R"}, {true, false, "知道了", "M"}, {true, false, "X", "M"},
+      {false, false, "X", "L"},    {true, true, "X", "XX"},     {false, true, "X", "XX"},
   };
   for (const Case& c : cases) {
     std::string ran;

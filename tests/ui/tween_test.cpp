@@ -1,10 +1,11 @@
 // Tweens stepped by a player on a hand-driven clock.
+#include "platform/tween/tween.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/player.h"
-#include "platform/tween/tween.h"
 #include "platform/tween/tween_system.h"
 
 namespace platform {
@@ -22,7 +23,8 @@ class TweenTest : public ::testing::Test {
 
 TEST_F(TweenTest, PlaysFromTheNextFrameAndRestartsForever) {
   std::vector<float> seen;
-  auto tween = Tween::Float(0, 1, 3)->SetEase(Ease::Linear)->SetLoops(-1)->OnUpdate([&](float v) { seen.push_back(v); });
+  auto tween =
+      Tween::Float(0, 1, 3)->SetEase(Ease::Linear)->SetLoops(-1)->OnUpdate([&](float v) { seen.push_back(v); });
   player.Tick();  // the frame it was made in
   EXPECT_TRUE(seen.empty());
   Frame(1.5);

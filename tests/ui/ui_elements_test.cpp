@@ -35,12 +35,8 @@ TEST(RichTextTest, UnknownOrUnbalancedTagsStayText) {
     const char* in;
     const char* plain;
   } cases[] = {
-      {"<size=3>x</size>", "<size=3>x</size>"},
-      {"</b>x", "</b>x"},
-      {"<color=red>x</color>", "<color=red>x</color>"},
-      {"<color=#38141480>x</color>", "x"},
-      {"a < b", "a < b"},
-      {"&nbsp;", "&nbsp;"},
+      {"<size=3>x</size>", "<size=3>x</size>"}, {"</b>x", "</b>x"}, {"<color=red>x</color>", "<color=red>x</color>"},
+      {"<color=#38141480>x</color>", "x"},      {"a < b", "a < b"}, {"&nbsp;", "&nbsp;"},
   };
   for (const Case& c : cases) EXPECT_EQ(RichText::Plain(c.in), c.plain) << c.in;
 }

@@ -2,7 +2,6 @@
 // replacement, saves before the manifest was read, failed writes, stale
 // temporaries.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
@@ -10,8 +9,8 @@
 
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
-#include "support/log_capture.h"
 #include "platform/record_serializer.h"
+#include "support/log_capture.h"
 #include "update/manifest_format.h"
 #include "update/support/update_fixture.h"
 #include "util/file_helper.h"
@@ -26,8 +25,8 @@ class CacheJournalTest : public UpdateFixture {
  protected:
   std::string CacheFile(const std::string& p) { return data_ + "cache/" + p; }
   static std::shared_ptr<UnpackAssetsData> Record(const std::string& p, const std::string& bytes) {
-    return std::make_shared<UnpackAssetsData>(UnpackAssetsData{p, FileHelper::GetMD5HashHex(bytes), p, "", 1,
-                                                               static_cast<std::int32_t>(bytes.size())});
+    return std::make_shared<UnpackAssetsData>(
+        UnpackAssetsData{p, FileHelper::GetMD5HashHex(bytes), p, "", 1, static_cast<std::int32_t>(bytes.size())});
   }
   // Every cache record names a file whose bytes it describes.
   void ExpectRecordsTrue() {

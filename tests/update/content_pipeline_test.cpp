@@ -66,9 +66,9 @@ TEST(ContentPipelineTest, TreesParseBackThroughTheReaders) {
       EXPECT_EQ(std::string(plain->begin(), plain->end()), "sample module image");
     }
   });
-  EXPECT_EQ(paths, (std::vector<std::string>{"ab/game.dll", "ab/hero.assetbundle", "ab/ui/common.assetbundle",
-                                             "data/vdm/map1.bytes", "json/jsondb.assetbundle",
-                                             "patch/patch_p1.lua.txt"}));
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{"ab/game.dll", "ab/hero.assetbundle", "ab/ui/common.assetbundle",
+                                      "data/vdm/map1.bytes", "json/jsondb.assetbundle", "patch/patch_p1.lua.txt"}));
   EXPECT_EQ(Read(options.serverOut + "/version.txt"), options.version);
 
   auto package = GameHttpManager::ParseAssetsUpdateFileJson(Read(options.packageOut + "/and/unpack.json"));
@@ -79,21 +79,45 @@ TEST(ContentPipelineTest, TreesParseBackThroughTheReaders) {
             Read(options.serverOut + "/ab/ui/common.assetbundle"));
   EXPECT_FALSE(std::filesystem::exists(options.packageOut + "/and/ab/hero.assetbundle"));
 
-  auto channel = GameHttpManager::ParseChannelAssetsUpdateFileJson(
-      Read(options.packageOut + "/channelassets/assetsconfig.json"));
+  auto channel =
+      GameHttpManager::ParseChannelAssetsUpdateFileJson(Read(options.packageOut + "/channelassets/assetsconfig.json"));
   ASSERT_TRUE(channel.has_value());
   EXPECT_EQ(channel->size(), 4u);
   auto texts = GameHttpManager::ParsePreLoadConfigFileJson(
       Read(options.packageOut + "/channelassets/pre_load_configuration.json"));
   ASSERT_TRUE(texts.has_value());
-  for (const char* key : {"Network_Error", "Failed_To_Get_Server_List", "Server_List_Data_Format_Error", "Title_Tip",
-                          "Retry", "Resource_File_Update_Failed", "assetsURL", "Version_Update", "Download",
-                          "DownloadPanel_Title", "Download_Game", "NotWifi_Tips", "Cancel", "Sure", "Download_Res",
-                          "Check_Local_Res_Ing", "Comparing_File_Lists", "Now_Loading_Res", "File_To_Update",
-                          "Need_download_Res", "Download_Fail", "Download_Res_Fail", "Get_Version_Info",
-                          "CommonTips_C_T_D_11302", "Config_Error", "Download_Pause", "Download_Continue",
-                          "Download_Install", "DownloadPanel_Progress", "Download_Packge_Failed",
-                          "Download_Failed_Left", "Download_Failed_Right"}) {
+  for (const char* key : {"Network_Error",
+                          "Failed_To_Get_Server_List",
+                          "Server_List_Data_Format_Error",
+                          "Title_Tip",
+                          "Retry",
+                          "Resource_File_Update_Failed",
+                          "assetsURL",
+                          "Version_Update",
+                          "Download",
+                          "DownloadPanel_Title",
+                          "Download_Game",
+                          "NotWifi_Tips",
+                          "Cancel",
+                          "Sure",
+                          "Download_Res",
+                          "Check_Local_Res_Ing",
+                          "Comparing_File_Lists",
+                          "Now_Loading_Res",
+                          "File_To_Update",
+                          "Need_download_Res",
+                          "Download_Fail",
+                          "Download_Res_Fail",
+                          "Get_Version_Info",
+                          "CommonTips_C_T_D_11302",
+                          "Config_Error",
+                          "Download_Pause",
+                          "Download_Continue",
+                          "Download_Install",
+                          "DownloadPanel_Progress",
+                          "Download_Packge_Failed",
+                          "Download_Failed_Left",
+                          "Download_Failed_Right"}) {
     EXPECT_TRUE(texts->contains(key)) << key;
   }
 }

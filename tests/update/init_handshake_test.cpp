@@ -5,9 +5,9 @@
 #include "bridge/channel_agent.h"
 #include "dev_server/dev_server.h"
 #include "loader/config.h"
-#include "update/support/flow_fixture.h"
 #include "support/log_capture.h"
 #include "ui/main_comm_tip_data.h"
+#include "update/support/flow_fixture.h"
 
 namespace update_test {
 namespace {
@@ -32,10 +32,11 @@ TEST_F(InitHandshakeTest, QueryGoesToTheChannelAddressOrTheDefaultWithEncodedVal
     std::string expectedStart;
     bool https;
   } cases[] = {
-      {"", "http://cls." + config::domainName + "/and_channel/query.php?plat=and_channel&pkg=1.0.3&asset=1%202%26x&device=",
+      {"",
+       "http://cls." + config::domainName + "/and_channel/query.php?plat=and_channel&pkg=1.0.3&asset=1%202%26x&device=",
        false},
-      {"https://init.example/q.php,example.test", "https://init.example/q.php?plat=and_channel&pkg=1.0.3&asset=1%202%26x&device=",
-       true},
+      {"https://init.example/q.php,example.test",
+       "https://init.example/q.php?plat=and_channel&pkg=1.0.3&asset=1%202%26x&device=", true},
   };
   config::assetsVersion = "1 2&x";
   for (const Case& c : cases) {
@@ -81,13 +82,13 @@ TEST_F(InitHandshakeTest, FailuresOpenARetryDialogWhoseButtonQueriesAgain) {
     const char* title;
     const char* message;
   } cases[] = {
-      {"server error", [](dev_server::DevServer& s) { s.init().Fail("/query.php", {.body = {}, .status = 500}, 1); }, "网络错误",
-       "获取服务器列表失败"},
+      {"server error", [](dev_server::DevServer& s) { s.init().Fail("/query.php", {.body = {}, .status = 500}, 1); },
+       "网络错误", "获取服务器列表失败"},
       {"own message", [](dev_server::DevServer& s) { s.SetInitError("维护中HttpError:"); }, "提示", "维护中"},
       {"not JSON", [](dev_server::DevServer& s) { s.SetInitReply("<html>"); }, "网络错误", "服务器列表格式错误"},
       {"file address",
-       [](dev_server::DevServer& s) { s.SetInitReply(R"({"param_list":{"update_url":"file:///etc/"}})"); },
-       "网络错误", "服务器列表格式错误"},
+       [](dev_server::DevServer& s) { s.SetInitReply(R"({"param_list":{"update_url":"file:///etc/"}})"); }, "网络错误",
+       "服务器列表格式错误"},
       {"null areas", [](dev_server::DevServer& s) { s.SetInitReply(R"({"server_info":null})"); }, "网络错误",
        "服务器列表格式错误"},
       {"null package", [](dev_server::DevServer& s) { s.SetInitReply(R"({"version_info":{"package_info":null}})"); },
@@ -115,7 +116,8 @@ TEST_F(InitHandshakeTest, FailuresOpenARetryDialogWhoseButtonQueriesAgain) {
 
 TEST_F(InitHandshakeTest, AStalledQueryEndsInTheRetryDialog) {
   server_->SetInitReply(kPlainReply);
-  server_->init().Fail("/query.php", {.body = "{", .status = 200, .fault = dev_server::Fault::Stall, .declared = 100}, 1);
+  server_->init().Fail("/query.php", {.body = "{", .status = 200, .fault = dev_server::Fault::Stall, .declared = 100},
+                       1);
   http().Get_Http_InitInfo();
   // The stall rule runs on the player's clock: a minute of it passes in these frames.
   ASSERT_TRUE(RunUntil([this] {

@@ -52,9 +52,13 @@ TEST_F(LocalPhaseTest, ReadsEveryFileInOrderAndCallsBackOnce) {
   ASSERT_TRUE(RunLocalPhase(&calls));
   EXPECT_EQ(calls, 1);
   std::vector<std::string> order;
-  const std::vector<std::string> steps = {"本地资源版本号地址:",  "本地缓存资源信息地址:", "本地资源版本号:",
-                                          "本地Streaming资源版本信息地址:", "本地obb资源版本信息地址:",
-                                          "本地ChannelStreaming资源版本信息地址:", "本地PreLoadConfig资源版本信息地址:",
+  const std::vector<std::string> steps = {"本地资源版本号地址:",
+                                          "本地缓存资源信息地址:",
+                                          "本地资源版本号:",
+                                          "本地Streaming资源版本信息地址:",
+                                          "本地obb资源版本信息地址:",
+                                          "本地ChannelStreaming资源版本信息地址:",
+                                          "本地PreLoadConfig资源版本信息地址:",
                                           "本地资源文件加载完成，回调成功方法！"};
   for (const auto& line : capture.Lines()) {
     for (const std::string& step : steps) {

@@ -2,15 +2,15 @@
 #include "update/manifest_format.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/console_log.h"
-#include "support/log_capture.h"
 #include "platform/record_serializer.h"
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include "support/log_capture.h"
 #include "update/record_path.h"
 
 namespace VardelEngine {
@@ -45,9 +45,8 @@ TEST(ManifestFormatTest, ReadsByNameAndWritesInTheFormatOrder) {
   EXPECT_EQ(quoted->f, 0);
   EXPECT_EQ(quoted->s, 0);
 
-  EXPECT_EQ(WriteManifest(map),
-            R"([{"n":"","m":"bb","p":"ab/hero.assetbundle","a":"hero_alt","f":0,"s":0},)"
-            R"({"n":"","m":"","p":"data/中\"q\".txt","a":"","f":0,"s":0}])");
+  EXPECT_EQ(WriteManifest(map), R"([{"n":"","m":"bb","p":"ab/hero.assetbundle","a":"hero_alt","f":0,"s":0},)"
+                                R"({"n":"","m":"","p":"data/中\"q\".txt","a":"","f":0,"s":0}])");
   // The record serializer writes the same member order.
   UnpackAssetsData record{"hero", "bb", "ab/hero.assetbundle", "", 1, 7};
   EXPECT_EQ(platform::RecordSerializer::ToJson(record),
@@ -79,8 +78,10 @@ TEST(ManifestFormatTest, TextsThatAreNotManifestsAreRefused) {
 // rest of the manifest is kept.
 TEST(ManifestFormatTest, HostilePathsAreSkippedWithAnErrorLine) {
   const std::vector<std::string> hostile = {
-      "", "/etc/passwd", "../x", "a/../../x", "a/..", "..", ".", "./a", "a/./b", "a//b", "a/", "a\\b",
-      "..\\..\\x", "C:x", "c:/windows", "http://evil/x", "a\nb", std::string("a\0b", 3), "a\x7f", "a\tb", "\x1b[31m",
+      "",          "/etc/passwd", "../x",       "a/../../x",     "a/..", "..",
+      ".",         "./a",         "a/./b",      "a//b",          "a/",   "a\\b",
+      "..\\..\\x", "C:x",         "c:/windows", "http://evil/x", "a\nb", std::string("a\0b", 3),
+      "a\x7f",     "a\tb",        "\x1b[31m",
   };
   for (const std::string& p : hostile) {
     SCOPED_TRACE(PrintablePath(p));

@@ -44,7 +44,8 @@ class TypedLoadsTest : public UpdateFixture {
   void UseServer() {
     config::assetsURL = Base();
     VardelEngine::Loader::Instance().SetServerPath(Base(), Base());
-    assets().AddServerUnpackAssetsDic(*VardelEngine::ParseAssetsUpdateFileJson(Read(temp_.path() + "/server/unpackServer.json")));
+    assets().AddServerUnpackAssetsDic(
+        *VardelEngine::ParseAssetsUpdateFileJson(Read(temp_.path() + "/server/unpackServer.json")));
   }
 
   httplib::Server server_;

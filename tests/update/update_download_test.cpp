@@ -25,13 +25,12 @@ class UpdateDownloadTest : public FlowFixture {
     Content("ab/c.bin", kC);
     Content("unpackServer.json", R"([{"n":"a","m":")" + aMd5 + R"(","p":"ab/a.bin","a":"","f":1,"s":)" + aSize +
                                      R"(},{"n":"b","m":"bb","p":"ab/b.bin","a":"","f":0,"s":1},)"
-                                     R"({"n":"c","m":")" + FileHelper::GetMD5HashHex(kC) +
-                                     R"(","p":"ab/c.bin","a":"","f":1,"s":12}])");
+                                     R"({"n":"c","m":")" +
+                                     FileHelper::GetMD5HashHex(kC) + R"(","p":"ab/c.bin","a":"","f":1,"s":12}])");
     VardelEngine::UnpackAssetsData cached{"c", FileHelper::GetMD5HashHex(kC), "ab/c.bin", "", 1, 12};
     assets().LocalUnpackAssetsDataDic.Set(cached);
-    server_->SetInitReply(
-        R"({"param_list":{"update_url":"${CONTENT_URL}","update_url2":"${CONTENT_URL2}",)"
-        R"("switch_list":{"update_assets":true}},"version_info":{"assets_info":{"version":"2"}}})");
+    server_->SetInitReply(R"({"param_list":{"update_url":"${CONTENT_URL}","update_url2":"${CONTENT_URL2}",)"
+                          R"("switch_list":{"update_assets":true}},"version_info":{"assets_info":{"version":"2"}}})");
   }
   void Publish() { Publish(std::to_string(std::string(kA).size()), FileHelper::GetMD5HashHex(kA)); }
   std::string CacheFile(const std::string& p) const { return data_ + "cache/" + p; }
@@ -122,7 +121,8 @@ TEST_F(UpdateDownloadTest, WithContentUpdatesOffTheListIsComparedOnceAndTheUpdat
 
 TEST_F(UpdateDownloadTest, WithoutSwitchesTheStoredVersionStaysTheOneTheDeviceHolds) {
   config::assetsVersion = "1";
-  server_->SetInitReply(R"({"param_list":{"update_url":"${CONTENT_URL}"},"version_info":{"assets_info":{"version":"9"}}})");
+  server_->SetInitReply(
+      R"({"param_list":{"update_url":"${CONTENT_URL}"},"version_info":{"assets_info":{"version":"9"}}})");
   http().phpAssetsVersion = "stale";
   ASSERT_TRUE(Handshake([this] { return finishes_ == 1; }));
   EXPECT_EQ(config::assetsVersion, "1");

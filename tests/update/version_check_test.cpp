@@ -20,8 +20,8 @@ TEST(VersionCompareTest, DottedPartsCompareAsNumbers) {
     const char* server;
     bool newer;
   } cases[] = {
-      {"1.0.3", "1.0.3", false}, {"1.0.3", "1.0.4", true},  {"1.0.3", "1.0", false},  {"1.0.9", "1.1.0", true},
-      {"1.0.10", "1.1.0", true}, {"1.1.0", "1.0.10", false}, {"", "1.0.1", true},      {"1.0.3", "x", false},
+      {"1.0.3", "1.0.3", false}, {"1.0.3", "1.0.4", true},   {"1.0.3", "1.0", false}, {"1.0.9", "1.1.0", true},
+      {"1.0.10", "1.1.0", true}, {"1.1.0", "1.0.10", false}, {"", "1.0.1", true},     {"1.0.3", "x", false},
       {"103", "104", true},      {"1.0.3", "", false},       {"1.0", "1.0.0", false},
   };
   for (const Case& c : cases) {

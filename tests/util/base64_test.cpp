@@ -9,7 +9,12 @@ using VardelEngine::Base64;
 TEST(Base64Test, EncodesAndDecodesTexts) {
   const struct {
     std::string text, base64;
-  } cases[] = {{"", ""}, {"h", "aA=="}, {"hi", "aGk="}, {"hi!", "aGkh"}, {"\xE4\xB8\xAD", "5Lit"}, {"\xff\xfe?", "77+977+9Pw=="}};
+  } cases[] = {{"", ""},
+               {"h", "aA=="},
+               {"hi", "aGk="},
+               {"hi!", "aGkh"},
+               {"\xE4\xB8\xAD", "5Lit"},
+               {"\xff\xfe?", "77+977+9Pw=="}};
   for (const auto& c : cases) {
     EXPECT_EQ(Base64::EncodeBase64(c.text, false), c.base64) << c.text;
   }

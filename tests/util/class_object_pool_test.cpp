@@ -13,10 +13,12 @@ struct Item {
 
 TEST(ClassObjectPoolTest, HooksRunOnCreateAndOnTake) {
   int initCalls = 0;
-  VardelEngine::ClassObjectPool<Item> pool(4, [](Item& i) { ++i.resets; }, [&](Item& i) {
-    ++i.inits;
-    ++initCalls;
-  });
+  VardelEngine::ClassObjectPool<Item> pool(
+      4, [](Item& i) { ++i.resets; },
+      [&](Item& i) {
+        ++i.inits;
+        ++initCalls;
+      });
   auto first = pool.New();
   EXPECT_EQ(first->inits, 1);
   EXPECT_EQ(first->resets, 0);

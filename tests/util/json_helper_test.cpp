@@ -77,9 +77,8 @@ TEST(ClientConfigDataTest, NestedTablesRoundTripInOrder) {
   table.Add("1000", {});
   config.data.Add("hero", table);
   const std::string text = platform::RecordSerializer::ToJson(config);
-  EXPECT_EQ(text,
-            R"({"data":{"keys":["hero"],"values":[{"keys":["1001","1000"],"values":[{"keys":["hp","name"],)"
-            R"("values":["100","剑"]},{"keys":[],"values":[]}]}]}})");
+  EXPECT_EQ(text, R"({"data":{"keys":["hero"],"values":[{"keys":["1001","1000"],"values":[{"keys":["hp","name"],)"
+                  R"("values":["100","剑"]},{"keys":[],"values":[]}]}]}})");
   const auto back = platform::RecordSerializer::FromJson<VardelEngine::ClientConfigData>(text);
   const auto* hero = back.data.TryGetValue("hero");
   ASSERT_NE(hero, nullptr);
@@ -89,9 +88,9 @@ TEST(ClientConfigDataTest, NestedTablesRoundTripInOrder) {
   VardelEngine::DetailDBDictSerializableDictionary numbered;
   numbered.Add(3, "c");
   numbered.Add(-1, "m");
-  const auto numberedBack =
-      platform::RecordSerializer::FromJson<VardelEngine::JsonHelper::Wrapper<VardelEngine::DetailDBDictSerializableDictionary>>(
-          JsonHelper::ToJson(std::vector{numbered}));
+  const auto numberedBack = platform::RecordSerializer::FromJson<
+      VardelEngine::JsonHelper::Wrapper<VardelEngine::DetailDBDictSerializableDictionary>>(
+      JsonHelper::ToJson(std::vector{numbered}));
   ASSERT_EQ(numberedBack.Items.size(), 1u);
   EXPECT_EQ(*numberedBack.Items[0].TryGetValue(-1), "m");
   // Uneven or repeated keys: extra entries are dropped, the first value of a key wins.

@@ -33,11 +33,11 @@ TEST(MainStringHelperTest, WidthsCountSixteenBitUnits) {
     int width;
   } cases[] = {
       {kZhongWen + "ab", 6},
-      {"\xE3\x80\x81", 2},          // U+3001
-      {"\xEF\xBC\x8C", 1},          // full-width comma U+FF0C
-      {"\xF0\x9F\x98\x80", 2},      // one emoji: two surrogate units
+      {"\xE3\x80\x81", 2},      // U+3001
+      {"\xEF\xBC\x8C", 1},      // full-width comma U+FF0C
+      {"\xF0\x9F\x98\x80", 2},  // one emoji: two surrogate units
       {"", 0},
-      {"\xFF", 1},                  // an invalid byte is one replacement unit
+      {"\xFF", 1},  // an invalid byte is one replacement unit
   };
   for (const auto& c : cases) EXPECT_EQ(MainStringHelper::GetCharNum(c.text), c.width) << c.text;
   EXPECT_EQ(MainStringHelper::SubCNstring(kZhongWen, 3), "\xE4\xB8\xAD");
@@ -91,8 +91,9 @@ TEST(StringExpandTest, ParsesWithDefaultsRegardlessOfLocale) {
   const struct {
     const char* text;
     int expected;
-  } ints[] = {{"12a", 5}, {" 42 ", 42}, {"+7", 7}, {"-2147483648", -2147483647 - 1}, {"2147483648", 5},
-              {"", 5},    {"1.0", 5},   {"- 1", 5}, {"\t9\n", 9}, {"0x10", 5}};
+  } ints[] = {{"12a", 5},        {" 42 ", 42}, {"+7", 7},  {"-2147483648", -2147483647 - 1},
+              {"2147483648", 5}, {"", 5},      {"1.0", 5}, {"- 1", 5},
+              {"\t9\n", 9},      {"0x10", 5}};
   for (const auto& c : ints) EXPECT_EQ(Vok::StringExpand::VokToInt(c.text, 5), c.expected) << c.text;
   EXPECT_EQ(Vok::StringExpand::VokToUInt("-1", 3), 3u);
   EXPECT_EQ(Vok::StringExpand::VokToUInt("4294967295", 3), 4294967295u);
@@ -101,8 +102,8 @@ TEST(StringExpandTest, ParsesWithDefaultsRegardlessOfLocale) {
   const struct {
     const char* text;
     double expected;
-  } doubles[] = {{"1.5", 1.5}, {" -2.5e3 ", -2500}, {"1,234.5", 1234.5}, {".5", 0.5}, {"5.", 5},
-                 {"1,5", 15},  {"abc", -1},         {"1e", -1},          {"", -1},   {"1.2.3", -1},
+  } doubles[] = {{"1.5", 1.5}, {" -2.5e3 ", -2500}, {"1,234.5", 1234.5}, {".5", 0.5},  {"5.", 5},
+                 {"1,5", 15},  {"abc", -1},         {"1e", -1},          {"", -1},     {"1.2.3", -1},
                  {",5", -1},   {"1e999", -1},       {"inf", -1},         {"1e-999", 0}};
   for (const auto& c : doubles) EXPECT_EQ(Vok::StringExpand::VokToDouble(c.text, -1), c.expected) << c.text;
   EXPECT_EQ(Vok::StringExpand::VokToFloat("3.4e39", 2), 2.0f);

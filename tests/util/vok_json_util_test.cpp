@@ -31,8 +31,8 @@ TEST_F(VokJsonUtilTest, NodeGettersGiveTextFormsAndDefaults) {
     std::string text;
     int asInt;  // GetInt with default 7... use -1 as the default
   } cases[] = {
-      {"s", "42", 42},          {"word", "abc", -1},   {"n", "7", 7},   {"big", "9007199254740993", -1},
-      {"f", "1.5", -1},         {"neg", "-3", -3},     {"b", "True", -1}, {"nul", "", -1},
+      {"s", "42", 42},           {"word", "abc", -1},  {"n", "7", 7},       {"big", "9007199254740993", -1},
+      {"f", "1.5", -1},          {"neg", "-3", -3},    {"b", "True", -1},   {"nul", "", -1},
       {"obj", R"({"k":1})", -1}, {"arr", "[1,2]", -1}, {"missing", "", -1}, {"zh", "\xE4\xB8\xAD", -1},
   };
   for (const auto& c : cases) {

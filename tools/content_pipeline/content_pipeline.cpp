@@ -10,11 +10,11 @@
 #include <map>
 #include <utility>
 
-#include "loader/build_settings.h"
 #include "bundle/bundle_manifest.h"
 #include "bundle/bundle_writer.h"
 #include "content_crypt/content_crypt.h"
 #include "content_pipeline/module_signing.h"
+#include "loader/build_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/record_serializer.h"
 #include "util/file_helper.h"

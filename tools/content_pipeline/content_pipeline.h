@@ -11,8 +11,8 @@
 // Input: every file under its logical path (the path below the folder). A
 // folder holding "bundle.manifest" is built into the bundle <folder>.assetbundle
 // (tools/bundle); bundles (".assetbundle") are scrambled and module images
-// (".dll", and the boot's "...gamell.assetbundle" images) XXTEA-encrypted (tools/content_crypt) and, with a signing key,
-// signed into "<path>.sig" (module_signing.h); other files are copied.
+// (".dll", and the boot's "...gamell.assetbundle" images) XXTEA-encrypted (tools/content_crypt) and, with a signing
+// key, signed into "<path>.sig" (module_signing.h); other files are copied.
 //
 // Server tree (below "and/" for an intranet build, whose content addresses
 // carry that folder): each file under its logical path, the update list

@@ -327,18 +327,19 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
     case Fault::Stall:
       res.set_content_provider(answer.declared, type,
                                [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset < body->size()) return sink.write(body->data() + offset, body->size() - offset);
+                                 if (offset < body->size())
+                                   return sink.write(body->data() + offset, body->size() - offset);
                                  WaitUnlessStopping(kHoldBound);
                                  return false;
                                });
       return;
     case Fault::Trickle:
-      res.set_content_provider(body->size(), type,
-                               [this, body, interval = answer.interval](std::size_t offset, std::size_t,
-                                                                        httplib::DataSink& sink) {
-                                 if (offset > 0 && WaitUnlessStopping(interval)) return false;
-                                 return sink.write(body->data() + offset, 1);
-                               });
+      res.set_content_provider(
+          body->size(), type,
+          [this, body, interval = answer.interval](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset > 0 && WaitUnlessStopping(interval)) return false;
+            return sink.write(body->data() + offset, 1);
+          });
       return;
   }
 }

@@ -44,7 +44,7 @@ struct Answer {
   std::string body;
   int status = 200;
   Fault fault = Fault::None;
-  std::size_t declared = 0;  // Short, Reset, Stall: the Content-Length announced
+  std::size_t declared = 0;                 // Short, Reset, Stall: the Content-Length announced
   std::chrono::milliseconds interval{100};  // Trickle
 };
 

@@ -45,10 +45,10 @@ bool ParseFault(const std::string& text, FaultArg* out) {
   const std::string& kind = parts[2];
   using dev_server::Fault;
   static const std::pair<const char*, Fault> kKinds[] = {{"short", Fault::Short},
-                                                           {"reset", Fault::Reset},
-                                                           {"stall", Fault::Stall},
-                                                           {"trickle", Fault::Trickle},
-                                                           {"ignore-range", Fault::IgnoreRange}};
+                                                         {"reset", Fault::Reset},
+                                                         {"stall", Fault::Stall},
+                                                         {"trickle", Fault::Trickle},
+                                                         {"ignore-range", Fault::IgnoreRange}};
   bool known = false;
   for (const auto& [name, fault] : kKinds) {
     if (kind == name) out->answer.fault = fault, known = true;

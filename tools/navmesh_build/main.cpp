@@ -15,9 +15,10 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: navmesh_build [--cell-size M] [--cell-height M] [--agent-radius M] [--agent-height M]\n"
-               "                     [--agent-climb M] [--max-slope DEG] [--tile-size CELLS] input.obj output.navmap\n");
+  std::fprintf(
+      stderr,
+      "usage: navmesh_build [--cell-size M] [--cell-height M] [--agent-radius M] [--agent-height M]\n"
+      "                     [--agent-climb M] [--max-slope DEG] [--tile-size CELLS] input.obj output.navmap\n");
   return 2;
 }
 
@@ -37,9 +38,9 @@ int main(int argc, char** argv) {
     float* value;
   };
   const FloatOption floats[] = {
-      {"--cell-size", &settings.cellSize},     {"--cell-height", &settings.cellHeight},
+      {"--cell-size", &settings.cellSize},       {"--cell-height", &settings.cellHeight},
       {"--agent-radius", &settings.agentRadius}, {"--agent-height", &settings.agentHeight},
-      {"--agent-climb", &settings.agentClimb}, {"--max-slope", &settings.maxSlope},
+      {"--agent-climb", &settings.agentClimb},   {"--max-slope", &settings.maxSlope},
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

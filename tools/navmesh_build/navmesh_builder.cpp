@@ -20,24 +20,23 @@ struct Freer {
   void operator()(T* p) const { Free(p); }
 };
 using Heightfield = std::unique_ptr<rcHeightfield, Freer<rcHeightfield, rcFreeHeightField>>;
-using CompactHeightfield =
-    std::unique_ptr<rcCompactHeightfield, Freer<rcCompactHeightfield, rcFreeCompactHeightfield>>;
+using CompactHeightfield = std::unique_ptr<rcCompactHeightfield, Freer<rcCompactHeightfield, rcFreeCompactHeightfield>>;
 using ContourSet = std::unique_ptr<rcContourSet, Freer<rcContourSet, rcFreeContourSet>>;
 using PolyMesh = std::unique_ptr<rcPolyMesh, Freer<rcPolyMesh, rcFreePolyMesh>>;
 using PolyMeshDetail = std::unique_ptr<rcPolyMeshDetail, Freer<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
 
 bool ValidSettings(const BuildSettings& s) {
   const auto positive = [](float v) { return std::isfinite(v) && v > 0; };
-  return positive(s.cellSize) && positive(s.cellHeight) && positive(s.agentHeight) &&
-         std::isfinite(s.agentRadius) && s.agentRadius >= 0 && std::isfinite(s.agentClimb) &&
-         s.agentClimb >= 0 && std::isfinite(s.maxSlope) && s.maxSlope >= 0 && s.maxSlope < 90 &&
-         s.tileSize >= 8 && s.tileSize <= 4096 && static_cast<float>(s.tileSize) * s.cellSize >= navmesh::kMinTileSide;
+  return positive(s.cellSize) && positive(s.cellHeight) && positive(s.agentHeight) && std::isfinite(s.agentRadius) &&
+         s.agentRadius >= 0 && std::isfinite(s.agentClimb) && s.agentClimb >= 0 && std::isfinite(s.maxSlope) &&
+         s.maxSlope >= 0 && s.maxSlope < 90 && s.tileSize >= 8 && s.tileSize <= 4096 &&
+         static_cast<float>(s.tileSize) * s.cellSize >= navmesh::kMinTileSide;
 }
 
 // One tile's Recast pipeline. An empty tile gives true with no data.
-bool BuildTile(rcContext* ctx, const TriangleMesh& mesh, const std::vector<unsigned char>& areas,
-               const rcConfig& base, int tx, int ty, const float* tileMin, const float* tileMax,
-               std::vector<std::uint8_t>* tile, std::string* error) {
+bool BuildTile(rcContext* ctx, const TriangleMesh& mesh, const std::vector<unsigned char>& areas, const rcConfig& base,
+               int tx, int ty, const float* tileMin, const float* tileMax, std::vector<std::uint8_t>* tile,
+               std::string* error) {
   rcConfig cfg = base;
   rcVcopy(cfg.bmin, tileMin);
   rcVcopy(cfg.bmax, tileMax);
@@ -171,8 +170,8 @@ bool BuildNavMap(const TriangleMesh& mesh, const BuildSettings& settings, NavMap
 
   rcContext ctx(false);
   std::vector<unsigned char> areas(static_cast<std::size_t>(mesh.TriangleCount()), 0);
-  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, mesh.vertices.data(), mesh.VertexCount(),
-                          mesh.triangles.data(), mesh.TriangleCount(), areas.data());
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, mesh.vertices.data(), mesh.VertexCount(), mesh.triangles.data(),
+                          mesh.TriangleCount(), areas.data());
 
   data->tiles.clear();
   for (int ty = 0; ty < tilesY; ++ty) {
@@ -184,7 +183,8 @@ bool BuildNavMap(const TriangleMesh& mesh, const BuildSettings& settings, NavMap
       if (tile.empty()) continue;
       const auto* header = reinterpret_cast<const dtMeshHeader*>(tile.data());
       if (header->polyCount > (1 << polyBits)) {
-        *error = "tile " + std::to_string(tx) + "," + std::to_string(ty) + " has too many polygons; lower the tile size";
+        *error =
+            "tile " + std::to_string(tx) + "," + std::to_string(ty) + " has too many polygons; lower the tile size";
         return false;
       }
       data->tiles.push_back(std::move(tile));

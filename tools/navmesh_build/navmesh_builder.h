@@ -20,13 +20,13 @@
 namespace navmesh_build {
 
 struct BuildSettings {
-  float cellSize = 0.2f;     // metres across a voxel
-  float cellHeight = 0.1f;   // metres up a voxel
+  float cellSize = 0.2f;    // metres across a voxel
+  float cellHeight = 0.1f;  // metres up a voxel
   float agentRadius = 0.4f;
   float agentHeight = 1.8f;
-  float agentClimb = 0.4f;   // highest step the agent takes
-  float maxSlope = 45.0f;    // degrees
-  int tileSize = 128;        // cells along a tile's side
+  float agentClimb = 0.4f;  // highest step the agent takes
+  float maxSlope = 45.0f;   // degrees
+  int tileSize = 128;       // cells along a tile's side
 };
 
 struct NavMapData {
@@ -36,8 +36,7 @@ struct NavMapData {
 
 // False with a reason in error for bad settings, an empty mesh, a mesh that
 // gives no walkable surface, or a tile with more polygons than fit a reference.
-bool BuildNavMap(const TriangleMesh& mesh, const BuildSettings& settings, NavMapData* data,
-                 std::string* error);
+bool BuildNavMap(const TriangleMesh& mesh, const BuildSettings& settings, NavMapData* data, std::string* error);
 
 // Reads the OBJ at objPath, builds it and writes the map file to mapPath.
 bool BuildNavMapFile(const std::string& objPath, const std::string& mapPath, const BuildSettings& settings,

@@ -155,8 +155,10 @@ void PackageServer::Serve(int fd) {
     std::lock_guard lock(mutex_);
     mode = mode_;
     faultAfter = faultAfter_;
-    if (isHead) ++heads_;
-    else ranges_.push_back(Header(head, "Range"));
+    if (isHead)
+      ++heads_;
+    else
+      ranges_.push_back(Header(head, "Range"));
   }
   if (mode == Mode::NotFound) {
     SendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
@@ -164,8 +166,10 @@ void PackageServer::Serve(int fd) {
   }
   if (isHead) {
     std::string reply = "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\nConnection: close\r\n";
-    if (mode == Mode::ZeroLength) reply += "Content-Length: 0\r\n";
-    else if (mode != Mode::NoLength) reply += "Content-Length: " + std::to_string(size) + "\r\n";
+    if (mode == Mode::ZeroLength)
+      reply += "Content-Length: 0\r\n";
+    else if (mode != Mode::NoLength)
+      reply += "Content-Length: " + std::to_string(size) + "\r\n";
     SendAll(fd, reply + "\r\n");
     return;
   }
@@ -178,7 +182,7 @@ void PackageServer::Serve(int fd) {
   }
   const std::uint64_t count = size - from;
   std::string reply = from > 0 || (!range.empty() && mode != Mode::IgnoreRange) ? "HTTP/1.1 206 Partial Content\r\n"
-                                                                               : "HTTP/1.1 200 OK\r\n";
+                                                                                : "HTTP/1.1 200 OK\r\n";
   if (reply.find("206") != std::string::npos) {
     reply += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(size ? size - 1 : 0) + "/" +
              std::to_string(size) + "\r\n";

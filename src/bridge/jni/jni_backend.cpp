@@ -183,10 +183,14 @@ JavaValue FromBoxed(JNIEnv* env, jobject value) {
   if (!value) return std::monostate{};
   if (env->IsInstanceOf(value, known->string)) return ToUtf8(env, static_cast<jstring>(value));
   if (env->IsInstanceOf(value, known->boolean)) return env->CallBooleanMethod(value, known->booleanValue) == JNI_TRUE;
-  if (env->IsInstanceOf(value, known->integer)) return static_cast<std::int32_t>(env->CallIntMethod(value, known->intValue));
-  if (env->IsInstanceOf(value, known->longBox)) return static_cast<std::int64_t>(env->CallLongMethod(value, known->longValue));
-  if (env->IsInstanceOf(value, known->floatBox)) return static_cast<float>(env->CallFloatMethod(value, known->floatValue));
-  if (env->IsInstanceOf(value, known->doubleBox)) return static_cast<double>(env->CallDoubleMethod(value, known->doubleValue));
+  if (env->IsInstanceOf(value, known->integer))
+    return static_cast<std::int32_t>(env->CallIntMethod(value, known->intValue));
+  if (env->IsInstanceOf(value, known->longBox))
+    return static_cast<std::int64_t>(env->CallLongMethod(value, known->longValue));
+  if (env->IsInstanceOf(value, known->floatBox))
+    return static_cast<float>(env->CallFloatMethod(value, known->floatValue));
+  if (env->IsInstanceOf(value, known->doubleBox))
+    return static_cast<double>(env->CallDoubleMethod(value, known->doubleValue));
   return std::shared_ptr<platform::JavaRef>(WrapObject(env, value));
 }
 
@@ -268,14 +272,28 @@ void LoadKnown(JNIEnv* env) {
 // Appends the JNI descriptor of the argument's type.
 void AppendDescriptor(std::string& out, const JavaValue& value) {
   switch (platform::JavaTypeOf(value)) {
-    case JavaType::Boolean: out += 'Z'; return;
-    case JavaType::Int: out += 'I'; return;
-    case JavaType::Long: out += 'J'; return;
-    case JavaType::Float: out += 'F'; return;
-    case JavaType::Double: out += 'D'; return;
-    case JavaType::String: out += "Ljava/lang/String;"; return;
-    case JavaType::Void: throw JavaException("a null argument has no Java type");
-    case JavaType::Object: break;
+    case JavaType::Boolean:
+      out += 'Z';
+      return;
+    case JavaType::Int:
+      out += 'I';
+      return;
+    case JavaType::Long:
+      out += 'J';
+      return;
+    case JavaType::Float:
+      out += 'F';
+      return;
+    case JavaType::Double:
+      out += 'D';
+      return;
+    case JavaType::String:
+      out += "Ljava/lang/String;";
+      return;
+    case JavaType::Void:
+      throw JavaException("a null argument has no Java type");
+    case JavaType::Object:
+      break;
   }
   std::string name;
   if (const auto* proxy = std::get_if<std::shared_ptr<JavaProxy>>(&value)) {
@@ -328,14 +346,22 @@ jvalue ToJvalue(JNIEnv* env, const JavaValue& value) {
 
 bool ResultFits(const std::string& descriptor, JavaType wanted) {
   switch (wanted) {
-    case JavaType::Void: return true;
-    case JavaType::Boolean: return descriptor == "Z";
-    case JavaType::Int: return descriptor == "I";
-    case JavaType::Long: return descriptor == "J";
-    case JavaType::Float: return descriptor == "F";
-    case JavaType::Double: return descriptor == "D";
-    case JavaType::String: return descriptor == "Ljava/lang/String;";
-    case JavaType::Object: return (descriptor[0] == 'L' || descriptor[0] == '[') && descriptor != "Ljava/lang/String;";
+    case JavaType::Void:
+      return true;
+    case JavaType::Boolean:
+      return descriptor == "Z";
+    case JavaType::Int:
+      return descriptor == "I";
+    case JavaType::Long:
+      return descriptor == "J";
+    case JavaType::Float:
+      return descriptor == "F";
+    case JavaType::Double:
+      return descriptor == "D";
+    case JavaType::String:
+      return descriptor == "Ljava/lang/String;";
+    case JavaType::Object:
+      return (descriptor[0] == 'L' || descriptor[0] == '[') && descriptor != "Ljava/lang/String;";
   }
   return false;
 }
@@ -362,8 +388,8 @@ struct JniBackend::State {
     const std::string parameters = key.substr(parametersAt);
     jstring name = NewJavaString(env, method);
     jstring params = NewJavaString(env, parameters);
-    auto signature = static_cast<jstring>(env->CallStaticObjectMethod(known->nativeBridge, known->signature, type,
-                                                                      name, params, isStatic ? JNI_TRUE : JNI_FALSE));
+    auto signature = static_cast<jstring>(env->CallStaticObjectMethod(known->nativeBridge, known->signature, type, name,
+                                                                      params, isStatic ? JNI_TRUE : JNI_FALSE));
     ThrowIfPending(env, className, method);
     const std::string text = ToUtf8(env, signature);
     jmethodID id = isStatic ? env->GetStaticMethodID(type, method.c_str(), text.c_str())
@@ -422,8 +448,8 @@ struct JniBackend::State {
         break;
       case 'L':
       case '[': {
-        jobject object = isStatic ? env->CallStaticObjectMethodA(type, info.id, a)
-                                  : env->CallObjectMethodA(target, info.id, a);
+        jobject object =
+            isStatic ? env->CallStaticObjectMethodA(type, info.id, a) : env->CallObjectMethodA(target, info.id, a);
         ThrowIfPending(env, className, method);
         if (!object) break;
         if (info.result == "Ljava/lang/String;") {

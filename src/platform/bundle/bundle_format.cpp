@@ -10,12 +10,18 @@ namespace platform {
 
 const char* AssetKindName(AssetKind kind) {
   switch (kind) {
-    case AssetKind::Template: return "template";
-    case AssetKind::Texture: return "texture";
-    case AssetKind::Text: return "text";
-    case AssetKind::Bytes: return "bytes";
-    case AssetKind::AudioClip: return "audio";
-    case AssetKind::Data: return "data";
+    case AssetKind::Template:
+      return "template";
+    case AssetKind::Texture:
+      return "texture";
+    case AssetKind::Text:
+      return "text";
+    case AssetKind::Bytes:
+      return "bytes";
+    case AssetKind::AudioClip:
+      return "audio";
+    case AssetKind::Data:
+      return "data";
   }
   return "unknown";
 }

@@ -31,7 +31,9 @@ void RestoreAndRaise(int signal) {
   std::raise(signal);
 }
 
-bool IsBarRow(const std::string& row) { return row.find("█") != std::string::npos || row.find("░") != std::string::npos; }
+bool IsBarRow(const std::string& row) {
+  return row.find("█") != std::string::npos || row.find("░") != std::string::npos;
+}
 
 }  // namespace
 

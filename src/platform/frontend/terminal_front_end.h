@@ -78,7 +78,7 @@ class TerminalFrontEnd final : public FrameSystem {
   bool rawMode_ = false;
   termios savedTermios_{};
   TextGrid grid_{80, 24};
-  std::string shown_;                  // full screen: the text last drawn
+  std::string shown_;                   // full screen: the text last drawn
   std::vector<std::string> shownRows_;  // line mode: the rows last seen
 };
 

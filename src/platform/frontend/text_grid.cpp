@@ -20,12 +20,15 @@ std::size_t SequenceLength(unsigned char lead) {
 char32_t Decode(std::string_view glyph) {
   const auto* b = reinterpret_cast<const unsigned char*>(glyph.data());
   switch (glyph.size()) {
-    case 2: return (char32_t(b[0] & 0x1F) << 6) | (b[1] & 0x3F);
-    case 3: return (char32_t(b[0] & 0x0F) << 12) | (char32_t(b[1] & 0x3F) << 6) | (b[2] & 0x3F);
+    case 2:
+      return (char32_t(b[0] & 0x1F) << 6) | (b[1] & 0x3F);
+    case 3:
+      return (char32_t(b[0] & 0x0F) << 12) | (char32_t(b[1] & 0x3F) << 6) | (b[2] & 0x3F);
     case 4:
       return (char32_t(b[0] & 0x07) << 18) | (char32_t(b[1] & 0x3F) << 12) | (char32_t(b[2] & 0x3F) << 6) |
              (b[3] & 0x3F);
-    default: return b[0];
+    default:
+      return b[0];
   }
 }
 
@@ -109,9 +112,12 @@ void TextGrid::Box(int left, int top, int right, int bottom) {
       const bool h = r == top || r == bottom;
       const bool v = c == left || c == right;
       const char* glyph = " ";
-      if (h && v) glyph = r == top ? (c == left ? "┌" : "┐") : (c == left ? "└" : "┘");
-      else if (h) glyph = "─";
-      else if (v) glyph = "│";
+      if (h && v)
+        glyph = r == top ? (c == left ? "┌" : "┐") : (c == left ? "└" : "┘");
+      else if (h)
+        glyph = "─";
+      else if (v)
+        glyph = "│";
       Put(c, r, glyph, 1);
     }
   }

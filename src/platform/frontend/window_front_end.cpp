@@ -299,8 +299,12 @@ void WindowFrontEnd::Render(const DrawList& list) {
   }
   for (const DrawItem& item : list.items) {
     switch (item.kind) {
-      case DrawItem::Kind::Box: DrawBox(item); break;
-      case DrawItem::Kind::Picture: DrawPicture(item); break;
+      case DrawItem::Kind::Box:
+        DrawBox(item);
+        break;
+      case DrawItem::Kind::Picture:
+        DrawPicture(item);
+        break;
       case DrawItem::Kind::Label:
         if (item.text) DrawLabel(item);
         break;

@@ -8,14 +8,21 @@ namespace {
 
 JavaValue DefaultResult(JavaType result, const std::string& className) {
   switch (result) {
-    case JavaType::Boolean: return false;
-    case JavaType::Int: return std::int32_t{0};
-    case JavaType::Long: return std::int64_t{0};
-    case JavaType::Float: return 0.0f;
-    case JavaType::Double: return 0.0;
-    case JavaType::Object: return std::make_shared<JavaRef>(className);
+    case JavaType::Boolean:
+      return false;
+    case JavaType::Int:
+      return std::int32_t{0};
+    case JavaType::Long:
+      return std::int64_t{0};
+    case JavaType::Float:
+      return 0.0f;
+    case JavaType::Double:
+      return 0.0;
+    case JavaType::Object:
+      return std::make_shared<JavaRef>(className);
     case JavaType::Void:
-    case JavaType::String: return std::monostate{};
+    case JavaType::String:
+      return std::monostate{};
   }
   return std::monostate{};
 }

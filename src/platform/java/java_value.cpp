@@ -8,29 +8,45 @@ namespace platform {
 
 const char* JavaTypeName(JavaType type) {
   switch (type) {
-    case JavaType::Void: return "void";
-    case JavaType::Boolean: return "boolean";
-    case JavaType::Int: return "int";
-    case JavaType::Long: return "long";
-    case JavaType::Float: return "float";
-    case JavaType::Double: return "double";
-    case JavaType::String: return "String";
-    case JavaType::Object: return "object";
+    case JavaType::Void:
+      return "void";
+    case JavaType::Boolean:
+      return "boolean";
+    case JavaType::Int:
+      return "int";
+    case JavaType::Long:
+      return "long";
+    case JavaType::Float:
+      return "float";
+    case JavaType::Double:
+      return "double";
+    case JavaType::String:
+      return "String";
+    case JavaType::Object:
+      return "object";
   }
   return "?";
 }
 
 JavaType JavaTypeOf(const JavaValue& value) {
   switch (value.index()) {
-    case 1: return JavaType::Boolean;
-    case 2: return JavaType::Int;
-    case 3: return JavaType::Long;
-    case 4: return JavaType::Float;
-    case 5: return JavaType::Double;
-    case 6: return JavaType::String;
+    case 1:
+      return JavaType::Boolean;
+    case 2:
+      return JavaType::Int;
+    case 3:
+      return JavaType::Long;
+    case 4:
+      return JavaType::Float;
+    case 5:
+      return JavaType::Double;
+    case 6:
+      return JavaType::String;
     case 7:
-    case 8: return JavaType::Object;
-    default: return JavaType::Void;
+    case 8:
+      return JavaType::Object;
+    default:
+      return JavaType::Void;
   }
 }
 
@@ -50,9 +66,7 @@ std::string Format(const JavaValue& value, TextOf textOf) {
     std::string operator()(const std::shared_ptr<JavaProxy>& v) const {
       return v ? "proxy:" + v->interfaceName() : "null";
     }
-    std::string operator()(const std::shared_ptr<JavaRef>& v) const {
-      return v ? "object:" + v->className() : "null";
-    }
+    std::string operator()(const std::shared_ptr<JavaRef>& v) const { return v ? "object:" + v->className() : "null"; }
   };
   return std::visit(Visitor{textOf}, value);
 }

@@ -36,8 +36,9 @@ std::string CheckSharedObjectImage(std::span<const std::uint8_t> image) {
       !Within(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr), image.size())) {
     return "program headers outside the image";
   }
-  if (header.e_shnum != 0 && (header.e_shentsize != sizeof(Elf64_Shdr) ||
-                              !Within(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr), image.size()))) {
+  if (header.e_shnum != 0 &&
+      (header.e_shentsize != sizeof(Elf64_Shdr) ||
+       !Within(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr), image.size()))) {
     return "section headers outside the image";
   }
   bool loadable = false;

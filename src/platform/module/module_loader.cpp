@@ -1,8 +1,5 @@
 #include "platform/module/module_loader.h"
 
-#include "platform/module/elf_check.h"
-#include "platform/module/metadata_registry.h"
-
 #include <dlfcn.h>
 #include <fmt/format.h>
 #include <sys/mman.h>
@@ -10,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/module/elf_check.h"
+#include "platform/module/metadata_registry.h"
 
 namespace platform {
 namespace {

@@ -54,9 +54,12 @@ void Tween::Kill(bool complete) {
 
 float Tween::Evaluate(float t) const {
   switch (ease_) {
-    case Ease::Linear: return t;
-    case Ease::OutQuad: return t * (2 - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+    case Ease::Linear:
+      return t;
+    case Ease::OutQuad:
+      return t * (2 - t);
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
   }
   return t;
 }

@@ -88,7 +88,8 @@ TEST_F(JniBridgeTest, AnswersAndNullsComeBackAsTexts) {
   const JavaClass probe("com.zad.testing.Probe");
   EXPECT_EQ(probe.CallStatic<std::string>("nothing"), "");
   EXPECT_FALSE(probe.CallStatic<platform::JavaObject>("noObject"));
-  EXPECT_EQ(probe.CallStatic<std::int64_t>("sum", 1, std::int64_t{1} << 40, 2.5f, 3.5, true), (std::int64_t{1} << 40) + 6);
+  EXPECT_EQ(probe.CallStatic<std::int64_t>("sum", 1, std::int64_t{1} << 40, 2.5f, 3.5, true),
+            (std::int64_t{1} << 40) + 6);
 }
 
 TEST_F(JniBridgeTest, TextsBeyondTheBasicPlaneRoundTrip) {
@@ -105,14 +106,13 @@ TEST_F(JniBridgeTest, AJavaExceptionIsOneErrorAndTheNextCallWorks) {
     probe.CallStatic<std::string>("fail", std::string("disk"));
     FAIL() << "no exception";
   } catch (const JavaException& error) {
-    EXPECT_NE(std::string(error.what()).find("java.lang.IllegalStateException: probe failure: disk"),
-              std::string::npos)
+    EXPECT_NE(std::string(error.what()).find("java.lang.IllegalStateException: probe failure: disk"), std::string::npos)
         << error.what();
   }
   EXPECT_EQ(probe.CallStatic<std::string>("echo", std::string("after")), "after");
 
   EXPECT_THROW(JavaClass("com.zad.testing.Missing"), JavaException);
-  EXPECT_THROW(probe.CallStatic("echo", 7), JavaException);              // no echo(int)
+  EXPECT_THROW(probe.CallStatic("echo", 7), JavaException);                       // no echo(int)
   EXPECT_THROW(probe.CallStatic<bool>("echo", std::string("x")), JavaException);  // returns String
   EXPECT_THROW(probe.CallStatic("vanished"), JavaException);
   EXPECT_EQ(probe.CallStatic<std::string>("echo", std::string("still")), "still");
@@ -190,7 +190,8 @@ TEST_F(JniBridgeTest, SdkDialogAndPlaybackAnswersArriveFromJavaThreads) {
   ChannelAgent::InitializedEvent -= onInit;
 
   std::string picked;
-  DialogManager::ShowConfirm("T", "M", "Yes", [&] { picked = "yes"; }, "No", [&] { picked = "no"; });
+  DialogManager::ShowConfirm(
+      "T", "M", "Yes", [&] { picked = "yes"; }, "No", [&] { picked = "no"; });
   EXPECT_TRUE(JavaClass("com.zad.android.DialogManager").CallStatic<bool>("pick", 1));
   EXPECT_TRUE(TickUntil([&] { return !picked.empty(); }));
   EXPECT_EQ(picked, "no");

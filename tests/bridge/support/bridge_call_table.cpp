@@ -90,9 +90,7 @@ std::vector<BridgeCallCase> BridgeCallTable() {
       {"SendNotification", [] { LocalNotification::SendNotification(7, kAt, "A", "B"); },
        Device("LocalNotification.SetNotification(int:7, long:1767225600123, String:A, String:B, String:B)")},
       {"SendRepeatingQuarter",
-       [] {
-         LocalNotification::SendRepeatingNotification(8, kAt, LocalNotification::CalendarUnit::Quarter, "A", "B");
-       },
+       [] { LocalNotification::SendRepeatingNotification(8, kAt, LocalNotification::CalendarUnit::Quarter, "A", "B"); },
        Device("LocalNotification.SetRepeatingNotification(int:8, long:1767225600123, long:900000, String:A, "
               "String:B, String:B)")},
       {"SendRepeatingOutOfRange",

@@ -13,8 +13,7 @@ platform::JavaValue CountingDesktopBackend::CallStatic(const platform::JavaRef& 
 }
 
 platform::JavaValue CountingDesktopBackend::Call(const platform::JavaRef& object, const std::string& method,
-                                                 platform::JavaType result,
-                                                 std::span<const platform::JavaValue> args) {
+                                                 platform::JavaType result, std::span<const platform::JavaValue> args) {
   ++counts_[method];
   return DesktopJavaBackend::Call(object, method, result, args);
 }

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "support/content_server.h"
 #include "loader/load_info.h"
 #include "loader/loader.h"
 #include "platform/http/http_client.h"
 #include "platform/player.h"
+#include "support/content_server.h"
 #include "support/temp_folder.h"
 
 namespace loader_test {
@@ -40,7 +40,8 @@ class LoaderFixture : public ::testing::Test {
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       player_.Tick();
-      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork()) client->WaitForWork(0.002);
+      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork())
+        client->WaitForWork(0.002);
     }
     return true;
   }
@@ -50,8 +51,9 @@ class LoaderFixture : public ::testing::Test {
 
   // A callback appending to `calls`.
   static VardelEngine::LoadCallback Recorder(std::vector<Call>& calls) {
-    return VardelEngine::LoadCallback::Lambda(
-        [&calls](const std::any& value, const std::any& param) { calls.push_back(Call{value, param}); });
+    return VardelEngine::LoadCallback::Lambda([&calls](const std::any& value, const std::any& param) {
+      calls.push_back(Call{value, param});
+    });
   }
 
   std::shared_ptr<VardelEngine::LoadInfo> Request(const std::string& url, VardelEngine::WWWEnum type,

@@ -12,8 +12,8 @@
 
 #include "platform/application.h"
 #include "platform/player.h"
-#include "support/temp_folder.h"
 #include "platform/ui/draw_list.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 class GameObject;

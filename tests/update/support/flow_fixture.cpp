@@ -41,7 +41,8 @@ FlowFixture::FlowFixture() {
   app.dataPath = VARDEL_RESOURCES_DIR;
   app.version = "1.0.3";
   platform::Application::Configure(app);
-  server_ = std::make_unique<dev_server::DevServer>(dev_server::DevServerOptions{.contentRoot = tree_, .initReply = "{}"});
+  server_ =
+      std::make_unique<dev_server::DevServer>(dev_server::DevServerOptions{.contentRoot = tree_, .initReply = "{}"});
   Zad::ChannelAgent::mPcChannelID = "and_channel";
   Zad::ChannelAgent::mPcInitUrl = server_->InitUrl() + ",example.test";
   Zad::ChannelAgent::mPcReportUrl = server_->ReportUrl();
@@ -50,7 +51,9 @@ FlowFixture::FlowFixture() {
   VardelEngine::PreLoadTextMap texts;
   for (const auto& [key, text] : kTexts) texts.emplace(key, text);
   assets().AddPreLoadConfigAssetsDic(texts);
-  VardelEngine::LauncherHooks::preloadText = [this](const std::string& key) { return assets().GetPreLoadConfigConfig(key); };
+  VardelEngine::LauncherHooks::preloadText = [this](const std::string& key) {
+    return assets().GetPreLoadConfigConfig(key);
+  };
   canvas_ = VardelEngine::LauncherResources::LoadTemplate("LauncherUI")->Instantiate(nullptr);
   VardelEngine::LauncherHooks::launcherCanvas = [this] { return canvas_->transform(); };
   VardelEngine::GameHttpManager::BootUpdateFinishHook = [this] { ++finishes_; };

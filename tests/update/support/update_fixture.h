@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
+#include "core/logger_helper.h"
 #include "loader/config.h"
 #include "loader/game_settings.h"
-#include "core/logger_helper.h"
 #include "loader/loader.h"
 #include "platform/application.h"
 #include "platform/http/http_client.h"
@@ -87,7 +87,8 @@ class UpdateFixture : public ::testing::Test {
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       player_->Tick();
-      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork()) client->WaitForWork(0.002);
+      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork())
+        client->WaitForWork(0.002);
     }
     return true;
   }
