@@ -36,6 +36,7 @@
 #include "platform/module/metadata_registry.h"
 #include "platform/player.h"
 #include "support/log_capture.h"
+#include "support/run_frames.h"
 #include "support/temp_folder.h"
 #include "ui/launcher_hooks.h"
 #include "update/assets_manager.h"
@@ -141,18 +142,9 @@ class LoadDllTest : public ::testing::Test {
   }
 
   bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      player_->Tick();
-      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork())
-        client->WaitForWork(0.002);
-    }
-    return true;
+    return test_support::RunFramesUntil(*player_, done, seconds);
   }
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) player_->Tick();
-  }
+  void Frames(int count) { test_support::RunFrames(*player_, count); }
   std::vector<std::string> Requests() {
     std::lock_guard lock(mutex_);
     return requests_;

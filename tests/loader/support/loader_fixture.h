@@ -16,6 +16,7 @@
 #include "platform/http/http_client.h"
 #include "platform/player.h"
 #include "support/content_server.h"
+#include "support/run_frames.h"
 #include "support/temp_folder.h"
 
 namespace loader_test {
@@ -36,18 +37,9 @@ class LoaderFixture : public ::testing::Test {
 
   // Ticks frames until `done` holds (or 10 s of real time pass).
   bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      player_.Tick();
-      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork())
-        client->WaitForWork(0.002);
-    }
-    return true;
+    return test_support::RunFramesUntil(player_, done, seconds);
   }
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) player_.Tick();
-  }
+  void Frames(int count) { test_support::RunFrames(player_, count); }
 
   // A callback appending to `calls`.
   static VardelEngine::LoadCallback Recorder(std::vector<Call>& calls) {

@@ -21,6 +21,7 @@
 #include "platform/application.h"
 #include "platform/http/http_client.h"
 #include "platform/player.h"
+#include "support/run_frames.h"
 #include "support/temp_folder.h"
 #include "update/assets_manager.h"
 #include "update/game_http_manager.h"
@@ -83,18 +84,9 @@ class UpdateFixture : public ::testing::Test {
   }
 
   bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      player_->Tick();
-      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork())
-        client->WaitForWork(0.002);
-    }
-    return true;
+    return test_support::RunFramesUntil(*player_, done, seconds);
   }
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) player_->Tick();
-  }
+  void Frames(int count) { test_support::RunFrames(*player_, count); }
 
   static void Write(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
