@@ -257,21 +257,20 @@ TEST_F(DownloadPanelTest, APressDuringTheSizeQueryStartsNothing) {
 }
 
 TEST_F(DownloadPanelTest, TheRestartThresholdResumesWithANewRequest) {
-  // The first request holds after 200000 bytes, past the threshold.
-  server_.SetMode(Mode::Stall, 200000);
+  // The first request holds after 300000 bytes, past the threshold; the
+  // panel aborts it wherever it first sees 250000 or more, and the rest is
+  // below the threshold, so exactly one new request finishes the file.
+  server_.SetMode(Mode::Stall, 300000);
   Open();
-  panel_->loadedBytes = 150000;
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        return server_.Ranges().size() == 1 && panel_->webRequest && panel_->webRequest->downloadedBytes() >= 150000;
-      },
-      0));
-  server_.SetMode(Mode::Ranges);
+  panel_->loadedBytes = 250000;
   ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
   const auto ranges = server_.Ranges();
   ASSERT_EQ(ranges.size(), 2u);
   EXPECT_EQ(ranges.front(), "bytes=0-");
-  EXPECT_EQ(ranges[1], "bytes=200000-");
+  ASSERT_EQ(ranges[1].rfind("bytes=", 0), 0u);
+  const std::uint64_t resumedAt = std::stoull(ranges[1].substr(6));
+  EXPECT_GE(resumedAt, 250000u);
+  EXPECT_LE(resumedAt, 300000u);
   EXPECT_EQ(ReadFile(SavePath()), kPackage);
 }
 
