@@ -65,7 +65,7 @@ foreach(folder IN LISTS VARDEL_LAYERS ITEMS app reliability tools)
     endif()
     add_executable(${exe} ${${kind}} ${support})
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
-    target_link_libraries(${exe} PRIVATE vardel_${layer} vardel_test_support ${uses} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${exe} PRIVATE vardel_${layer} vardel_test_support vardel_test_loopback ${uses} GTest::gtest_main GTest::gmock)
     # Build steps and definitions a tool asks for on behalf of one test folder.
     get_property(extra_deps GLOBAL PROPERTY VARDEL_TEST_DEPS_${folder})
     get_property(extra_defs GLOBAL PROPERTY VARDEL_TEST_DEFS_${folder})
@@ -108,7 +108,7 @@ endif()
 # as the player does, so the module shares the one copy of the client layer.
 if(NOT VARDEL_THREADS_ONLY AND TARGET sample_game_content AND TARGET launcher_resources)
   add_executable(sample_game_tests ${PROJECT_SOURCE_DIR}/tests/boot/sample_game/sample_game_test.cpp)
-  target_link_libraries(sample_game_tests PRIVATE vardel vardel_httplib GTest::gtest_main)
+  target_link_libraries(sample_game_tests PRIVATE vardel vardel_httplib vardel_test_loopback GTest::gtest_main)
   add_dependencies(sample_game_tests sample_game_content content_pipeline launcher_resources RecastNavMesh)
   target_compile_definitions(sample_game_tests PRIVATE
     VARDEL_SAMPLE_GAME_CONTENT="${CMAKE_BINARY_DIR}/sample_game/content"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "boot/boot_scene.h"
+#include "boot/desktop_channel.h"
 #include "boot/load_dll.h"
 #include "boot/module_image_check.h"
 #include "bridge/game_sdk_manager.h"
@@ -72,6 +73,9 @@ TEST(SampleGameTest, TheBootHandsOverToTheSampleModuleFromThePipelinesOutput) {
   server.set_mount_point("/", (root / "server").string());
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread thread([&server] { server.listen_after_bind(); });
+  // The init query fails on this server (no init endpoint); the test hands over by hand.
+  DesktopChannel::initUrl = "http://127.0.0.1:" + std::to_string(port) + "/query.php,sample.test";
+  DesktopChannel::reportUrl = "http://127.0.0.1:" + std::to_string(port) + "/report.php";
 
   std::mutex mutex;
   std::vector<std::string> lines;
@@ -133,6 +137,8 @@ TEST(SampleGameTest, TheBootHandsOverToTheSampleModuleFromThePipelinesOutput) {
   platform::Application::Configure(saved);
   config::assetsURL.clear();
   ModuleImageCheck::PublicKeyHex.clear();
+  DesktopChannel::initUrl.clear();
+  DesktopChannel::reportUrl.clear();
   server.stop();
   thread.join();
   fs::remove_all(root);
