@@ -62,6 +62,11 @@ void LoadDll::Awake() {
     const auto* assets = VardelEngine::AssetsManager::instance.get();
     return assets ? assets->GetPreLoadConfigConfig(key) : std::nullopt;
   };
+  // The loading screen shows its progress group once the init reply allows it.
+  VardelEngine::LauncherHooks::progressAllowed = [] {
+    auto* http = VardelEngine::GameHttpManager::instance.get();
+    return http && http->CheckIsOpenLoadingProgress();
+  };
   platform::Ref<LoadDll> self(this);
   VardelEngine::LauncherHooks::launcherCanvas = [self] { return self ? self->UpdateLaucherUICanvas.get() : nullptr; };
 }

@@ -9,7 +9,8 @@
 //
 // Creation registers the boot's hooks in the lower layers (the SDK manager's
 // open-loading-panel step, the update service's finish and demonstration
-// switch, the launcher canvas and preload texts)
+// switch, the launcher canvas, the preload texts and whether the loading
+// screen may show its progress)
 // and starts the scheduler, whose frame step carries the SDK's initialised
 // notification to the main thread. The hand-over (LoadGameDll) runs once per
 // boot component: modules stay loaded for the life of the process, so a
