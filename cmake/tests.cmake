@@ -16,11 +16,15 @@ set(VARDEL_TEST_USES_ui vardel_package_server)
 set(VARDEL_TEST_USES_app vardel_app)
 set(VARDEL_TEST_USES_tools vardel_dev_server)
 set(VARDEL_TEST_USES_boot vardel_content_pipeline)
+set(VARDEL_TEST_USES_reliability vardel_dev_server vardel_content_pipeline)
 
-# The boot tests build the boot scene from the launcher's built-in resources.
+# The boot tests build the boot scene from the launcher's built-in resources;
+# the reliability tests open the update flow's dialogs from them.
 if(TARGET launcher_resources)
-  set_property(GLOBAL APPEND PROPERTY VARDEL_TEST_DEPS_boot launcher_resources)
-  set_property(GLOBAL APPEND PROPERTY VARDEL_TEST_DEFS_boot "VARDEL_RESOURCES_DIR=\"${CMAKE_BINARY_DIR}/app\"")
+  foreach(folder boot reliability)
+    set_property(GLOBAL APPEND PROPERTY VARDEL_TEST_DEPS_${folder} launcher_resources)
+    set_property(GLOBAL APPEND PROPERTY VARDEL_TEST_DEFS_${folder} "VARDEL_RESOURCES_DIR=\"${CMAKE_BINARY_DIR}/app\"")
+  endforeach()
 endif()
 
 # Test folders that are not a layer, and the layer whose library they link.

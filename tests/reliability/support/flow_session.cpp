@@ -1,0 +1,123 @@
+#include "reliability/support/flow_session.h"
+
+#include <chrono>
+
+#include "bridge/channel_agent.h"
+#include "loader/config.h"
+#include "loader/game_settings.h"
+#include "loader/loader.h"
+#include "platform/bundle/resources.h"
+#include "platform/game_object.h"
+#include "platform/http/http_client.h"
+#include "platform/template.h"
+#include "platform/ui/text.h"
+#include "ui/launcher_hooks.h"
+#include "ui/launcher_resources.h"
+#include "ui/main_comm_tip_data.h"
+#include "ui/main_tip_manager.h"
+#include "update/assets_manager.h"
+#include "update/game_http_manager.h"
+#include "update/game_http_reported_manager.h"
+
+namespace reliability_test {
+
+FlowSession::FlowSession(FlowSessionOptions options) : saved_(platform::Application::config()) {
+  platform::ApplicationConfig app = saved_;
+  app.platform = platform::RuntimePlatform::LinuxPlayer;
+  app.dataPath = options.resources;
+  app.persistentDataPath = options.data;
+  app.streamingAssetsPath = options.package;
+  app.version = "1.0.3";
+  platform::Application::Configure(app);
+  player_ = std::make_unique<platform::Player>(&clock_);
+  // What the boot's settings component computes at start.
+  const std::string data = options.data + "/";
+  const std::string package = options.package + "/";
+  GameSettings::PLATFORM_PATH = "and/";
+  GameSettings::APP_PATH_D = data;
+  GameSettings::STREAM_PATH_D = package;
+  GameSettings::STREAM_PLATFORM_PATH_D = package + "and/";
+  GameSettings::STREAM_PLATFORM_PATH = GameSettings::STREAM_PLATFORM_PATH_D;
+  GameSettings::ASSET_CACHE_NAME_D = "cache/";
+  VardelEngine::Loader::Instance().Init(data + "cache/", false);
+  VardelEngine::GameHttpManager::BootUpdateFinishHook = [this] { ++finishes_; };
+}
+
+FlowSession::~FlowSession() {
+  VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
+  VardelEngine::LauncherHooks::Reset();
+  VardelEngine::MainTipManager::GetInstance()->tippanelTemplate.reset();
+  player_.reset();
+  platform::Resources::UnloadAll();
+  Zad::ChannelAgent::mPcChannelID.clear();
+  Zad::ChannelAgent::mPcInitUrl.clear();
+  Zad::ChannelAgent::mPcReportUrl.clear();
+  VardelEngine::GameHttpReportedManager::gamereporturl.clear();
+  VardelEngine::GameHttpManager::SetDemoBuild(false);
+  GameSettings::SET_Intranet(false);
+  GameSettings::ASSET_CACHE_NAME_D = "cache/";
+  GameSettings::isUseObb = false;
+  GameSettings::OBB_PLATFORM_PATH_D.clear();
+  config::logReportDataUrl.clear();
+  config::configDomainName.clear();
+  config::useHttps = false;
+  config::assetsVersion = "0";
+  config::assetsURL.clear();
+  config::assetsURL2.clear();
+  platform::Application::Configure(saved_);
+}
+
+VardelEngine::GameHttpManager& FlowSession::http() { return *VardelEngine::GameHttpManager::_instance(); }
+VardelEngine::AssetsManager& FlowSession::assets() { return *VardelEngine::AssetsManager::_instance(); }
+
+bool FlowSession::RunLocalPhase() {
+  int calls = 0;
+  http().Init(platform::Delegate<void()>::Lambda([&calls] { ++calls; }));
+  if (!RunUntil([&calls] { return calls > 0; })) return false;
+  VardelEngine::LauncherHooks::preloadText = [this](const std::string& key) {
+    return assets().GetPreLoadConfigConfig(key);
+  };
+  canvas_ = VardelEngine::LauncherResources::LoadTemplate("LauncherUI")->Instantiate(nullptr);
+  VardelEngine::LauncherHooks::launcherCanvas = [this] { return canvas_->transform(); };
+  return true;
+}
+
+void FlowSession::StartUpdate() { http().Get_Http_InitInfo(); }
+
+bool FlowSession::RunUntil(const std::function<bool()>& done, double seconds, double advance) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  constexpr double kWait = 0.002;
+  bool idle = true;
+  while (!done()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now > deadline) return false;
+    if (idle) clock_.Advance(advance);
+    player_->Tick();
+    idle = true;
+    if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork()) {
+      const auto waited = std::chrono::steady_clock::now();
+      client->WaitForWork(kWait);
+      // A socket got ready before the wait was over: bytes are moving, so no
+      // time the stall and speed rules count passes.
+      idle = std::chrono::steady_clock::now() - waited >= std::chrono::duration<double>(kWait * 0.9);
+    }
+  }
+  return true;
+}
+
+std::vector<VardelEngine::MainCommTipData*> FlowSession::Dialogs() const {
+  std::vector<VardelEngine::MainCommTipData*> found;
+  if (!canvas_) return found;
+  platform::Transform* root = canvas_->transform();
+  for (int i = 0; i < root->childCount(); ++i) {
+    if (auto* dialog = root->GetChild(i)->gameObject()->GetComponent<VardelEngine::MainCommTipData>()) {
+      found.push_back(dialog);
+    }
+  }
+  return found;
+}
+
+std::string FlowSession::Title(VardelEngine::MainCommTipData* dialog) { return dialog->title_lbl->text(); }
+std::string FlowSession::Message(VardelEngine::MainCommTipData* dialog) { return dialog->content_lbl->PlainText(); }
+
+}  // namespace reliability_test

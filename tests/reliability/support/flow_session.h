@@ -1,0 +1,81 @@
+// One start of the client through the update flow, in this process: a
+// player on a hand-driven clock with the paths the boot's settings component
+// computes for a data folder and a package folder (the content pipeline's
+// package tree: version, manifest, channel configuration with the init
+// address, launcher texts), the local phase, the launcher canvas for the
+// dialogs, and the boot's finish counted. Ending the session is a kill (no
+// quit notification); a new session on the same folders is the next start.
+//
+//   reliability_test::FlowSession session({.data = d, .package = p, .resources = r});
+//   session.RunLocalPhase();
+//   session.StartUpdate();
+//   session.RunUntil([&] { return session.finishes() > 0 || !session.Dialogs().empty(); });
+//
+// One session at a time per process; main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/player.h"
+#include "platform/time.h"
+
+namespace platform {
+class GameObject;
+}
+
+namespace VardelEngine {
+class AssetsManager;
+class GameHttpManager;
+class MainCommTipData;
+}  // namespace VardelEngine
+
+namespace reliability_test {
+
+struct FlowSessionOptions {
+  std::string data;       // the data folder
+  std::string package;    // the streaming-assets folder
+  std::string resources;  // the launcher's built-in resources (resources.vbundle)
+};
+
+class FlowSession {
+ public:
+  explicit FlowSession(FlowSessionOptions options);
+  ~FlowSession();
+  FlowSession(const FlowSession&) = delete;
+  FlowSession& operator=(const FlowSession&) = delete;
+
+  // Runs the local phase to its callback, then puts up the launcher canvas;
+  // false when the callback never came.
+  bool RunLocalPhase();
+  // Sends the init query, as the boot does once the channel SDK is up.
+  void StartUpdate();
+  // Ticks frames until `done` holds or `seconds` of real time pass. A frame
+  // after one in which no transfer moved first moves the player's clock by
+  // `advance` seconds, so the stall and speed rules see time pass while
+  // the network is silent and none while bytes flow.
+  bool RunUntil(const std::function<bool()>& done, double seconds = 20, double advance = 0);
+
+  // The open dialogs, oldest first, and their texts.
+  std::vector<VardelEngine::MainCommTipData*> Dialogs() const;
+  static std::string Title(VardelEngine::MainCommTipData* dialog);
+  static std::string Message(VardelEngine::MainCommTipData* dialog);
+  // How often the boot's finish (the hand-over) was called.
+  int finishes() const { return finishes_; }
+
+  platform::ManualClock& clock() { return clock_; }
+  VardelEngine::GameHttpManager& http();
+  VardelEngine::AssetsManager& assets();
+
+ private:
+  platform::ApplicationConfig saved_;
+  platform::ManualClock clock_;
+  std::unique_ptr<platform::Player> player_;
+  platform::GameObject* canvas_ = nullptr;
+  int finishes_ = 0;
+};
+
+}  // namespace reliability_test
