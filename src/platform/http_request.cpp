@@ -353,7 +353,8 @@ std::optional<std::string> HttpRequest::BeginBody() {
   if (status_ == 206 && !SentRange()) return "The server sent a part (" + StatusText() + ") of " + url_ + " unasked";
   if (fd_ >= 0) return BeginFileBody();
   const bool coded = GetResponseHeader("Content-Encoding").value_or("identity") != "identity";
-  if (declared_ && !coded) {
+  // A HEAD answer's length is the resource's, not a body that will arrive.
+  if (declared_ && !coded && method_ != Method::Head) {
     if (*declared_ > options_.maxBodyBytes) {
       return "Response body of " + std::to_string(*declared_) + " bytes exceeds the limit of " +
              std::to_string(options_.maxBodyBytes) + " bytes";

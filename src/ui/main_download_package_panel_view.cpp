@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <limits>
 
 #include "bridge/device_tool.h"
 #include "core/logger_helper.h"
@@ -178,9 +177,6 @@ platform::Routine MainDownloadPackagePanelView::LoadPackage() {
     co_return;
   }
   auto head = platform::HttpRequest::Head(packagePath);
-  // A HEAD answer has no body: the length it announces is the package's,
-  // however large, not a body to keep in memory.
-  head->options().maxBodyBytes = std::numeric_limits<std::size_t>::max();
   co_yield head->Send();
   if (head->error()) {
     platform::Debug::LogError("获取不到资源文件 " + *head->error());

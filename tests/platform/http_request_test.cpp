@@ -193,6 +193,13 @@ TEST_F(HttpRequestTest, BodyLimitFailsLargeResponses) {
   ASSERT_TRUE(Finish(Sent(request)));
   ASSERT_TRUE(request->error());
   EXPECT_NE(request->error()->find("limit"), std::string::npos) << *request->error();
+
+  // A HEAD announces the resource's length; no body of that size arrives.
+  auto head = HttpRequest::Head(Url("/file"));
+  head->options().maxBodyBytes = 1000;
+  ASSERT_TRUE(Finish(Sent(head)));
+  EXPECT_FALSE(head->error()) << *head->error();
+  EXPECT_EQ(head->GetResponseHeader("Content-Length"), std::to_string(kFile.size()));
 }
 
 TEST_F(HttpRequestTest, RefusedConnectionFailsAtOnce) {
