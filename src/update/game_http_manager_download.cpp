@@ -203,9 +203,10 @@ bool GameHttpManager::StoreDownload(const UnpackAssetsData& record, const std::v
   AssetsManager& assets = Assets();
   if (!assets.DropLocalUnpackAssetsData(record.p)) return false;
   LoggerHelper::Debug("保存更新的文件:" + *path);
-  FileHelper::WriteBytes(*path, view);
+  // A failed write leaves the old bytes, which may have the new length.
+  const bool written = FileHelper::WriteBytes(*path, view);
   std::error_code error;
-  if (std::filesystem::file_size(*path, error) != bytes.size() || error) {
+  if (!written || std::filesystem::file_size(*path, error) != bytes.size() || error) {
     LoggerHelper::Error("NetAssetsLoadDown--->>" + *path + " was not written whole");
     return false;
   }
@@ -262,12 +263,18 @@ std::string GameHttpManager::ConvertToFileSizeString(std::int64_t current, std::
 void GameHttpManager::UpdateFinish() {
   chainRunning_ = false;
   AssetsManager& assets = Assets();
-  if (!assetsUnpack.empty()) assets.Save_Server_Assets_Unpack(assetsUnpack);
+  const bool listStored = assetsUnpack.empty() || assets.Save_Server_Assets_Unpack(assetsUnpack);
   assets.Save_Local_Assets_Unpack();
   // Without a server version read in this run the device holds the current one.
   if (phpVersionRead_) config::assetsVersion = phpAssetsVersion;
   Zad::ChannelAgent::CommonUToS(Zad::ChannelUserInfo{}, "logDownloadResourceSuccess", "1");
-  assets.Save_Local_Version();
+  // A stored version whose list is not stored would make the next start
+  // compare the old list with the new files; without it the list is fetched again.
+  if (listStored) {
+    assets.Save_Local_Version();
+  } else {
+    LoggerHelper::Error("UpdateFinish--->>the update list was not stored; the version file is kept");
+  }
   if (BootUpdateFinishHook) BootUpdateFinishHook();
 }
 

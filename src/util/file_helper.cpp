@@ -30,17 +30,19 @@ std::string ReadWhole(const std::string& path) {
 
 }  // namespace
 
-void FileHelper::WriteBytes(const std::string& filePath, std::span<const std::uint8_t> bytes) {
-  WriteBytes(filePath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+bool FileHelper::WriteBytes(const std::string& filePath, std::span<const std::uint8_t> bytes) {
+  return WriteBytes(filePath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void FileHelper::WriteBytes(const std::string& filePath, std::string_view bytes) {
+bool FileHelper::WriteBytes(const std::string& filePath, std::string_view bytes) {
   if (filePath.rfind('/') == std::string::npos) {
     LoggerHelper::Error("WriteBytes--->>path has no folder: " + filePath);
-    return;
+    return false;
   }
   std::string error;
-  if (!platform::AtomicWriteFile(filePath, bytes, &error)) LoggerHelper::Error("WriteBytes--->>" + error);
+  if (platform::AtomicWriteFile(filePath, bytes, &error)) return true;
+  LoggerHelper::Error("WriteBytes--->>" + error);
+  return false;
 }
 
 std::optional<std::vector<std::uint8_t>> FileHelper::ReadBytes(const std::string& filePath) {

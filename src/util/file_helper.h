@@ -24,8 +24,9 @@ namespace VardelEngine {
 class FileHelper {
  public:
   // Creates the folder chain before the last '/'; a path without '/' fails.
-  static void WriteBytes(const std::string& filePath, std::span<const std::uint8_t> bytes);
-  static void WriteBytes(const std::string& filePath, std::string_view bytes);
+  // False (logged) when the file does not hold the new bytes for certain.
+  static bool WriteBytes(const std::string& filePath, std::span<const std::uint8_t> bytes);
+  static bool WriteBytes(const std::string& filePath, std::string_view bytes);
   // All bytes of the file, or nullopt (logged) when it cannot be read.
   static std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& filePath);
   static void CreateDirectory(const std::string& path);

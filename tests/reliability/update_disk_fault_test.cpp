@@ -1,0 +1,179 @@
+// A full or failing disk under one whole content update: a device holding
+// version 1 updates to version 2 (a file replaced by a longer one, one by
+// new bytes of the same length, one new file), and the k-th write, fsync,
+// rename or folder fsync of the update fails with ENOSPC and then EIO, for
+// every k. Whatever fails, nothing crashes, the failure is shown by a line
+// naming the error, every state and cache file holds its old bytes or its
+// complete new ones, and the next start finds no temporary file, readable
+// version and manifest files and no record whose file holds other bytes;
+// from there an update without faults brings the device to version 2.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/channel_agent.h"
+#include "content_pipeline/content_pipeline.h"
+#include "dev_server/dev_server.h"
+#include "platform/atomic_file_fault.h"
+#include "reliability/support/data_folder_check.h"
+#include "reliability/support/flow_session.h"
+#include "support/file_bytes.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+#include "update/assets_manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::AtomicFileStep;
+
+constexpr const char* kOld = "1.0.0.2026122401";
+constexpr const char* kNew = "1.0.0.2026122402";
+
+const std::map<std::string, std::string> kOldContent = {
+    {"ab/one.bin", std::string(5000, '1')}, {"ab/two.bin", "two, old bytes"}, {"data/kept.txt", "kept"}};
+const std::map<std::string, std::string> kNewContent = {{"ab/one.bin", std::string(70000, 'I')},
+                                                        {"ab/two.bin", "two, new bytes"},
+                                                        {"data/kept.txt", "kept"},
+                                                        {"data/three.txt", "a third file"}};
+
+std::string Reply(const char* version) {
+  return std::string(R"({"param_list":{"update_url":"${CONTENT_URL}","update_url2":"${CONTENT_URL2}",)") +
+         R"("switch_list":{"update_assets":true}},"version_info":{"assets_info":{"version":")" + version + R"("}}})";
+}
+
+// Every file below `folder`, by path below it, with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), folder).generic_string()] = test_support::ReadFile(entry.path().string());
+    }
+  }
+  return files;
+}
+
+class UpdateDiskFaultTest : public ::testing::Test {
+ protected:
+  // The two versions through the pipeline, and a device that updated to the
+  // first: its data folder is every case's starting point.
+  static void SetUpTestSuite() {
+    root_ = new test_support::TempFolder("update-disk-fault");
+    Build(kOldContent, kOld, "/v1");
+    Build(kNewContent, kNew, "/v2");
+    dev_server::DevServer server({.contentRoot = Root() + "/v1/server", .initReply = Reply(kOld)});
+    reliability_test::FlowSession session(Options(Root() + "/installed"));
+    ASSERT_TRUE(session.RunLocalPhase());
+    Zad::ChannelAgent::mPcInitUrl = server.InitUrl();
+    session.StartUpdate();
+    ASSERT_TRUE(session.RunUntil([&session] { return session.finishes() == 1; }));
+    ASSERT_EQ(test_support::ReadFile(Root() + "/installed/version.txt"), kOld);
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  void TearDown() override { platform::SetAtomicFileFault(nullptr); }
+
+  static std::string Root() { return root_->path(); }
+  static void Build(const std::map<std::string, std::string>& files, const char* version, const std::string& into) {
+    for (const auto& [p, bytes] : files) {
+      fs::create_directories(fs::path(Root() + into + "/content/" + p).parent_path());
+      test_support::WriteFile(Root() + into + "/content/" + p, bytes);
+    }
+    content_pipeline::Options options;
+    options.contentFolder = Root() + into + "/content";
+    options.version = version;
+    options.packageVersion = "1.0.0.2026122400";
+    options.serverOut = Root() + into + "/server";
+    options.packageOut = Root() + into + "/package";
+    options.packagePrefixes = {"none/"};
+    std::string error;
+    ASSERT_TRUE(content_pipeline::Build(options, nullptr, &error)) << error;
+  }
+  static reliability_test::FlowSessionOptions Options(const std::string& data) {
+    return {.data = data, .package = Root() + "/v1/package", .resources = VARDEL_RESOURCES_DIR};
+  }
+
+  // One update to version 2 on a copy of the installed device; the hook
+  // sees every step of it. Returns whether the boot's finish came.
+  static bool UpdateOnce(const std::string& data, const dev_server::DevServer& server, platform::AtomicFileFault hook) {
+    fs::copy(Root() + "/installed", data, fs::copy_options::recursive);
+    reliability_test::FlowSession session(Options(data));
+    if (!session.RunLocalPhase()) return false;
+    Zad::ChannelAgent::mPcInitUrl = server.InitUrl();
+    platform::SetAtomicFileFault(std::move(hook));
+    session.StartUpdate();
+    const bool finished = session.RunUntil([&session] {
+      return session.finishes() > 0 || !session.Dialogs().empty();
+    }) && session.finishes() == 1;
+    platform::SetAtomicFileFault(nullptr);
+    return finished;
+  }
+
+  static inline test_support::TempFolder* root_ = nullptr;
+};
+
+TEST_F(UpdateDiskFaultTest, EveryFailingStepOfOneUpdateIsShownAndLeavesAConsistentDevice) {
+  dev_server::DevServer server({.contentRoot = Root() + "/v2/server", .initReply = Reply(kNew)});
+  const std::map<std::string, std::string> before = Snapshot(Root() + "/installed");
+  std::map<std::string, std::string> after;
+  std::vector<AtomicFileStep> steps;
+  {
+    test_support::TempFolder dry("update-disk-fault");
+    ASSERT_TRUE(UpdateOnce(dry.path() + "/data", server, [&steps](AtomicFileStep step) {
+      steps.push_back(step);
+      return 0;
+    }));
+    after = Snapshot(dry.path() + "/data");
+  }
+  // Three cache files, the update list, the cache manifest, the version.
+  ASSERT_GE(steps.size(), 6u * 4u);
+  for (const auto& [p, bytes] : kNewContent) ASSERT_EQ(after.at("cache/" + p), bytes) << p;
+
+  for (const int error : {ENOSPC, EIO}) {
+    for (std::size_t k = 1; k <= steps.size(); ++k) {
+      SCOPED_TRACE(std::string(std::strerror(error)) + " at step " + std::to_string(k) + " (" +
+                   platform::AtomicFileStepName(steps[k - 1]) + ")");
+      test_support::TempFolder root("update-disk-fault");
+      const std::string data = root.path() + "/data";
+      test_support::ScopedLogCapture capture;
+      std::size_t seen = 0;
+      UpdateOnce(data, server, [&seen, k, error](AtomicFileStep) { return ++seen == k ? error : 0; });
+      EXPECT_TRUE(capture.Contains(std::strerror(error))) << "the failure was not shown";
+
+      // Each file holds what it held or what the update writes, whole.
+      for (const auto& [path, bytes] : Snapshot(data)) {
+        if (path.ends_with(".journal")) continue;
+        const auto old = before.find(path);
+        const auto next = after.find(path);
+        EXPECT_TRUE((old != before.end() && old->second == bytes) || (next != after.end() && next->second == bytes))
+            << path << " holds bytes of neither version";
+      }
+
+      // The next start: what it reads is whole and true to the disk.
+      reliability_test::FlowSession next(Options(data));
+      ASSERT_TRUE(next.RunLocalPhase());
+      EXPECT_EQ(reliability_test::AtomicTempFiles(data), std::vector<std::string>{});
+      EXPECT_EQ(reliability_test::UnreadableStateFiles(data), std::vector<std::string>{});
+      EXPECT_EQ(reliability_test::WrongCachedFiles(next.assets().LocalUnpackAssetsDataDic, data + "/cache"),
+                std::vector<std::string>{});
+      Zad::ChannelAgent::mPcInitUrl = server.InitUrl();
+      next.StartUpdate();
+      ASSERT_TRUE(next.RunUntil([&next] { return next.finishes() > 0 || !next.Dialogs().empty(); }));
+      ASSERT_EQ(next.finishes(), 1) << "no way back to version 2: "
+                                    << reliability_test::FlowSession::Message(next.Dialogs().back());
+      EXPECT_EQ(test_support::ReadFile(data + "/version.txt"), kNew);
+      for (const auto& [p, bytes] : kNewContent) EXPECT_EQ(test_support::ReadFile(data + "/cache/" + p), bytes) << p;
+    }
+  }
+}
+
+}  // namespace
