@@ -1,6 +1,7 @@
 // The application-package download panel against
-// the curl command-line tool, on the same loopback package server (pread and
-// sendfile from one 1 GB file, so the server costs no memory), in one run.
+// the curl command-line tool, on the same loopback content server (a file
+// answer read from one 1 GB file as it is sent, so the server costs no
+// memory), in one run.
 // Each side downloads into a deleted output file. Reported per side: MB/s,
 // and for the panel the growth of the process's peak resident memory during
 // its download (rss_growth_MB; target <= 32 MB). The ratio printed at the end
@@ -14,12 +15,12 @@
 #include <fstream>
 #include <string>
 
-#include "package_server/package_server.h"
 #include "platform/application.h"
 #include "platform/game_object.h"
 #include "platform/http/http_client.h"
 #include "platform/player.h"
 #include "ratio_report.h"
+#include "support/content_server.h"
 #include "support/temp_folder.h"
 #include "ui/main_download_package_panel_view.h"
 
@@ -36,10 +37,11 @@ struct Fixture {
     for (std::uint64_t written = 0; written < kPackageBytes; written += block.size())
       file.write(block.data(), block.size());
     file.close();
-    server = std::make_unique<package_server::PackageServer>(source);
+    server.PutFile("/package.apk", source);
   }
+  std::string Url() const { return server.Url("/package.apk"); }
   test_support::TempFolder folder{"package-bench"};
-  std::unique_ptr<package_server::PackageServer> server;
+  test_support::ContentServer server;
 };
 
 Fixture& Shared() {
@@ -75,7 +77,7 @@ void BM_PanelDownload(benchmark::State& state) {
       const long before = StatusKb("VmRSS:");
       state.ResumeTiming();
       auto* panel = platform::GameObject::New("Panel")->AddComponent<VardelEngine::MainDownloadPackagePanelView>();
-      panel->Init({{"url", fixture.server->Url()}, {"version", "102"}});
+      panel->Init({{"url", fixture.Url()}, {"version", "102"}});
       while (!panel->isDownloadDone) {
         player.Tick();
         platform::HttpClient* client = platform::HttpClient::Current();
@@ -100,7 +102,7 @@ void BM_PanelDownload(benchmark::State& state) {
 void BM_CurlDownload(benchmark::State& state) {
   Fixture& fixture = Shared();
   const std::string out = fixture.folder.path() + "/curl.apk";
-  const std::string command = "curl -s -f -o " + out + " " + fixture.server->Url();
+  const std::string command = "curl -s -f -o " + out + " " + fixture.Url();
   for (auto _ : state) {
     state.PauseTiming();
     ::unlink(out.c_str());

@@ -1,10 +1,10 @@
-// The package download panel against the loopback package server, in each
-// of its fault modes, on the hand-driven clock.
+// The package download panel against the loopback content server answering
+// from a package file, with each fault a download must survive, on the
+// hand-driven clock.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "package_server/package_server.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
 #include "platform/game_object.h"
@@ -12,6 +12,7 @@
 #include "platform/http_request.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "support/content_server.h"
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "ui/main_download_package_panel_view.h"
@@ -21,7 +22,8 @@
 namespace ui_test {
 namespace {
 
-using package_server::Mode;
+using test_support::Answer;
+using test_support::Fault;
 using test_support::ReadFile;
 using test_support::WriteFile;
 using VardelEngine::MainDownloadPackagePanelView;
@@ -33,6 +35,7 @@ std::string Pattern(std::size_t size) {
 }
 
 const std::string kPackage = Pattern(400000);
+const std::string kPath = "/package.apk";
 // MD5 of kPackage, computed once through the same helper the panel uses.
 std::string PackageMd5(const std::string& folder) {
   WriteFile(folder + "/md5-probe", kPackage);
@@ -41,17 +44,15 @@ std::string PackageMd5(const std::string& folder) {
 
 class DownloadPanelTest : public LauncherFixture {
  protected:
-  DownloadPanelTest() : server_(WriteSource()) {}
-
-  std::string WriteSource() {
-    const std::string path = temp_.path() + "/source.apk";
-    WriteFile(path, kPackage);
-    return path;
+  DownloadPanelTest() {
+    const std::string source = temp_.path() + "/source.apk";
+    WriteFile(source, kPackage);
+    server_.PutFile(kPath, source);
   }
   std::string SavePath() const { return temp_.path() + "/mirv-102.apk"; }
 
   MainDownloadPackagePanelView* Open(std::map<std::string, std::string> offer = {}) {
-    if (!offer.count("url")) offer["url"] = server_.Url();
+    if (!offer.count("url")) offer["url"] = server_.Url(kPath);
     if (!offer.count("version")) offer["version"] = "102";
     root_ = Instantiate("DownloadPackagePanel");
     panel_ = root_->GetComponent<MainDownloadPackagePanelView>();
@@ -83,7 +84,12 @@ class DownloadPanelTest : public LauncherFixture {
     return false;
   }
 
-  package_server::PackageServer server_;
+  // The answer of every request from now on (the file's when cleared).
+  void Answering(Answer fault) { server_.Fail(kPath, std::move(fault)); }
+  void Stalling(std::uint64_t after) { Answering({.fault = Fault::Stall, .after = after}); }
+  std::vector<std::string> Ranges() const { return server_.Ranges(kPath); }
+
+  test_support::ContentServer server_;
   platform::GameObject* root_ = nullptr;
   MainDownloadPackagePanelView* panel_ = nullptr;
   test_support::ScopedLogCapture log_;
@@ -95,7 +101,7 @@ TEST_F(DownloadPanelTest, DownloadsChecksAndInstallsAfterThreeSeconds) {
   EXPECT_EQ(Label(root_, "Frame/Title")->text(), T("DownloadPanel_Title"));
   ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
   EXPECT_EQ(ReadFile(SavePath()), kPackage);
-  EXPECT_EQ(server_.Ranges(), std::vector<std::string>{"bytes=0-"});
+  EXPECT_EQ(Ranges(), std::vector<std::string>{"bytes=0-"});
   EXPECT_EQ(Progress(), T("DownloadPanel_Progress") + "100%");
   EXPECT_FLOAT_EQ(Fill(), 1);
   EXPECT_EQ(Caption(), T("Download_Install"));
@@ -120,7 +126,7 @@ TEST_F(DownloadPanelTest, APackageLargerThanTheInMemoryBodyLimitIsSized) {
 
 TEST_F(DownloadPanelTest, PauseAtFortyPercentAndContinueFromTheSavedLength) {
   const std::uint64_t forty = kPackage.size() * 2 / 5;
-  server_.SetMode(Mode::Stall, forty);
+  Stalling(forty);
   Open();
   ASSERT_TRUE(RunUntil([&] { return panel_->webRequest && panel_->webRequest->downloadedBytes() >= forty; }));
   Frame();
@@ -130,7 +136,7 @@ TEST_F(DownloadPanelTest, PauseAtFortyPercentAndContinueFromTheSavedLength) {
   EXPECT_FALSE(panel_->isDownloading);
   EXPECT_EQ(VardelEngine::PackageFile::Length(SavePath()), forty);
 
-  server_.SetMode(Mode::Ranges);
+  server_.ClearFaults();
   EXPECT_TRUE(Press());  // continue
   EXPECT_EQ(Caption(), T("Download_Pause"));
   float firstFill = -1;
@@ -139,12 +145,12 @@ TEST_F(DownloadPanelTest, PauseAtFortyPercentAndContinueFromTheSavedLength) {
     return panel_->isDownloadDone;
   }));
   EXPECT_GE(firstFill, 0.4f);
-  EXPECT_EQ(server_.Ranges(), (std::vector<std::string>{"bytes=0-", "bytes=" + std::to_string(forty) + "-"}));
+  EXPECT_EQ(Ranges(), (std::vector<std::string>{"bytes=0-", "bytes=" + std::to_string(forty) + "-"}));
   EXPECT_EQ(ReadFile(SavePath()), kPackage);
 }
 
 TEST_F(DownloadPanelTest, HalfwayShowsFiftyPercent) {
-  server_.SetMode(Mode::Stall, kPackage.size() / 2);
+  Stalling(kPackage.size() / 2);
   Open();
   ASSERT_TRUE(RunUntil([&] { return Progress() == T("DownloadPanel_Progress") + "50.0%"; }));
   EXPECT_FLOAT_EQ(Fill(), 0.5f);
@@ -152,41 +158,41 @@ TEST_F(DownloadPanelTest, HalfwayShowsFiftyPercent) {
 
 TEST_F(DownloadPanelTest, AServerIgnoringTheRangeRewritesThePartialFile) {
   WriteFile(SavePath(), kPackage.substr(0, 100000));
-  server_.SetMode(Mode::IgnoreRange);
+  Answering({.fault = Fault::IgnoreRange});
   Open();
   ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
-  EXPECT_EQ(server_.Ranges(), std::vector<std::string>{"bytes=100000-"});
+  EXPECT_EQ(Ranges(), std::vector<std::string>{"bytes=100000-"});
   EXPECT_EQ(ReadFile(SavePath()), kPackage);
 }
 
 TEST_F(DownloadPanelTest, AStallFailsOnTheClockKeepsThePartialFileAndResumes) {
-  server_.SetMode(Mode::Stall, 150000);
+  Stalling(150000);
   Open();
   ASSERT_TRUE(RunUntil([&] { return panel_->webRequest && panel_->webRequest->downloadedBytes() >= 150000; }));
   ASSERT_TRUE(RunUntilIdle(1.0));  // the clock runs past the stall limit
   EXPECT_FALSE(panel_->isDownloadDone);
   EXPECT_EQ(Caption(), T("Download_Pause"));
   EXPECT_EQ(VardelEngine::PackageFile::Length(SavePath()), 150000u);
-  server_.Release();
-  server_.SetMode(Mode::Ranges);
+  server_.ReleaseStalls();
+  server_.ClearFaults();
   Press();
   ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
-  EXPECT_EQ(server_.Ranges().back(), "bytes=150000-");
+  EXPECT_EQ(Ranges().back(), "bytes=150000-");
   EXPECT_EQ(ReadFile(SavePath()), kPackage);
 }
 
 TEST_F(DownloadPanelTest, AnEarlyCloseEndsQuietlyAndTheNextPressResumes) {
-  server_.SetMode(Mode::EarlyClose, 120000);
+  Answering({.fault = Fault::Short, .after = 120000});  // closes early
   Open();
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_FALSE(panel_->isDownloadDone);
   EXPECT_FALSE(FailureDialogShown());
   const std::uint64_t kept = VardelEngine::PackageFile::Length(SavePath());
   EXPECT_LE(kept, 120000u);
-  server_.SetMode(Mode::Ranges);
+  server_.ClearFaults();
   Press();
   ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
-  EXPECT_EQ(server_.Ranges().back(), "bytes=" + std::to_string(kept) + "-");
+  EXPECT_EQ(Ranges().back(), "bytes=" + std::to_string(kept) + "-");
   EXPECT_EQ(ReadFile(SavePath()), kPackage);
 }
 
@@ -205,7 +211,7 @@ TEST_F(DownloadPanelTest, AWrongMd5DeletesTheFileAndOffersRetryOrQuit) {
   EXPECT_EQ(list.buttons[0]->Caption()->text(), T("Download_Failed_Left"));
   list.Press(1);
   Frame();
-  ASSERT_TRUE(RunUntil([&] { return server_.Ranges().size() == 2 && !panel_->isDownloading && !panel_->isSizing(); }));
+  ASSERT_TRUE(RunUntil([&] { return Ranges().size() == 2 && !panel_->isDownloading && !panel_->isSizing(); }));
   ASSERT_TRUE(FailureDialogShown());
   // Right: quit.
   list = Draw();
@@ -218,7 +224,7 @@ TEST_F(DownloadPanelTest, AFileLongerThanThePackageIsDeletedWithoutATransfer) {
   WriteFile(SavePath(), kPackage + "extra");
   Open();
   ASSERT_TRUE(RunUntil([&] { return FailureDialogShown(); }));
-  EXPECT_TRUE(server_.Ranges().empty());
+  EXPECT_TRUE(Ranges().empty());
   EXPECT_FALSE(std::ifstream(SavePath()).good());
   EXPECT_FALSE(panel_->isDownloading);
 }
@@ -227,22 +233,23 @@ TEST_F(DownloadPanelTest, ACompleteFileIsInstalledWithoutATransfer) {
   WriteFile(SavePath(), kPackage);
   Open();
   ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
-  EXPECT_TRUE(server_.Ranges().empty());
+  EXPECT_TRUE(Ranges().empty());
   WaitForInstaller();
   EXPECT_EQ(Installs(), 1u);
 }
 
 TEST_F(DownloadPanelTest, ASizeQueryWithoutAUsableLengthFailsLikeAFailedQuery) {
-  for (Mode mode : {Mode::NoLength, Mode::ZeroLength, Mode::NotFound}) {
-    server_.SetMode(mode);
+  for (const Answer& answer :
+       {Answer{.fault = Fault::NoLength}, Answer{.fault = Fault::ZeroLength}, Answer{.status = 404}}) {
+    Answering(answer);
     Open();
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_TRUE(log_.Contains("获取不到资源文件"));
     EXPECT_FALSE(panel_->isDownloadDone);
     platform::DestroyImmediate(root_);
   }
-  EXPECT_TRUE(server_.Ranges().empty());
-  EXPECT_EQ(server_.HeadCount(), 3);
+  EXPECT_TRUE(Ranges().empty());
+  EXPECT_EQ(server_.Heads(kPath), 3);
 }
 
 TEST_F(DownloadPanelTest, APressDuringTheSizeQueryStartsNothing) {
@@ -252,19 +259,19 @@ TEST_F(DownloadPanelTest, APressDuringTheSizeQueryStartsNothing) {
   Frame();
   Press();
   ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
-  EXPECT_EQ(server_.HeadCount(), 1);
-  EXPECT_EQ(server_.Ranges().size(), 1u);
+  EXPECT_EQ(server_.Heads(kPath), 1);
+  EXPECT_EQ(Ranges().size(), 1u);
 }
 
 TEST_F(DownloadPanelTest, TheRestartThresholdResumesWithANewRequest) {
   // The first request holds after 300000 bytes, past the threshold; the
   // panel aborts it wherever it first sees 250000 or more, and the rest is
   // below the threshold, so exactly one new request finishes the file.
-  server_.SetMode(Mode::Stall, 300000);
+  Stalling(300000);
   Open();
   panel_->loadedBytes = 250000;
   ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
-  const auto ranges = server_.Ranges();
+  const auto ranges = Ranges();
   ASSERT_EQ(ranges.size(), 2u);
   EXPECT_EQ(ranges.front(), "bytes=0-");
   ASSERT_EQ(ranges[1].rfind("bytes=", 0), 0u);
@@ -287,7 +294,7 @@ TEST_F(DownloadPanelTest, NoUrlOrABadVersionDownloadsNothing) {
     Frames(3);
     platform::DestroyImmediate(root_);
   }
-  EXPECT_EQ(server_.HeadCount(), 0);
+  EXPECT_EQ(server_.Heads(kPath), 0);
   EXPECT_TRUE(log_.Contains("packagePath===="));
 }
 
@@ -295,13 +302,13 @@ TEST_F(DownloadPanelTest, VersionsDownloadToTheirOwnFiles) {
   WriteFile(temp_.path() + "/mirv-101.apk", kPackage.substr(0, 1000));
   Open({{"version", "103"}});
   ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
-  EXPECT_EQ(server_.Ranges(), std::vector<std::string>{"bytes=0-"});
+  EXPECT_EQ(Ranges(), std::vector<std::string>{"bytes=0-"});
   EXPECT_EQ(ReadFile(temp_.path() + "/mirv-103.apk"), kPackage);
   EXPECT_EQ(ReadFile(temp_.path() + "/mirv-101.apk").size(), 1000u);
 }
 
 TEST_F(DownloadPanelTest, DestroyingThePanelAbortsItsRequest) {
-  server_.SetMode(Mode::Stall, 50000);
+  Stalling(50000);
   Open();
   ASSERT_TRUE(RunUntil([&] { return panel_->webRequest && panel_->webRequest->downloadedBytes() >= 50000; }));
   auto request = panel_->webRequest;

@@ -1,10 +1,12 @@
 #include "dev_server/content_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -18,6 +20,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kHoldBound = 10s;
+// What a file answer reads and sends at a time.
+constexpr std::size_t kFileChunk = 256 * 1024;
 
 bool ByRawSocket(Fault fault) { return fault == Fault::IgnoreRange || fault == Fault::Reset; }
 
@@ -43,6 +47,10 @@ const char* FaultName(Fault fault) {
       return "stall";
     case Fault::Trickle:
       return "trickle";
+    case Fault::NoLength:
+      return "no-length";
+    case Fault::ZeroLength:
+      return "zero-length";
   }
   return "?";
 }
@@ -110,6 +118,44 @@ class ContentServer::RawListener {
   std::thread thread_;
 };
 
+// A file answer's open file, owned by the content provider sending it (one
+// connection's thread), closed with it.
+struct ContentServer::FileBody {
+  static std::shared_ptr<FileBody> Open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_shared<FileBody>(fd, static_cast<std::uint64_t>(size));
+  }
+  FileBody(int fd, std::uint64_t size) : fd(fd), size(size) {}
+  ~FileBody() { ::close(fd); }
+  FileBody(const FileBody&) = delete;
+  FileBody& operator=(const FileBody&) = delete;
+
+  // Sends `count` bytes (at most kFileChunk) from `offset`; false when the
+  // file ends early or the client went away.
+  bool Send(std::uint64_t offset, std::size_t count, httplib::DataSink& sink) {
+    buffer.resize(kFileChunk);
+    count = std::min(count, buffer.size());
+    std::size_t got = 0;
+    while (got < count) {
+      const ssize_t n = ::pread(fd, buffer.data() + got, count - got, static_cast<off_t>(offset + got));
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    return sink.write(buffer.data(), got);
+  }
+
+  const int fd;
+  const std::uint64_t size;
+  std::optional<std::uint64_t> start;  // where the answer's body began
+  std::vector<char> buffer;
+};
+
 ContentServer::ContentServer(int port) {
   const auto handler = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
   server_.Get(".*", handler);
@@ -167,6 +213,8 @@ void ContentServer::PutTruncated(const std::string& path, std::string body, std:
   Put(path, Answer{.body = std::move(body), .fault = Fault::Short, .declared = declared});
 }
 
+void ContentServer::PutFile(const std::string& path, std::string file) { Put(path, Answer{.file = std::move(file)}); }
+
 void ContentServer::Handle(const std::string& path, httplib::Server::Handler handler) {
   std::lock_guard lock(mutex_);
   handlers_[path] = std::move(handler);
@@ -181,6 +229,14 @@ void ContentServer::Release(const std::string& path) {
   {
     std::lock_guard lock(mutex_);
     held_.erase(path);
+  }
+  changed_.notify_all();
+}
+
+void ContentServer::ReleaseStalls() {
+  {
+    std::lock_guard lock(mutex_);
+    ++stallReleases_;
   }
   changed_.notify_all();
 }
@@ -211,6 +267,18 @@ std::vector<std::string> ContentServer::Posts(const std::string& path) const {
   std::lock_guard lock(mutex_);
   const auto it = posts_.find(path);
   return it == posts_.end() ? std::vector<std::string>() : it->second;
+}
+
+std::vector<std::string> ContentServer::Ranges(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = ranges_.find(path);
+  return it == ranges_.end() ? std::vector<std::string>() : it->second;
+}
+
+int ContentServer::Heads(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = heads_.find(path);
+  return it == heads_.end() ? 0 : it->second;
 }
 
 void ContentServer::ServeFolder(std::string folder) {
@@ -254,9 +322,11 @@ std::optional<Answer> ContentServer::Resolve(const std::string& path) {
   if (rule == rules_.end() || rule->second.times == 0) return answer;
   if (rule->second.times > 0) --rule->second.times;
   Answer fault = rule->second.answer;
-  if (fault.body.empty() && answer) {
+  if (fault.body.empty() && fault.file.empty() && answer) {
     const std::string& whole = answer->body;
-    if (fault.fault == Fault::Short || fault.fault == Fault::Reset || fault.fault == Fault::Stall) {
+    if (!answer->file.empty()) {
+      fault.file = answer->file;  // `after` says where the fault cuts it
+    } else if (fault.fault == Fault::Short || fault.fault == Fault::Reset || fault.fault == Fault::Stall) {
       // Half of it arrives, all of it is announced.
       fault.body = whole.substr(0, whole.size() / 2);
       if (fault.declared == 0) fault.declared = whole.size() + 1;
@@ -281,12 +351,74 @@ bool ContentServer::WaitUnlessStopping(std::chrono::milliseconds time) {
   return changed_.wait_for(lock, time, [&] { return stopping_.load(); });
 }
 
+void ContentServer::WaitForStallRelease(std::chrono::milliseconds time) {
+  std::unique_lock lock(mutex_);
+  const int releases = stallReleases_;
+  changed_.wait_for(lock, time, [&] { return stopping_.load() || stallReleases_ != releases; });
+}
+
+void ContentServer::ServeFile(const httplib::Request& req, httplib::Response& res, const Answer& answer) {
+  // The client closes after each answer, as a package download's would, so
+  // no idle connection holds the server's stop for the keep-alive time.
+  res.set_header("Connection", "close");
+  const auto file = answer.status == 200 ? FileBody::Open(answer.file) : nullptr;
+  if (!file) {
+    res.status = answer.status == 200 ? 404 : answer.status;
+    res.set_content("error " + std::to_string(res.status), "text/plain");
+    return;
+  }
+  const char* type = "application/octet-stream";
+  // A HEAD has no range to ignore: it announces the length.
+  if (answer.fault == Fault::IgnoreRange && req.method != "HEAD") {
+    res.status = 200;
+    res.set_chunked_content_provider(type, [this, file](std::size_t offset, httplib::DataSink& sink) {
+      if (stopping_) return false;
+      if (offset >= file->size) {
+        sink.done();
+        return true;
+      }
+      return file->Send(offset, static_cast<std::size_t>(file->size - offset), sink);
+    });
+    return;
+  }
+  // The status left unset becomes 200, or 206 for a Range request, which
+  // cpp-httplib then asks the provider for.
+  res.set_content_provider(
+      static_cast<std::size_t>(file->size), type,
+      [this, file, answer](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        if (stopping_) return false;
+        if (!file->start) file->start = offset;
+        const std::uint64_t sent = offset - *file->start;
+        switch (answer.fault) {
+          case Fault::Short:
+          case Fault::Reset:
+          case Fault::Stall:
+            if (sent >= answer.after) {
+              if (answer.fault == Fault::Stall) WaitForStallRelease(kHoldBound);
+              return false;
+            }
+            length = static_cast<std::size_t>(std::min<std::uint64_t>(length, answer.after - sent));
+            break;
+          case Fault::Trickle:
+            if (sent > 0 && WaitUnlessStopping(answer.interval)) return false;
+            length =
+                static_cast<std::size_t>(std::min<std::uint64_t>(length, std::max<std::uint64_t>(answer.after, 1)));
+            break;
+          default:
+            break;
+        }
+        return file->Send(offset, length, sink);
+      });
+}
+
 void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
   Count(req.path);
   Answer answer;
   {
     std::unique_lock lock(mutex_);
     if (req.method == "POST") posts_[req.path].push_back(req.body);
+    if (req.method == "HEAD") ++heads_[req.path];
+    if (req.method == "GET") ranges_[req.path].push_back(req.get_header_value("Range"));
     changed_.wait_for(lock, kHoldBound, [&] { return !held_.count(req.path); });
     if (const auto it = handlers_.find(req.path); it != handlers_.end()) {
       const auto handler = it->second;
@@ -308,6 +440,26 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
     }
     answer = std::move(*resolved);
   }
+  if (answer.fault == Fault::NoLength || answer.fault == Fault::ZeroLength) {
+    if (req.method == "HEAD") {
+      res.status = answer.status;
+      res.set_header("Connection", "close");
+      if (answer.fault == Fault::ZeroLength) {
+        res.set_content("", "application/octet-stream");
+      } else {  // chunked: no length to announce
+        res.set_chunked_content_provider("application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
+          sink.done();
+          return true;
+        });
+      }
+      return;
+    }
+    answer.fault = Fault::None;
+  }
+  if (!answer.file.empty()) {
+    ServeFile(req, res, answer);
+    return;
+  }
   // Left unset, the status becomes 200, or 206 for a Range request, which
   // cpp-httplib then answers with the range.
   if (answer.status != 200 || answer.fault != Fault::None) res.status = answer.status;
@@ -315,6 +467,8 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
   const char* type = "application/octet-stream";
   switch (answer.fault) {
     case Fault::None:
+    case Fault::NoLength:
+    case Fault::ZeroLength:
     case Fault::IgnoreRange:  // served by the raw listener; here only when asked through Base()
       res.set_content(*body, type);
       return;
@@ -329,7 +483,7 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
                                [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                  if (offset < body->size())
                                    return sink.write(body->data() + offset, body->size() - offset);
-                                 WaitUnlessStopping(kHoldBound);
+                                 WaitForStallRelease(kHoldBound);
                                  return false;
                                });
       return;

@@ -10,6 +10,8 @@
 //   fetch(server.Url("/b"));
 //   server.ServeFolder(contentTree);                                // everything else
 //   server.Fail("/and/ab/x", {.status = 500}, 2);                   // the next two requests
+//   server.PutFile("/package.apk", path);                           // streamed from disk
+//   server.Fail("/package.apk", {.fault = Fault::Stall, .after = n}); // n bytes, then until ReleaseStalls
 #pragma once
 
 #include <httplib.h>
@@ -34,18 +36,28 @@ enum class Fault {
   IgnoreRange,  // the whole body with 200, Range or not
   Short,        // announces `declared` bytes, sends the body, closes
   Reset,        // announces `declared` bytes, sends the body, resets the connection
-  Stall,        // announces `declared` bytes, sends the body, then nothing (until stopped, at most 10 s)
+  Stall,        // announces `declared` bytes, sends the body, then nothing (until ReleaseStalls or
+                //   stopped, at most 10 s)
   Trickle,      // sends the body one byte per `interval`
+  NoLength,     // a HEAD answer without Content-Length; a GET as with None
+  ZeroLength,   // a HEAD answer with "Content-Length: 0"; a GET as with None
 };
 
 const char* FaultName(Fault fault);
 
 struct Answer {
-  std::string body;
+  std::string body{};  // {}: designated initialisers may leave it out under -Wextra
   int status = 200;
   Fault fault = Fault::None;
   std::size_t declared = 0;                 // Short, Reset, Stall: the Content-Length announced
   std::chrono::milliseconds interval{100};  // Trickle
+  // A file answer: the body is read from this file as it is sent (GET with
+  // Range, and HEAD), so a large file costs no memory. Short, Reset and Stall
+  // then announce the whole length and stop after `after` bytes of the body,
+  // Trickle sends `after` bytes (at least one) per `interval`, IgnoreRange
+  // sends the whole file chunked (without a length cpp-httplib leaves it whole).
+  std::string file{};
+  std::uint64_t after = 0;
 };
 
 class ContentServer {
@@ -67,6 +79,9 @@ class ContentServer {
   void Put(const std::string& path, const std::vector<std::uint8_t>& body, int status = 200);
   // Announces `declared` bytes but sends only `body` and drops the connection.
   void PutTruncated(const std::string& path, std::string body, std::size_t declared);
+  // Answers `path` from the file `file` (see Answer::file); 404 while it
+  // cannot be opened. File answers close their connection.
+  void PutFile(const std::string& path, std::string file);
   // Any other answer (redirects, headers, echoes), written by the test.
   void Handle(const std::string& path, httplib::Server::Handler handler);
   // Paths nobody Put are answered from the files below `folder` (GET and
@@ -84,6 +99,8 @@ class ContentServer {
   // Answers for `path` wait until Release (or a 10 s bound).
   void Hold(const std::string& path);
   void Release(const std::string& path);
+  // Ends every stall sending now (Fault::Stall): its connection closes.
+  void ReleaseStalls();
 
   // Requests seen for `path` (query ignored), and in total.
   int Hits(const std::string& path) const;
@@ -93,9 +110,14 @@ class ContentServer {
   // Body of the last POST to `path`, and of every POST, oldest first.
   std::string LastPostBody(const std::string& path) const;
   std::vector<std::string> Posts(const std::string& path) const;
+  // On the main port: the Range header of every GET of `path` ("" when it had
+  // none), oldest first, and the number of HEADs of `path`.
+  std::vector<std::string> Ranges(const std::string& path) const;
+  int Heads(const std::string& path) const;
 
  private:
   class RawListener;
+  struct FileBody;
 
   struct Rule {
     Answer answer;
@@ -108,7 +130,10 @@ class ContentServer {
   std::optional<Answer> Resolve(const std::string& path);
   std::optional<std::string> ReadFile(const std::string& path) const;
   void Serve(const httplib::Request& req, httplib::Response& res);
+  void ServeFile(const httplib::Request& req, httplib::Response& res, const Answer& answer);
   bool WaitUnlessStopping(std::chrono::milliseconds time);
+  // Waits for ReleaseStalls or the stop, at most `time`.
+  void WaitForStallRelease(std::chrono::milliseconds time);
 
   httplib::Server server_;
   std::thread thread_;
@@ -122,6 +147,9 @@ class ContentServer {
   std::map<std::string, bool> held_;
   std::map<std::string, int> hits_;
   std::map<std::string, std::vector<std::string>> posts_;
+  std::map<std::string, std::vector<std::string>> ranges_;
+  std::map<std::string, int> heads_;
+  int stallReleases_ = 0;
   std::map<std::string, Rule> rules_;
   httplib::Server::Handler other_;
   std::string folder_;
