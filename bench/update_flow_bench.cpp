@@ -10,19 +10,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "bridge/channel_agent.h"
 #include "dev_server/dev_server.h"
-#include "loader/config.h"
-#include "loader/game_settings.h"
-#include "loader/loader.h"
-#include "platform/application.h"
-#include "platform/http/http_client.h"
-#include "platform/player.h"
 #include "ratio_report.h"
 #include "support/temp_folder.h"
-#include "update/assets_manager.h"
-#include "update/game_http_manager.h"
+#include "update_flow_setup.h"
 #include "util/file_helper.h"
 
 namespace {
@@ -61,41 +54,20 @@ Content& TheContent() {
 
 void BM_UpdateFlow(benchmark::State& state) {
   Content& content = TheContent();
-  test_support::TempFolder data("vardel-update-data");
-  platform::ApplicationConfig app = platform::Application::config();
-  app.persistentDataPath = data.path();
-  app.streamingAssetsPath = data.path() + "/package";
-  platform::Application::Configure(app);
+  // A fresh data folder per iteration, all removed at the end: this VM's ext4
+  // runs without a journal, and there a new inode skips (by a linear scan)
+  // every inode deleted in the last minutes, so deleting the last
+  // iteration's 2,000 files would make each new file cost ~0.2 ms more.
+  std::vector<std::unique_ptr<test_support::TempFolder>> folders;
   for (auto _ : state) {
     state.PauseTiming();
-    std::filesystem::remove_all(data.path() + "/cache");
-    std::filesystem::remove(data.path() + "/version.txt");
-    std::filesystem::remove(data.path() + "/unpackCache.json");
-    config::assetsVersion = "0";
-    platform::ManualClock clock;
-    platform::Player player(&clock);
-    GameSettings::APP_PATH_D = data.path() + "/";
-    GameSettings::STREAM_PATH_D = data.path() + "/package/";
-    GameSettings::ASSET_CACHE_NAME_D = "cache/";
-    VardelEngine::Loader::Instance().Init(data.path() + "/cache/", false);
-    Zad::ChannelAgent::mPcInitUrl = content.server->InitUrl() + ",example.test";
-    auto* http = VardelEngine::GameHttpManager::_instance();
-    bool ready = false;
-    http->Init(platform::Delegate<void()>::Lambda([&ready] { ready = true; }));
-    while (!ready) player.Tick();
-    bool done = false;
-    VardelEngine::GameHttpManager::BootUpdateFinishHook = [&done] { done = true; };
+    const auto& data = *folders.emplace_back(std::make_unique<test_support::TempFolder>("vardel-update-data"));
+    auto flow = std::make_unique<bench::UpdateFlowSetup>(data.path(), content.server->InitUrl());
     state.ResumeTiming();
-    http->Get_Http_InitInfo();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-      player.Tick();
-      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork())
-        client->WaitForWork(0.002);
-    }
-    if (!done || http->curerntUpdateAssetsCount != kCount) state.SkipWithError("the update did not finish");
+    const bool finished = flow->Run(std::chrono::minutes(2));
+    if (!finished || flow->http().curerntUpdateAssetsCount != kCount) state.SkipWithError("the update did not finish");
     state.PauseTiming();
-    VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
+    flow.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kCount);
