@@ -4,18 +4,16 @@
 // list sequentially over one connection, in the same run (target <= 1.2x).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "dev_server/dev_server.h"
 #include "ratio_report.h"
 #include "support/temp_folder.h"
-#include "update_flow_setup.h"
+#include "update_flow_run.h"
 #include "util/file_helper.h"
 
 namespace {
@@ -54,23 +52,7 @@ Content& TheContent() {
 
 void BM_UpdateFlow(benchmark::State& state) {
   Content& content = TheContent();
-  // A fresh data folder per iteration, all removed at the end: this VM's ext4
-  // runs without a journal, and there a new inode skips (by a linear scan)
-  // every inode deleted in the last minutes, so deleting the last
-  // iteration's 2,000 files would make each new file cost ~0.2 ms more.
-  std::vector<std::unique_ptr<test_support::TempFolder>> folders;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const auto& data = *folders.emplace_back(std::make_unique<test_support::TempFolder>("vardel-update-data"));
-    auto flow = std::make_unique<bench::UpdateFlowSetup>(data.path(), content.server->InitUrl());
-    state.ResumeTiming();
-    const bool finished = flow->Run(std::chrono::minutes(2));
-    if (!finished || flow->http().curerntUpdateAssetsCount != kCount) state.SkipWithError("the update did not finish");
-    state.PauseTiming();
-    flow.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kCount);
+  bench::RunUpdateFlow(state, content.server->InitUrl() + ",example.test", kCount);
 }
 
 void BM_CurlToolSameList(benchmark::State& state) {

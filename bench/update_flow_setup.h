@@ -1,9 +1,9 @@
 // What the update benchmarks share: a player with the update service on a
-// data folder, its local phase run, the channel's init address pointing at a
-// development server, and a run of the whole update from the init query to
-// the finish.
+// data folder, its local phase run, the channel's init address (`initUrl`,
+// as the channel gives it) pointing at a server, and a run of the whole
+// update from the init query to the finish.
 //
-//   bench::UpdateFlowSetup flow(dataFolder, server.InitUrl());
+//   bench::UpdateFlowSetup flow(dataFolder, server.InitUrl() + ",example.test");
 //   const bool finished = flow.Run(std::chrono::minutes(2));
 #pragma once
 
@@ -28,7 +28,7 @@ class UpdateFlowSetup {
     GameSettings::STREAM_PATH_D = data + "/package/";
     GameSettings::ASSET_CACHE_NAME_D = "cache/";
     VardelEngine::Loader::Instance().Init(data + "/cache/", false);
-    Zad::ChannelAgent::mPcInitUrl = initUrl + ",example.test";
+    Zad::ChannelAgent::mPcInitUrl = initUrl;
     http_ = VardelEngine::GameHttpManager::_instance();
     bool ready = false;
     http_->Init(platform::Delegate<void()>::Lambda([&ready] { ready = true; }));

@@ -144,11 +144,12 @@ int main() {
     std::fprintf(stderr, "the development server did not start\n");
     return 1;
   }
-  const Figures streamed = RunUpdate(folder.path() + "/data", server.initUrl);
+  const std::string initUrl = server.initUrl + ",example.test";
+  const Figures streamed = RunUpdate(folder.path() + "/data", initUrl);
   // The same update with every file held whole in memory, as before streaming.
   const std::int64_t setting = VardelEngine::GameHttpManager::StreamDownloadAbove;
   VardelEngine::GameHttpManager::StreamDownloadAbove = std::numeric_limits<std::int64_t>::max();
-  const Figures whole = RunUpdate(folder.path() + "/data-whole", server.initUrl);
+  const Figures whole = RunUpdate(folder.path() + "/data-whole", initUrl);
   VardelEngine::GameHttpManager::StreamDownloadAbove = setting;
   if (!streamed.finished || !whole.finished) {
     std::fprintf(stderr, "the update did not finish\n");

@@ -306,6 +306,8 @@ void GameHttpManager::DownloadStored(const UnpackAssetsData& record) {
 }
 
 platform::Routine GameHttpManager::RecordSyncedDownloads() {
+  // From the next frame: the caller starts the chain (or asks the player first).
+  co_yield nullptr;
   while (chainRunning_) {
     RecordSynced();
     if (!downloading_ && !askingPlayer_ && !needDown.empty() && CacheWriter().queuedBytes() <= kWriteBehindBytes) {

@@ -2,6 +2,8 @@
 // comparison, downloads with their checks and retries, and the finish.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,7 +25,10 @@ using VardelEngine::FileHelper;
 
 class UpdateDownloadTest : public FlowFixture {
  protected:
-  ~UpdateDownloadTest() override { VardelEngine::SetFreeSpaceProbe(nullptr); }
+  ~UpdateDownloadTest() override {
+    VardelEngine::SetFreeSpaceProbe(nullptr);
+    platform::SetAtomicFileFault(nullptr);
+  }
 
   static constexpr const char* kA = "new content of a";
   static constexpr const char* kC = "content of c";
@@ -79,6 +84,56 @@ TEST_F(UpdateDownloadTest, OneFileIsInFlightAtATime) {
   ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
   EXPECT_EQ(server_->content().Hits("/ab/d.bin"), 1);
   EXPECT_EQ(Read(CacheFile("ab/d.bin")), "d");
+}
+
+// A file whose write or sync behind the flow fails is not recorded: it is
+// fetched again, and after as many failures in a row as a download may have
+// the player is asked.
+class FailingDiskTest : public UpdateDownloadTest {
+ protected:
+  void FailSyncs(int times) {
+    failing_ = times;
+    platform::SetAtomicFileFault([this](platform::AtomicFileStep step) {
+      return step == platform::AtomicFileStep::BatchSync && failing_.fetch_sub(1) > 0 ? EIO : 0;
+    });
+  }
+  std::atomic<int> failing_{0};
+};
+
+TEST_F(FailingDiskTest, AFileWhoseSyncFailedIsFetchedAgain) {
+  Publish();
+  FailSyncs(2);
+  test_support::ScopedLogCapture log;
+  ASSERT_TRUE(Handshake([this] { return finishes_ == 1; }));
+  EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 3);
+  EXPECT_EQ(log.Count("WriteBytes--->>cannot sync " + CacheFile("ab/a.bin") + ": Input/output error"), 2u);
+  EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
+  EXPECT_TRUE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
+}
+
+TEST_F(FailingDiskTest, ADiskThatKeepsFailingEndsInTheRetryDialogWithoutARecord) {
+  Publish();
+  FailSyncs(1000);
+  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  EXPECT_EQ(Title(Dialogs().back()), "下载失败");
+  EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 5);
+  EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
+  EXPECT_EQ(finishes_, 0);
+}
+
+TEST_F(UpdateDownloadTest, WithTheConfirmSwitchNothingDownloadsBeforeThePlayerConfirms) {
+  Publish();
+  server_->SetInitReply(R"({"param_list":{"update_url":"${CONTENT_URL}","switch_list":{"update_assets":true,)"
+                        R"("audit_version":true,"audit_version_confirm":true}},)"
+                        R"("version_info":{"assets_info":{"version":"2"}}})");
+  assets().PreLoadConfigDataDic["File_To_Update"] = "资源更新";
+  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  EXPECT_EQ(Title(Dialogs().back()), "资源更新");
+  Frames(20);
+  EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 0);
+  Dialogs().back()->MClick();
+  ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
+  EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 1);
 }
 
 TEST_F(UpdateDownloadTest, BytesThatFailTheirChecksAreNeverRecordedAndEndInTheRetryDialog) {
