@@ -1,17 +1,16 @@
 // The player: reads the application facts and its own options from the
-// command line (player_options.h), runs a scene through a front end and
-// returns its exit code.
+// command line (player_options.h), runs the boot scene through a front end
+// and returns its exit code.
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "boot/boot_scene.h"
+#include "boot/desktop_channel.h"
+#include "boot/module_image_check.h"
 #include "core/thread_logger.h"
-#include "demo_package.h"
-#include "demo_scene.h"
-#include "launcher_demo.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
 #include "platform/frontend/terminal_front_end.h"
@@ -66,6 +65,11 @@ int main(int argc, char** argv) {
   }
   if (!options.screenshot.empty() && options.frontEnd != FrontEnd::Window)
     return Fail("--screenshot needs --frontend window");
+  // Folders become file URLs and content paths: relative ones would not survive that.
+  for (std::string* folder : {&options.application.persistentDataPath, &options.application.streamingAssetsPath,
+                              &options.application.dataPath, &options.application.temporaryCachePath}) {
+    if (!folder->empty()) *folder = std::filesystem::absolute(*folder).lexically_normal().string();
+  }
   const std::string& data = options.application.persistentDataPath;
   std::error_code created;
   std::filesystem::create_directories(data, created);
@@ -83,12 +87,10 @@ int main(int argc, char** argv) {
   // Worker-thread log lines reach the console only once the flusher exists.
   VardelEngine::ThreadLogger::Instance();
   if (!InstallFrontEnd(player, options, &error)) return Fail(error);
-  std::unique_ptr<vardel::demo::DemoPackage> package;
-  if (options.scene == "launcher") {
-    package = std::make_unique<vardel::demo::DemoPackage>();
-    vardel::demo::BuildLauncherScene(package->packageUrl(), package->pictureUrl());
-  } else {
-    vardel::demo::BuildScene();
-  }
+  DesktopChannel::initUrl = options.initUrl;
+  DesktopChannel::reportUrl = options.reportUrl;
+  if (!options.signingPublicKey.empty()) ModuleImageCheck::PublicKeyHex = options.signingPublicKey;
+  if (!BuildBootScene())
+    return Fail("no boot scene: the launcher resources are missing in " + options.application.dataPath);
   return player.Run(60);
 }

@@ -28,12 +28,30 @@ bool SetLog(PlayerOptions& options, const std::string& value, std::string&) {
   return true;
 }
 
-bool SetScene(PlayerOptions& options, const std::string& value, std::string& error) {
-  if (value != "demo" && value != "launcher") {
-    error = "unknown scene: " + value;
+bool SetUrl(std::string& field, const std::string& name, const std::string& value, std::string& error) {
+  if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+    error = "--" + name + " needs an http or https address, not " + value;
     return false;
   }
-  options.scene = value;
+  field = value;
+  return true;
+}
+
+bool SetInitUrl(PlayerOptions& options, const std::string& value, std::string& error) {
+  return SetUrl(options.initUrl, "init-url", value, error);
+}
+
+bool SetReportUrl(PlayerOptions& options, const std::string& value, std::string& error) {
+  return SetUrl(options.reportUrl, "report-url", value, error);
+}
+
+bool SetSigningPublicKey(PlayerOptions& options, const std::string& value, std::string& error) {
+  const bool hex = value.size() == 64 && value.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+  if (!hex) {
+    error = "--signing-public-key needs 64 hex digits";
+    return false;
+  }
+  options.signingPublicKey = value;
   return true;
 }
 
@@ -91,7 +109,9 @@ constexpr Option kOptions[] = {
     {"identifier", &SetText<&ApplicationConfig::identifier>, true},
     {"log", &SetLog, true},
     {"config", &SetConfig, false},  // no nesting
-    {"scene", &SetScene, true},
+    {"init-url", &SetInitUrl, true},
+    {"report-url", &SetReportUrl, true},
+    {"signing-public-key", &SetSigningPublicKey, true},
     {"frontend", &SetFrontEnd, true},
     {"answer", &SetAnswers, true},
     {"screenshot", &SetScreenshot, false},

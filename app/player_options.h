@@ -2,9 +2,14 @@
 //
 //   vardel-player [--platform P] [--data DIR] [--streaming DIR] [--app-data DIR]
 //                 [--cache DIR] [--version X.Y.Z] [--identifier ID] [--log FILE]
-//                 [--config FILE] [--scene demo|launcher]
+//                 [--config FILE] [--init-url ADDRESS[,DOMAIN]] [--report-url ADDRESS]
+//                 [--signing-public-key HEX]
 //                 [--frontend terminal|window|none] [--answer RULES]
 //                 [--screenshot FILE] [--screenshot-at SECONDS]
+//
+// --init-url and --report-url replace the desktop channel's addresses that
+// the package's channel configuration gives; --signing-public-key replaces
+// the build's key for module images (64 hex digits of an Ed25519 key).
 //
 // Options take "--key value" or "--key=value". A config file holds
 // "key=value" lines with the same keys ('#' starts a comment, blank lines are
@@ -26,8 +31,10 @@ enum class FrontEnd { Terminal, Window, None };
 
 struct PlayerOptions {
   platform::ApplicationConfig application = platform::ApplicationConfig::Defaults();
-  std::string logFile;         // empty: stderr
-  std::string scene = "demo";  // "demo" or "launcher"
+  std::string logFile;  // empty: stderr
+  std::string initUrl;  // empty: the package's
+  std::string reportUrl;
+  std::string signingPublicKey;  // empty: the build setting
   FrontEnd frontEnd = FrontEnd::Terminal;
   std::optional<std::string> answers;  // answer rules (platform/frontend/answer_rules.h)
   std::string screenshot;              // window front end: a PNG of one frame

@@ -69,7 +69,7 @@ foreach(folder IN LISTS VARDEL_LAYERS ITEMS app reliability tools)
     endif()
     add_executable(${exe} ${${kind}} ${support})
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
-    target_link_libraries(${exe} PRIVATE vardel_${layer} vardel_test_support ${uses} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${exe} PRIVATE vardel_${layer} vardel_test_support vardel_test_loopback ${uses} GTest::gtest_main GTest::gmock)
     # Build steps and definitions a tool asks for on behalf of one test folder.
     get_property(extra_deps GLOBAL PROPERTY VARDEL_TEST_DEPS_${folder})
     get_property(extra_defs GLOBAL PROPERTY VARDEL_TEST_DEFS_${folder})
@@ -108,17 +108,29 @@ if(TARGET boot_tests)
   target_compile_definitions(boot_tests PRIVATE VARDEL_BOOT_PROBE_MODULE="$<TARGET_FILE:vardel_boot_probe_module>")
 endif()
 
-# The sample game through the boot, in an executable that links libvardel.so
-# as the player does, so the module shares the one copy of the client layer.
+# The start-up end to end: the real boot scene and the sample game against the
+# development server, in an executable that links libvardel.so as the player
+# does (the sample module resolves against that one copy of the client
+# layer), so it compiles the development server and the support it uses
+# itself instead of linking their static layers; and the player binary.
 if(NOT VARDEL_THREADS_ONLY AND TARGET sample_game_content AND TARGET launcher_resources)
-  add_executable(sample_game_tests ${PROJECT_SOURCE_DIR}/tests/boot/sample_game/sample_game_test.cpp)
-  target_link_libraries(sample_game_tests PRIVATE vardel vardel_httplib GTest::gtest_main)
-  add_dependencies(sample_game_tests sample_game_content content_pipeline launcher_resources RecastNavMesh)
-  target_compile_definitions(sample_game_tests PRIVATE
+  file(GLOB e2e_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/*_test.cpp
+       ${PROJECT_SOURCE_DIR}/tests/e2e/support/*.cpp)
+  add_executable(e2e_tests ${e2e_sources}
+    ${PROJECT_SOURCE_DIR}/tools/dev_server/dev_server.cpp ${PROJECT_SOURCE_DIR}/tools/dev_server/content_server.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/run_frames.cpp ${PROJECT_SOURCE_DIR}/tests/support/temp_folder.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/log_capture.cpp)
+  target_include_directories(e2e_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
+  target_link_libraries(e2e_tests PRIVATE vardel vardel_httplib vardel_test_loopback GTest::gtest_main)
+  add_dependencies(e2e_tests sample_game_content content_pipeline launcher_resources RecastNavMesh
+                   vardel-player vardel-dev-server)
+  target_compile_definitions(e2e_tests PRIVATE
     VARDEL_SAMPLE_GAME_CONTENT="${CMAKE_BINARY_DIR}/sample_game/content"
     VARDEL_CONTENT_PIPELINE="$<TARGET_FILE:content_pipeline>"
-    VARDEL_RESOURCES_DIR="${CMAKE_BINARY_DIR}/app")
-  gtest_discover_tests(sample_game_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+    VARDEL_RESOURCES_DIR="${CMAKE_BINARY_DIR}/app"
+    VARDEL_PLAYER="$<TARGET_FILE:vardel-player>"
+    VARDEL_DEV_SERVER="$<TARGET_FILE:vardel-dev-server>")
+  gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endif()
 
 # The client the kill test starts and kills (scripts/kill-test), with the

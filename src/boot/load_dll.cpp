@@ -2,38 +2,38 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <locale>
 #include <memory>
 #include <stdexcept>
 
+#include "boot/desktop_channel.h"
 #include "boot/game_config_manager.h"
 #include "boot/module_image_check.h"
+#include "bridge/device_tool.h"
 #include "bridge/game_sdk_manager.h"
 #include "core/game_time_watch_log.h"
 #include "core/logger_helper.h"
 #include "core/scheduler.h"
 #include "loader/build_settings.h"
 #include "loader/loaded_value.h"
+#include "loader/loader.h"
 #include "loader/net_load_data.h"
 #include "loader/xxtea.h"
 #include "platform/console_log.h"
 #include "platform/module/module_loader.h"
 #include "platform/template.h"
 #include "ui/launcher_hooks.h"
+#include "ui/main_tip_manager.h"
 #include "update/assets_manager.h"
 #include "update/game_http_manager.h"
+#include "update/game_http_reported_manager.h"
 #include "util/scene_object_expand.h"
 
 using VardelEngine::LoggerHelper;
 
 namespace {
-
-// The decrypted image; raises when the key or the bytes are wrong.
-std::vector<std::uint8_t> DecryptImage(const VardelEngine::LoadedBytes& bytes, const std::string& name) {
-  auto plain = VardelEngine::Xxtea::Decrypt(*bytes, VardelEngine::BuildSettings::kGameModuleKey);
-  if (!plain) throw std::runtime_error("cannot decrypt " + name + ": wrong key or damaged image");
-  return std::move(*plain);
-}
 
 std::string NameOf(const std::any& param) {
   const auto* name = std::any_cast<std::string>(&param);
@@ -62,6 +62,11 @@ void LoadDll::Awake() {
     const auto* assets = VardelEngine::AssetsManager::instance.get();
     return assets ? assets->GetPreLoadConfigConfig(key) : std::nullopt;
   };
+  // The loading screen shows its progress group once the init reply allows it.
+  VardelEngine::LauncherHooks::progressAllowed = [] {
+    auto* http = VardelEngine::GameHttpManager::instance.get();
+    return http && http->CheckIsOpenLoadingProgress();
+  };
   platform::Ref<LoadDll> self(this);
   VardelEngine::LauncherHooks::launcherCanvas = [self] { return self ? self->UpdateLaucherUICanvas.get() : nullptr; };
 }
@@ -82,11 +87,14 @@ void LoadDll::loadCheckUpdatePanel() {
 
 void LoadDll::GameHttpManagerInitCallback() {
   VardelEngine::GameTimeWatchLog::GameUpdateLoadWatchPrint("GameHttpManagerInitCallback");
+  // The local phase has set the channel's addresses from the package.
+  DesktopChannel::Apply();
   if (GameSdkManager* sdk = GameSdkManager::_instance()) sdk->Init();
 }
 
 void LoadDll::OpenLoadingpanel() {
   platform::Debug::Log("打开检测更新加载界面！");
+  VardelEngine::GameHttpReportedManager::_instance()->StartApp();
   ShowLoadingpanel();
   loadCheckUpdatePanelDown();
 }
@@ -99,6 +107,7 @@ void LoadDll::ShowLoadingpanel() {
 void LoadDll::loadCheckUpdatePanelDown() {
   VardelEngine::GameTimeWatchLog::GameUpdateLoadWatchPrint("loadCheckUpdatePanelDown");
   LoggerHelper::Debug("完成打开检测更新加载界面!");
+  VardelEngine::GameHttpManager::_instance()->Get_Http_InitInfo();
 }
 
 void LoadDll::HideLoadingpanel() {
@@ -118,29 +127,37 @@ void LoadDll::LoadGameDll() {
   }
   handedOver_ = true;
   LoadMetadataForAOTAssemblies();
-  InterSource::NetLoadData::_instance().LoadDllBytes(
-      kModuleImage, VardelEngine::LoadCallback(this, &LoadDll::LoadLocalMainComplete), kModuleImage);
+  RequestImage(kModuleImage);
 }
 
 void LoadDll::LoadMetadataForAOTAssemblies() {
-  for (const std::string name : kSupplementImages) {
-    InterSource::NetLoadData::_instance().LoadDllBytes(
-        name, VardelEngine::LoadCallback(this, &LoadDll::LoadLocalOtherComplete), name);
-  }
+  for (const std::string name : kSupplementImages) RequestImage(name);
+}
+
+void LoadDll::RequestImage(const std::string& name) {
+  InterSource::NetLoadData::_instance().LoadDllBytes(
+      name,
+      VardelEngine::LoadCallback(
+          this, name == kModuleImage ? &LoadDll::LoadLocalMainComplete : &LoadDll::LoadLocalOtherComplete),
+      name);
 }
 
 void LoadDll::LoadLocalOtherComplete(const std::any& retVal, const std::any& param) {
   const auto bytes = VardelEngine::LoadedValue::Bytes(retVal);
   if (!bytes) return;
   const std::string name = NameOf(param);
-  CheckImage({name, DecryptImage(bytes, name), false});
+  auto plain = VardelEngine::Xxtea::Decrypt(*bytes, VardelEngine::BuildSettings::kGameModuleKey);
+  if (!plain) Refuse(name, "cannot decrypt it: wrong key or damaged image");
+  CheckImage({name, std::move(*plain), false});
 }
 
 void LoadDll::LoadLocalMainComplete(const std::any& retVal, const std::any& param) {
   const auto bytes = VardelEngine::LoadedValue::Bytes(retVal);
   if (!bytes) return;
   const std::string name = NameOf(param);
-  CheckImage({name, DecryptImage(bytes, name), true});
+  auto plain = VardelEngine::Xxtea::Decrypt(*bytes, VardelEngine::BuildSettings::kGameModuleKey);
+  if (!plain) Refuse(name, "cannot decrypt it: wrong key or damaged image");
+  CheckImage({name, std::move(*plain), true});
 }
 
 void LoadDll::CheckImage(PendingImage pending) {
@@ -157,9 +174,10 @@ void LoadDll::CheckImage(PendingImage pending) {
 void LoadDll::LoadSignatureComplete(const std::any& retVal, const std::any& param) {
   const auto signature = VardelEngine::LoadedValue::Bytes(retVal);
   const auto* pending = std::any_cast<std::shared_ptr<const PendingImage>>(&param);
-  if (!signature || !pending || !*pending) return;
+  if (!pending || !*pending) return;
+  if (!signature) Refuse((*pending)->name, "its signature cannot be loaded");
   const std::string why = ModuleImageCheck::Verify((*pending)->image, *signature);
-  if (!why.empty()) throw std::runtime_error("image " + (*pending)->name + " not loaded: " + why);
+  if (!why.empty()) Refuse((*pending)->name, why);
   UseImage(**pending);
 }
 
@@ -171,7 +189,7 @@ void LoadDll::UseImage(const PendingImage& pending) {
     return;
   }
   std::string error;
-  if (!platform::ModuleLoader::LoadFromBytes(pending.image, pending.name, &error)) throw std::runtime_error(error);
+  if (!platform::ModuleLoader::LoadFromBytes(pending.image, pending.name, &error)) Refuse(pending.name, error);
   InterSource::NetLoadData::_instance().LoadPanelAsset(InterSource::NetLoadData::ab_dir + "projectroot.assetbundle",
                                                        VardelEngine::LoadCallback(this, &LoadDll::LoadPanelComplete),
                                                        kRootTemplate, std::nullopt, false);
@@ -179,4 +197,51 @@ void LoadDll::UseImage(const PendingImage& pending) {
 
 void LoadDll::LoadPanelComplete(const std::any& retValue, const std::any& /*param*/) {
   if (auto root = VardelEngine::LoadedValue::As<platform::Template>(retValue)) root->Instantiate();
+}
+
+void LoadDll::Refuse(const std::string& name, const std::string& why) {
+  const bool dialogOpen = !refused_.empty();
+  if (std::find(refused_.begin(), refused_.end(), name) == refused_.end()) refused_.push_back(name);
+  if (!dialogOpen) {
+    using VardelEngine::LauncherHooks;
+    VardelEngine::MainTipParam param;
+    param.isSystemTip = true;
+    param.Title = LauncherHooks::Text("Title_Tip");
+    param.Text = LauncherHooks::Text("Resource_File_Update_Failed");
+    param.LButtonFont = LauncherHooks::Text("Download_Failed_Left");
+    param.RButtonFont = LauncherHooks::Text("Download_Failed_Right");
+    platform::Ref<LoadDll> self(this);
+    param.LCallBack = [self] {
+      if (self) self->RetryRefusedImages();
+    };
+    param.RCallBack = [] { Zad::DeviceTool::Quit(); };
+    VardelEngine::MainTipManager::GetInstance()->OpenTip(param);
+  }
+  throw std::runtime_error("image " + name + " not loaded: " + why);
+}
+
+void LoadDll::RetryRefusedImages() {
+  auto* assets = VardelEngine::AssetsManager::_instance();
+  const VardelEngine::DownloadCache& cache = VardelEngine::Loader::Instance().Cache();
+  const std::vector<std::string> names = std::move(refused_);
+  refused_.clear();
+  for (const std::string& name : names) {
+    // What was refused came from the cache; without the cached copies and
+    // their records the path resolution names the content server again.
+    for (const std::string& p : {InterSource::NetLoadData::ab_dir + name,
+                                 InterSource::NetLoadData::ab_dir + name + ModuleImageCheck::kSignatureSuffix}) {
+      const auto path = VardelEngine::AssetsManager::GetCachePath(p);
+      if (!path || !assets->DropLocalUnpackAssetsData(p)) continue;
+      std::error_code ignored;
+      std::filesystem::remove(*path, ignored);
+      std::optional<std::string> url;
+      bool isSave = false;
+      assets->CheckAssetUrl(p, &url, &isSave);
+      if (!url || !isSave) continue;
+      cache.RemoveFile(*url);
+      if (const std::string kept = cache.UrlToCachePath(*url); !kept.empty()) std::filesystem::remove(kept, ignored);
+    }
+    platform::Debug::Log("LoadGameDll: fetching " + name + " again");
+    RequestImage(name);
+  }
 }

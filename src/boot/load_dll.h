@@ -9,7 +9,8 @@
 //
 // Creation registers the boot's hooks in the lower layers (the SDK manager's
 // open-loading-panel step, the update service's finish and demonstration
-// switch, the launcher canvas and preload texts)
+// switch, the launcher canvas, the preload texts and whether the loading
+// screen may show its progress)
 // and starts the scheduler, whose frame step carries the SDK's initialised
 // notification to the main thread. The hand-over (LoadGameDll) runs once per
 // boot component: modules stay loaded for the life of the process, so a
@@ -17,9 +18,11 @@
 //
 // Module and supplement images are XXTEA-decrypted under the game-module key
 // and, when a signing key is set, checked against their detached signatures
-// before anything loads them (module_image_check.h). A decryption, signature
-// or module-load failure raises, and the typed loader's completion wrapper
-// logs it; such an image is not loaded.
+// before anything loads them (module_image_check.h). An image refused on the
+// way (it does not decrypt, its signature is missing or does not match, the
+// module loader rejects it) is not loaded: the refusal raises, so the typed
+// loader's completion wrapper logs it, and a tip dialog offers to fetch the
+// refused images again from the content server or to quit.
 //
 // Thread-safety: main thread only.
 #pragma once
@@ -78,6 +81,14 @@ class LoadDll : public platform::Component {
   void CheckImage(PendingImage pending);
   void LoadSignatureComplete(const std::any& retVal, const std::any& param);
   void UseImage(const PendingImage& pending);
+  // Requests the image `name` through the typed loader.
+  void RequestImage(const std::string& name);
+  // Records `name` for the retry, opens the dialog unless it is open, and raises.
+  [[noreturn]] void Refuse(const std::string& name, const std::string& why);
+  // The dialog's retry: forgets the cached copies of the refused images and
+  // their signatures, then requests them again.
+  void RetryRefusedImages();
 
   bool handedOver_ = false;
+  std::vector<std::string> refused_;  // waiting for the dialog's answer
 };

@@ -15,6 +15,7 @@
 #include "loader/loaded_value.h"
 #include "loader/net_load_data.h"
 #include "platform/console_log.h"
+#include "update/free_space_probe.h"
 #include "update/game_http_manager.h"
 #include "util/file_helper.h"
 #include "util/main_local_msg_type.h"
@@ -33,6 +34,9 @@ std::string FormatText(const std::string& text, const T& value) {
     return text;
   }
 }
+
+// The message of the too-small-disk dialog when the channel's texts have none.
+constexpr const char* kDiskSpaceNotEnough = "存储空间不足，需要{0}MB可用空间，请清理后重试";
 
 }  // namespace
 
@@ -122,10 +126,14 @@ void GameHttpManager::CheckAssetsUpdate() {
   TotalUpdateSize = CalculateUpdateSize(needDown);
   if (maxAssetsCount > 0) {
     if (!HasSpaceFor(TotalUpdateSize)) {
-      OpenSystemTip(Text("Network_Error"), Text("Resource_File_Update_Failed"), Text("Retry"),
-                    [this, self = platform::Ref<GameHttpManager>(this)] {
-                      if (self) CheckAssetsUpdate();
-                    });
+      // Our own text, which older channel texts lack.
+      std::string message = Text("Disk_Space_Not_Enough");
+      if (message.empty()) message = kDiskSpaceNotEnough;
+      const std::string text =
+          FormatText(message, fmt::format("{:.2f}", static_cast<double>(TotalUpdateSize) / pivotMB));
+      OpenSystemTip(Text("Title_Tip"), text, Text("Retry"), [this, self = platform::Ref<GameHttpManager>(this)] {
+        if (self) CheckAssetsUpdate();
+      });
       return;
     }
     chainRunning_ = true;
@@ -147,15 +155,10 @@ void GameHttpManager::CheckAssetsUpdate() {
 }
 
 bool GameHttpManager::HasSpaceFor(std::int64_t bytes) const {
-  std::error_code error;
-  const std::filesystem::space_info space = std::filesystem::space(GameSettings::APP_PATH_D, error);
-  if (error) {
-    LoggerHelper::Warning("CheckAssetsUpdate--->>free space of " + GameSettings::APP_PATH_D +
-                          " unknown: " + error.message());
-    return true;
-  }
-  if (space.available >= static_cast<std::uintmax_t>(bytes)) return true;
-  LoggerHelper::Error(fmt::format("CheckAssetsUpdate--->>{} bytes to download, {} free in {}", bytes, space.available,
+  const std::optional<std::uint64_t> available = FreeSpaceOf(GameSettings::APP_PATH_D);
+  // Unknown (logged by the probe): the writes themselves will tell.
+  if (!available || *available >= static_cast<std::uint64_t>(bytes)) return true;
+  LoggerHelper::Error(fmt::format("CheckAssetsUpdate--->>{} bytes to download, {} free in {}", bytes, *available,
                                   GameSettings::APP_PATH_D));
   return false;
 }

@@ -46,15 +46,27 @@ TEST(PlayerOptions, FrontEndOptions) {
   std::string error;
   EXPECT_EQ(options.frontEnd, FrontEnd::Terminal);
   EXPECT_FALSE(options.answers);
-  ASSERT_TRUE(ParseArguments({"--scene", "launcher", "--frontend=window", "--answer", "1*3,quit", "--screenshot",
-                              "shot.png", "--screenshot-at", "2.5"},
-                             options, error))
+  ASSERT_TRUE(ParseArguments(
+      {"--frontend=window", "--answer", "1*3,quit", "--screenshot", "shot.png", "--screenshot-at", "2.5"}, options,
+      error))
       << error;
-  EXPECT_EQ(options.scene, "launcher");
   EXPECT_EQ(options.frontEnd, FrontEnd::Window);
   EXPECT_EQ(options.answers, "1*3,quit");
   EXPECT_EQ(options.screenshot, "shot.png");
   EXPECT_DOUBLE_EQ(options.screenshotAt, 2.5);
+}
+
+TEST(PlayerOptions, ChannelAddressesAndSigningKey) {
+  PlayerOptions options;
+  std::string error;
+  const std::string key(64, 'a');
+  ASSERT_TRUE(ParseArguments({"--init-url", "http://127.0.0.1:8080/query.php,dev.test", "--report-url=https://r/x.php",
+                              "--signing-public-key", key},
+                             options, error))
+      << error;
+  EXPECT_EQ(options.initUrl, "http://127.0.0.1:8080/query.php,dev.test");
+  EXPECT_EQ(options.reportUrl, "https://r/x.php");
+  EXPECT_EQ(options.signingPublicKey, key);
 }
 
 TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
@@ -79,7 +91,10 @@ TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
       {{"--config", write("nested.conf", "config=other.conf\n")}, "nested.conf:1: unknown setting: config"},
       {{"--config", write("platform.conf", "platform=Amiga\n")}, "platform.conf:1: unknown platform: Amiga"},
       {{"--frontend", "vga"}, "unknown front end: vga"},
-      {{"--scene", "lobby"}, "unknown scene: lobby"},
+      {{"--init-url", "ftp://host/q.php"}, "--init-url needs an http or https address"},
+      {{"--report-url", "127.0.0.1:9/r"}, "--report-url needs an http or https address"},
+      {{"--signing-public-key", "abc"}, "--signing-public-key needs 64 hex digits"},
+      {{"--signing-public-key", std::string(63, 'a') + "g"}, "--signing-public-key needs 64 hex digits"},
       {{"--screenshot-at", "soon"}, "--screenshot-at needs seconds"},
   };
   for (const auto& c : cases) {

@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "boot/boot_scene.h"
+#include "boot/desktop_channel.h"
 #include "boot/module_image_check.h"
+#include "bridge/channel_agent.h"
 #include "bridge/game_sdk_manager.h"
 #include "bundle/bundle_writer.h"
 #include "content_pipeline/content_pipeline.h"
@@ -39,8 +41,10 @@
 #include "support/run_frames.h"
 #include "support/temp_folder.h"
 #include "ui/launcher_hooks.h"
+#include "ui/main_comm_tip_data.h"
 #include "update/assets_manager.h"
 #include "update/game_http_manager.h"
+#include "update/game_http_reported_manager.h"
 #include "update/manifest_format.h"
 #include "util/file_helper.h"
 
@@ -96,6 +100,12 @@ class LoadDllTest : public ::testing::Test {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // The start-up's init query and reports go to this server, which has no
+    // init endpoint: the query fails into its retry dialog, which these
+    // tests leave open while they hand over by hand.
+    const std::string base = "http://127.0.0.1:" + std::to_string(port_);
+    DesktopChannel::initUrl = base + "/query.php,boot.test";
+    DesktopChannel::reportUrl = base + "/report.php";
   }
   ~LoadDllTest() override {
     player_.reset();
@@ -106,6 +116,14 @@ class LoadDllTest : public ::testing::Test {
     VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
     VardelEngine::GameHttpManager::SetDemoBuildHook = nullptr;
     ModuleImageCheck::PublicKeyHex.clear();
+    DesktopChannel::initUrl.clear();
+    DesktopChannel::reportUrl.clear();
+    Zad::ChannelAgent::mPcInitUrl.clear();
+    Zad::ChannelAgent::mPcReportUrl.clear();
+    VardelEngine::GameHttpReportedManager::gamereporturl.clear();
+    config::configDomainName.clear();
+    config::logReportDataUrl.clear();
+    config::useHttps = false;
     platform::HttpClient::Defaults().debugLog = false;
     config::assetsURL.clear();
     GameSettings::ASSET_CACHE_NAME_D = "cache/";
@@ -139,6 +157,21 @@ class LoadDllTest : public ::testing::Test {
     config::assetsURL = "http://127.0.0.1:" + std::to_string(port_) + "/";
     assets->AddServerUnpackAssetsDic(manifest_);
     return boot;
+  }
+
+  // The refused-image dialog, or null.
+  static VardelEngine::MainCommTipData* RefusedDialog() {
+    if (!LoadDll::_instance) return nullptr;
+    platform::Transform* canvas = LoadDll::_instance->UpdateLaucherUICanvas.get();
+    for (int i = 0; canvas && i < canvas->childCount(); ++i) {
+      auto* dialog = canvas->GetChild(i)->gameObject()->GetComponent<VardelEngine::MainCommTipData>();
+      if (dialog && dialog->mMainTipParam && dialog->mMainTipParam->RCallBack) return dialog;
+    }
+    return nullptr;
+  }
+  int RequestsOf(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(requests_.begin(), requests_.end(), path));
   }
 
   bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
@@ -219,7 +252,8 @@ TEST_F(LoadDllTest, HandsOverToTheModuleWhicheverImageArrivesFirst) {
 }
 
 // Images that do not decrypt or are not modules are refused with the typed
-// loader's error line, and nothing further is requested.
+// loader's error line and a dialog, and nothing further is requested; its
+// retry fetches the image from the content server again.
 TEST_F(LoadDllTest, RefusesABadModuleImage) {
   const struct {
     const char* name;
@@ -244,7 +278,18 @@ TEST_F(LoadDllTest, RefusesABadModuleImage) {
     ASSERT_TRUE(RunUntil([&log] { return log.Contains("!!! LoadDllBytesDone e.Message: "); }));
     Frames(5);
     EXPECT_TRUE(log.Contains(c.line));
+    EXPECT_TRUE(log.Contains("image basegamell.assetbundle not loaded: "));
     for (const auto& request : Requests()) EXPECT_NE(request, "ab/projectroot.assetbundle");
+
+    VardelEngine::MainCommTipData* dialog = RefusedDialog();
+    ASSERT_TRUE(dialog) << "no dialog for the refused image";
+    const int fetched = RequestsOf("ab/basegamell.assetbundle");
+    Serve("basegamell.assetbundle", Encrypted(ProbeModule()));
+    dialog->LClick();
+    EXPECT_TRUE(RunUntil([&log] { return log.Contains("BootProbe: the root template is running"); }))
+        << "the retry did not load the image";
+    EXPECT_GT(RequestsOf("ab/basegamell.assetbundle"), fetched);
+    EXPECT_FALSE(RefusedDialog());
   }
 }
 

@@ -1,15 +1,11 @@
 // The terminal front end: the text grid, the answer rules, keys and rules
-// answering dialogs in-process over pipes, and the whole player on a real
-// terminal (tmux) read back from its screen.
+// answering dialogs in-process over pipes. The whole player on a real
+// terminal is tests/e2e/player_process_test.cpp.
 #include "platform/frontend/terminal_front_end.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <thread>
 
 #include "platform/frontend/answer_rules.h"
 #include "platform/frontend/text_grid.h"
@@ -163,55 +159,6 @@ TEST_F(TerminalTest, AnEndedInputHandsOverToTheRules) {
   keys_[1] = ::open("/dev/null", O_RDONLY);
   Frame();
   EXPECT_TRUE(front->rulesActive());
-}
-
-// The player on a real terminal: tmux runs it, the test reads the screen.
-class TmuxPlayerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    socket_ = "vardel-ui-" + std::to_string(::getpid());
-  }
-  void TearDown() override {
-    if (!socket_.empty()) Tmux("kill-server 2>/dev/null");
-  }
-  int Tmux(const std::string& args) { return std::system(("tmux -L " + socket_ + " " + args).c_str()); }
-  std::string Screen() {
-    std::string out;
-    FILE* pipe = ::popen(("tmux -L " + socket_ + " capture-pane -p -t player 2>/dev/null").c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-  }
-  // Waits (at most 20 s) until the screen shows every fragment.
-  bool WaitFor(std::initializer_list<const char*> fragments) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      last_ = Screen();
-      bool all = true;
-      for (const char* f : fragments) all = all && last_.find(f) != std::string::npos;
-      if (all) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  std::string socket_;
-  std::string last_;
-  test_support::TempFolder data_{"ui-tmux"};
-};
-
-TEST_F(TmuxPlayerTest, ShowsTheLoadingScreenAndADialogAnsweredByAKey) {
-  const std::string command = std::string(VARDEL_PLAYER) + " --scene launcher --data " + data_.path();
-  ASSERT_EQ(Tmux("-f /dev/null new-session -d -s player -x 100 -y 30 '" + command + "'"), 0);
-  EXPECT_TRUE(WaitFor({"█", "正在"})) << last_;                  // the bar and a status line
-  EXPECT_TRUE(WaitFor({"┌", "网络错误", "[1] 重试"})) << last_;  // the dialog box
-  Tmux("send-keys -t player 1");
-  EXPECT_TRUE(WaitFor({"版本更新", "[2] 下载"})) << last_;  // answered: the next dialog
-  Tmux("send-keys -t player 2");
-  EXPECT_TRUE(WaitFor({"下载新版本", "下载进度："})) << last_;
-  EXPECT_EQ(last_.find("网络错误"), std::string::npos) << last_;
 }
 
 }  // namespace

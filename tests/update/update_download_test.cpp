@@ -2,9 +2,14 @@
 // comparison, downloads with their checks and retries, and the finish.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+
 #include "loader/config.h"
 #include "support/log_capture.h"
 #include "ui/main_comm_tip_data.h"
+#include "update/free_space_probe.h"
 #include "update/support/flow_fixture.h"
 #include "util/file_helper.h"
 
@@ -15,6 +20,8 @@ using VardelEngine::FileHelper;
 
 class UpdateDownloadTest : public FlowFixture {
  protected:
+  ~UpdateDownloadTest() override { VardelEngine::SetFreeSpaceProbe(nullptr); }
+
   static constexpr const char* kA = "new content of a";
   static constexpr const char* kC = "content of c";
 
@@ -104,6 +111,43 @@ TEST_F(UpdateDownloadTest, AFailedUpdateListIsAskedForAgainFromItsDialog) {
   server_->content().Fail("/unpackServer.json", {.body = {}, .status = 500}, 1);
   ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
   EXPECT_EQ(Message(Dialogs().back()), "资源更新失败");
+  Dialogs().back()->MClick();
+  ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
+  EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
+}
+
+// Every file below `folder` with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  return files;
+}
+
+TEST_F(UpdateDownloadTest, ADiskTooSmallForTheUpdateGivesItsDialogAndWritesNothing) {
+  Publish();
+  std::uint64_t free = 15;  // one byte short of the 16 to fetch
+  std::vector<std::string> asked;
+  VardelEngine::SetFreeSpaceProbe([&](const std::string& folder) {
+    asked.push_back(folder);
+    return std::optional<std::uint64_t>(free);
+  });
+  const auto before = Snapshot(data_);
+  test_support::ScopedLogCapture log;
+  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  EXPECT_EQ(Title(Dialogs().back()), "提示");
+  EXPECT_EQ(Message(Dialogs().back()), "存储空间不足，需要0.00MB可用空间，请清理后重试");
+  EXPECT_EQ(log.Count("CheckAssetsUpdate--->>16 bytes to download, 15 free in " + data_), 1u);
+  EXPECT_EQ(asked, std::vector<std::string>{data_});
+  EXPECT_EQ(server_->content().Hits("/ab/a.bin") + server_->content2().Hits("/ab/a.bin"), 0);
+  EXPECT_EQ(Snapshot(data_), before);
+  EXPECT_EQ(finishes_, 0);
+
+  // Room made: the button compares again and the update runs.
+  free = 16;
   Dialogs().back()->MClick();
   ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
   EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);

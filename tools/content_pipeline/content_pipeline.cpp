@@ -154,6 +154,7 @@ std::string PreloadConfigurationText() {
       {"Need_download_Res", "需要下载{0}MB资源"},
       {"Download_Fail", "下载失败"},
       {"Download_Res_Fail", "{0}下载失败"},
+      {"Disk_Space_Not_Enough", "存储空间不足，需要{0}MB可用空间，请清理后重试"},
       {"Get_Version_Info", "正在获取版本信息"},
       {"CommonTips_C_T_D_11302", "确定"},
       {"DownloadPanel_Title", "下载新版本"},

@@ -1,0 +1,15 @@
+#include "boot/desktop_channel.h"
+
+#include "bridge/channel_agent.h"
+#include "platform/console_log.h"
+
+void DesktopChannel::Apply() {
+  if (!initUrl.empty() && Zad::ChannelAgent::mPcInitUrl != initUrl) {
+    Zad::ChannelAgent::mPcInitUrl = initUrl;
+    platform::Debug::Log("DesktopChannel: init address " + initUrl);
+  }
+  if (!reportUrl.empty() && Zad::ChannelAgent::mPcReportUrl != reportUrl) {
+    Zad::ChannelAgent::mPcReportUrl = reportUrl;
+    platform::Debug::Log("DesktopChannel: report address " + reportUrl);
+  }
+}
