@@ -4,25 +4,16 @@
 // list sequentially over one connection, in the same run (target <= 1.2x).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include "bridge/channel_agent.h"
 #include "dev_server/dev_server.h"
-#include "loader/config.h"
-#include "loader/game_settings.h"
-#include "loader/loader.h"
-#include "platform/application.h"
-#include "platform/http/http_client.h"
-#include "platform/player.h"
 #include "ratio_report.h"
 #include "support/temp_folder.h"
-#include "update/assets_manager.h"
-#include "update/game_http_manager.h"
+#include "update_flow_run.h"
 #include "util/file_helper.h"
 
 namespace {
@@ -61,44 +52,7 @@ Content& TheContent() {
 
 void BM_UpdateFlow(benchmark::State& state) {
   Content& content = TheContent();
-  test_support::TempFolder data("vardel-update-data");
-  platform::ApplicationConfig app = platform::Application::config();
-  app.persistentDataPath = data.path();
-  app.streamingAssetsPath = data.path() + "/package";
-  platform::Application::Configure(app);
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::filesystem::remove_all(data.path() + "/cache");
-    std::filesystem::remove(data.path() + "/version.txt");
-    std::filesystem::remove(data.path() + "/unpackCache.json");
-    config::assetsVersion = "0";
-    platform::ManualClock clock;
-    platform::Player player(&clock);
-    GameSettings::APP_PATH_D = data.path() + "/";
-    GameSettings::STREAM_PATH_D = data.path() + "/package/";
-    GameSettings::ASSET_CACHE_NAME_D = "cache/";
-    VardelEngine::Loader::Instance().Init(data.path() + "/cache/", false);
-    Zad::ChannelAgent::mPcInitUrl = content.server->InitUrl() + ",example.test";
-    auto* http = VardelEngine::GameHttpManager::_instance();
-    bool ready = false;
-    http->Init(platform::Delegate<void()>::Lambda([&ready] { ready = true; }));
-    while (!ready) player.Tick();
-    bool done = false;
-    VardelEngine::GameHttpManager::BootUpdateFinishHook = [&done] { done = true; };
-    state.ResumeTiming();
-    http->Get_Http_InitInfo();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-      player.Tick();
-      if (auto* client = platform::HttpClient::Current(); client && client->HasPendingWork())
-        client->WaitForWork(0.002);
-    }
-    if (!done || http->curerntUpdateAssetsCount != kCount) state.SkipWithError("the update did not finish");
-    state.PauseTiming();
-    VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kCount);
+  bench::RunUpdateFlow(state, content.server->InitUrl() + ",example.test", kCount);
 }
 
 void BM_CurlToolSameList(benchmark::State& state) {

@@ -12,7 +12,7 @@ set(VARDEL_TEST_USES_platform vardel_bundle_writer)
 set(VARDEL_TEST_USES_loader vardel_bundle_writer vardel_content_crypt)
 set(VARDEL_TEST_USES_bridge vardel_navmesh_build)
 set(VARDEL_TEST_USES_update vardel_content_pipeline vardel_dev_server)
-set(VARDEL_TEST_USES_ui vardel_package_server)
+set(VARDEL_TEST_USES_ui vardel_package_server vardel_content_pipeline)
 set(VARDEL_TEST_USES_app vardel_app)
 set(VARDEL_TEST_USES_tools vardel_dev_server)
 set(VARDEL_TEST_USES_boot vardel_content_pipeline)
@@ -131,4 +131,18 @@ if(NOT VARDEL_THREADS_ONLY AND TARGET sample_game_content AND TARGET launcher_re
     VARDEL_PLAYER="$<TARGET_FILE:vardel-player>"
     VARDEL_DEV_SERVER="$<TARGET_FILE:vardel-dev-server>")
   gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+endif()
+
+# The client the kill test starts and kills (scripts/kill-test), with the
+# reliability tests' support; the test runs a bounded number of kill points.
+if(TARGET reliability_tests AND TARGET vardel-dev-server)
+  file(GLOB kill_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/reliability/support/*.cpp)
+  add_executable(kill_test_client ${PROJECT_SOURCE_DIR}/tests/reliability/kill/kill_test_client.cpp ${kill_support})
+  target_include_directories(kill_test_client PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
+  target_link_libraries(kill_test_client PRIVATE vardel_${VARDEL_TOP_LAYER} vardel_test_support vardel_content_pipeline)
+  target_compile_definitions(kill_test_client PRIVATE VARDEL_RESOURCES_DIR="${CMAKE_BINARY_DIR}/app")
+  add_dependencies(kill_test_client launcher_resources vardel-dev-server)
+  add_dependencies(reliability_tests kill_test_client)
+  add_test(NAME kill_test COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/kill-test ${CMAKE_BINARY_DIR})
+  set_tests_properties(kill_test PROPERTIES ENVIRONMENT "KILL_POINTS=30" TIMEOUT 600 LABELS kill)
 endif()

@@ -26,7 +26,8 @@ bool IsWebAddress(const std::string& url) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool quiet = (platform::Debug::SetQuiet(true), true);
   (void)quiet;
-  static platform::Player player;
+  // Never destroyed: the services it owns would outlive the statics they use at exit.
+  static platform::Player& player = *new platform::Player;
   static const std::regex cacheFolder("cache-?[0-9]*/");
   using VardelEngine::GameHttpManager;
   GameHttpManager& http = *GameHttpManager::_instance();
