@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "navmesh/detail_triangle.h"
 #include "navmesh/surface_point.h"
 
 namespace navmesh {
@@ -16,97 +17,12 @@ constexpr int kMaxCorners = 512;
 constexpr float kSurfaceExtents[3] = {0.25f, 2.0f, 0.25f};
 
 // How many corridor polygons past the current one a point is looked for in.
-constexpr int kLookAhead = 8;
+constexpr int kLookAhead = 32;
 
 float Distance2D(const float* a, const float* b) {
   const float dx = b[0] - a[0];
   const float dz = b[2] - a[2];
   return std::sqrt(dx * dx + dz * dz);
-}
-
-float LengthSqr2D(const float* a, const float* b) {
-  const float dx = b[0] - a[0];
-  const float dz = b[2] - a[2];
-  return dx * dx + dz * dz;
-}
-
-// A detail triangle of a polygon: its index in the polygon's detail mesh, its
-// vertices' indices there and positions, and what locating a point in it
-// needs, worked out once for the points that follow.
-struct Triangle {
-  int index = -1;
-  unsigned char corner[3] = {0, 0, 0};
-  const float* vertex[3] = {nullptr, nullptr, nullptr};
-  float ca[2] = {0, 0};  // c - a and b - a in x, z
-  float ba[2] = {0, 0};
-  float sign = 1;                    // makes the area scale positive
-  float area = 0;                    // twice the triangle's area; 0 for a degenerate one
-  float inverseEdge[3] = {0, 0, 0};  // 1 / squared length of a-b, a-c, b-c
-  // The area scales at kEdgeClearance (and a little more) from each edge.
-  float clearArea[3] = {0, 0, 0};
-};
-
-Triangle MakeTriangle(int index, const unsigned char* corners, const float* a, const float* b, const float* c) {
-  Triangle t;
-  t.index = index;
-  std::copy(corners, corners + 3, t.corner);
-  t.vertex[0] = a;
-  t.vertex[1] = b;
-  t.vertex[2] = c;
-  t.ca[0] = c[0] - a[0];
-  t.ca[1] = c[2] - a[2];
-  t.ba[0] = b[0] - a[0];
-  t.ba[1] = b[2] - a[2];
-  // As dtClosestHeightPointTriangle scales its barycentric coordinates.
-  const float denom = t.ca[0] * t.ba[1] - t.ca[1] * t.ba[0];
-  if (std::fabs(denom) < 1e-6f) return t;
-  t.sign = denom < 0 ? -1.0f : 1.0f;
-  t.area = std::fabs(denom);
-  t.inverseEdge[0] = 1 / LengthSqr2D(a, b);
-  t.inverseEdge[1] = 1 / LengthSqr2D(a, c);
-  t.inverseEdge[2] = 1 / LengthSqr2D(b, c);
-  for (int e = 0; e < 3; ++e) t.clearArea[e] = 1.01f * kEdgeClearance / std::sqrt(t.inverseEdge[e]);
-  return t;
-}
-
-// Where p lies against a triangle: inside (clearance the squared distance to
-// the nearest edge), beyond an edge (the one it is furthest beyond: 0 for a-b,
-// 1 for a-c, 2 for b-c), or nowhere for a degenerate triangle.
-struct Location {
-  enum Kind { Inside, Beyond, Degenerate } kind = Degenerate;
-  float clearance = 0;
-  int edge = 0;
-};
-
-Location Locate(const Triangle& t, const float* p) {
-  if (t.area == 0) return {};
-  const float* a = t.vertex[0];
-  const float dx = p[0] - a[0];
-  const float dz = p[2] - a[2];
-  // Twice the areas p makes with edges a-b, a-c and b-c.
-  const float u = t.sign * (t.ba[1] * dx - t.ba[0] * dz);
-  const float v = t.sign * (t.ca[0] * dz - t.ca[1] * dx);
-  const float w = t.area - u - v;
-  if (u < 0 || v < 0 || w < 0) {
-    const int edge = u <= v && u <= w ? 0 : (v <= w ? 1 : 2);
-    return {Location::Beyond, 0, edge};
-  }
-  // Twice the area over an edge's length is the height above that edge.
-  const float clearance =
-      std::min(u * u * t.inverseEdge[0], std::min(v * v * t.inverseEdge[1], w * w * t.inverseEdge[2]));
-  return {Location::Inside, clearance, 0};
-}
-
-// A quick test before a triangle is prepared: false when p is clearly
-// outside the triangle a, b, c (which may wind either way).
-bool MayContain(const float* a, const float* b, const float* c, const float* p) {
-  const auto side = [&](const float* from, const float* to) {
-    return (to[0] - from[0]) * (p[2] - from[2]) - (to[2] - from[2]) * (p[0] - from[0]);
-  };
-  const float ab = side(a, b);
-  const float bc = side(b, c);
-  const float ca = side(c, a);
-  return ((ab >= 0) & (bc >= 0) & (ca >= 0)) | ((ab <= 0) & (bc <= 0) & (ca <= 0));
 }
 
 // Places the inner points of a smoothed path on the surface.
@@ -137,7 +53,7 @@ class SurfacePlacer {
         placement_(placement) {}
 
   // out := p on the surface when p lies well inside the walk's current
-  // triangle, within climb height of it; the common case, so it is short.
+  // triangle and no other surface is nearer; the common case, kept short.
   bool PlaceInTriangle(const float* p, float* out) const {
     const Triangle& t = triangle_;
     if (t.index < 0 || t.area == 0) return false;
@@ -150,7 +66,11 @@ class SurfacePlacer {
     float height = 0;
     if (!dtClosestHeightPointTriangle(p, t.vertex[0], t.vertex[1], t.vertex[2], height)) return false;
     const float dy = std::fabs(p[1] - height);
-    if (!(dy <= climb_ && dy <= kSurfaceExtents[1])) return false;
+    if (!(dy <= kSurfaceExtents[1])) return false;
+    if (dy > climb_) {
+      const float clearance = std::min(u * u / t.edgeSqr[0], std::min(v * v / t.edgeSqr[1], w * w / t.edgeSqr[2]));
+      if (!NoneNearer(p, dy - climb_, clearance)) return false;
+    }
     out[0] = p[0];
     out[1] = height;
     out[2] = p[2];
@@ -215,8 +135,8 @@ class SurfacePlacer {
   // out then receives that point.
   bool Settle(const Polygon& polygon, const float* p, Surface* surface, float* out) const {
     constexpr float kClear = kEdgeClearance * kEdgeClearance;
-    bool exact = surface->clearance > kClear;  // the polygon's clearance, not a bound of it
-    if (!exact) {
+    bool exact = false;  // whether surface->clearance is the polygon's, not the triangle's bound of it
+    if (surface->clearance <= kClear) {
       // Near a triangle edge: Detour decides which triangle gives the height.
       surface->clearance = PolygonClearance(polygon, p);
       exact = true;
@@ -230,18 +150,22 @@ class SurfacePlacer {
     const float dy = std::fabs(p[1] - surface->height);
     if (dy > kSurfaceExtents[1]) return false;
     const float beyondClimb = dy - polygon.tile->header->walkableClimb;
-    if (beyondClimb > 0) {
-      const float reach = beyondClimb + 2 * kEdgeClearance;
-      const auto clearEnough = [&] { return reach * reach < surface->clearance; };
-      if (!clearEnough() && (exact || (surface->clearance = PolygonClearance(polygon, p), !clearEnough())) &&
-          (bounds_ == nullptr || !bounds_->ClearAround(p, reach))) {
-        return false;
-      }
+    if (beyondClimb > 0 && !NoneNearer(p, beyondClimb, surface->clearance) &&
+        (exact || !NoneNearer(p, beyondClimb, PolygonClearance(polygon, p)))) {
+      return false;
     }
     out[0] = p[0];
     out[1] = surface->height;
     out[2] = p[2];
     return true;
+  }
+
+  // Whether no surface could be nearer to p than beyondClimb (how far p is
+  // from the surface under it beyond climb height), with clearance its
+  // squared distance to the edges of the polygon under it or a bound of it.
+  bool NoneNearer(const float* p, float beyondClimb, float clearance) const {
+    const float reach = beyondClimb + 2 * kEdgeClearance;
+    return reach * reach < clearance || (bounds_ != nullptr && bounds_->ClearAround(p, reach));
   }
 
   static float PolygonClearance(const Polygon& polygon, const float* p) {
@@ -327,7 +251,7 @@ class SurfacePlacer {
     return false;
   }
 
-  static constexpr int kWindow = 16;
+  static constexpr int kWindow = 64;
   static_assert(kWindow > kLookAhead, "the window holds every polygon the walk looks at");
 
   const dtNavMeshQuery& query_;
