@@ -1,12 +1,11 @@
 // Navigation: 10,000 FindPath + Smooth + GetPathSmooth on a 100 m x 100 m
 // map through RecastInterface and the RecastNavMesh library, against the same
 // calls on the library loaded in-process (target: the bridge adds at most
-// 10%), and against smoothing that searches for the nearest polygon at every
-// point (target: at most 0.4 of its time, with the same points out); and the
-// load and build time of the map.
+// 10%), and against searching for the nearest polygon at every point placed
+// (target: at most 0.4 of its time, with the same points out); and the load
+// and build time of the map.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "bridge/recast_interface.h"
+#include "bridge/recast_terrain.h"
 #include "navmesh/map_file.h"
 #include "navmesh/nav_map.h"
 #include "navmesh_build/navmesh_builder.h"
@@ -30,42 +30,9 @@ constexpr int kMapId = 7;
 constexpr float kStep = 0.5f;
 constexpr float kSlop = 0.1f;
 constexpr float kExtent = 100;
-constexpr float kPillarEvery = 10;
-constexpr float kPillarHalf = 1;
-
-void AddQuad(navmesh_build::TriangleMesh* mesh, const float (&corners)[4][3]) {
-  const int base = mesh->VertexCount();
-  for (const auto& c : corners) mesh->vertices.insert(mesh->vertices.end(), c, c + 3);
-  mesh->triangles.insert(mesh->triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-}
-
-// Gentle hills, at most 0.5 m up or down, so the detail mesh has work to do.
-float Ground(float x, float z) { return 0.5f * std::sin(x / 7) * std::cos(z / 5); }
-
-// A 100 m x 100 m hilly floor in 1 m quads with a 2 m pillar every 10 m.
-navmesh_build::TriangleMesh MakeTerrain() {
-  navmesh_build::TriangleMesh mesh;
-  for (int x = 0; x < kExtent; ++x) {
-    for (int z = 0; z < kExtent; ++z) {
-      const float x0 = x, x1 = x + 1.0f, z0 = z, z1 = z + 1.0f;
-      AddQuad(&mesh,
-              {{x0, Ground(x0, z0), z0}, {x0, Ground(x0, z1), z1}, {x1, Ground(x1, z1), z1}, {x1, Ground(x1, z0), z0}});
-    }
-  }
-  for (float cx = kPillarEvery / 2; cx < kExtent; cx += kPillarEvery) {
-    for (float cz = kPillarEvery / 2; cz < kExtent; cz += kPillarEvery) {
-      const float x0 = cx - kPillarHalf, x1 = cx + kPillarHalf, z0 = cz - kPillarHalf, z1 = cz + kPillarHalf;
-      constexpr float h = 3;
-      constexpr float b = -1;
-      AddQuad(&mesh, {{x0, h, z0}, {x0, h, z1}, {x1, h, z1}, {x1, h, z0}});
-      AddQuad(&mesh, {{x0, b, z0}, {x1, b, z0}, {x1, h, z0}, {x0, h, z0}});
-      AddQuad(&mesh, {{x1, b, z0}, {x1, b, z1}, {x1, h, z1}, {x1, h, z0}});
-      AddQuad(&mesh, {{x1, b, z1}, {x0, b, z1}, {x0, h, z1}, {x1, h, z1}});
-      AddQuad(&mesh, {{x0, b, z1}, {x0, b, z0}, {x0, h, z0}, {x0, h, z1}});
-    }
-  }
-  return mesh;
-}
+// Gentle hills, at most 0.5 m up or down, so the detail mesh has work to do,
+// and a 2 m pillar every 10 m.
+constexpr RecastNavMap::Terrain kTerrain{kExtent, 0.5f, 7, 5, 10, 1, -1};
 
 struct Query {
   Vector3 from, to;
@@ -84,7 +51,7 @@ const Fixture& TheFixture() {
     f.mapPath = (folder / "terrain100.navmap").string();
     navmesh_build::NavMapData data;
     std::string error;
-    if (!navmesh_build::BuildNavMap(MakeTerrain(), {}, &data, &error) ||
+    if (!navmesh_build::BuildNavMap(kTerrain.Mesh(), {}, &data, &error) ||
         !navmesh::WriteMapFile(f.mapPath, data.info, data.tiles, &error)) {
       throw std::runtime_error("map build failed: " + error);
     }
@@ -95,10 +62,7 @@ const Fixture& TheFixture() {
       for (;;) {
         const float x = coordinate(random);
         const float z = coordinate(random);
-        const Vector3 p{x, Ground(x, z) + 1, z};
-        const float dx = std::fmod(p.x, kPillarEvery) - kPillarEvery / 2;
-        const float dz = std::fmod(p.z, kPillarEvery) - kPillarEvery / 2;
-        if (std::abs(dx) > kPillarHalf + 1 || std::abs(dz) > kPillarHalf + 1) return p;
+        if (kTerrain.OffPillars(x, z, 1)) return Vector3{x, kTerrain.Ground(x, z) + 1, z};
       }
     };
     for (int i = 0; i < kQueries; ++i) f.queries.push_back({point(), point()});
@@ -124,7 +88,7 @@ std::vector<float> DirectQuery(navmesh::NavMap& map, const Query& q, navmesh::Pl
   float to[3] = {q.to.x, q.to.y, q.to.z};
   if (const float* fixed = map.FixPosition(from)) from[1] = fixed[1];
   if (const float* fixed = map.FixPosition(to)) to[1] = fixed[1];
-  const dtStatus found = map.FindPath(from, to);
+  const dtStatus found = map.FindPath(from, to, placement);
   if (dtStatusFailed(found) || dtStatusInProgress(found) || dtStatusFailed(map.Smooth(kStep, kSlop, placement))) {
     return {};
   }
@@ -170,7 +134,8 @@ void BM_LibraryFindPathSmooth(benchmark::State& state) {
 }
 BENCHMARK(BM_LibraryFindPathSmooth)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The reference: a nearest-polygon search for every smoothed point.
+// The reference: a nearest-polygon search for every point placed on the
+// mesh, the path's ends and every smoothed point.
 void BM_LibraryFindPathSmoothNearestSearch(benchmark::State& state) {
   auto map = LoadDirect(TheFixture().mapPath);
   RunQueries(state, [&](const Query& q) { return DirectQuery(*map, q, navmesh::Placement::NearestSearch); });
@@ -220,7 +185,7 @@ void BM_LoadMap100m(benchmark::State& state) {
 BENCHMARK(BM_LoadMap100m)->Unit(benchmark::kMillisecond);
 
 void BM_BuildMap100m(benchmark::State& state) {
-  const navmesh_build::TriangleMesh mesh = MakeTerrain();
+  const navmesh_build::TriangleMesh mesh = kTerrain.Mesh();
   for (auto _ : state) {
     navmesh_build::NavMapData data;
     std::string error;

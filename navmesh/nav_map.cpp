@@ -1,6 +1,7 @@
 #include "navmesh/nav_map.h"
 
 #include <DetourAlloc.h>
+#include <DetourCommon.h>
 
 #include <cfloat>
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "navmesh/bounded_raycast.h"
 #include "navmesh/path_smoother.h"
+#include "navmesh/surface_point.h"
 #include "navmesh/tile_check.h"
 
 namespace navmesh {
@@ -91,6 +93,7 @@ std::unique_ptr<NavMap> NavMap::Create(const MapView& view, std::string* error) 
     *error = "query set-up failed";
     return nullptr;
   }
+  map->bounds_ = std::make_unique<HeightBounds>(*map->mesh_);
   map->path_.resize(kMaxPathPolys);
   // Never null, so "no smoothed path yet" reads as an empty one.
   map->smooth_.reserve(3 * 256);
@@ -102,15 +105,28 @@ const std::int32_t* NavMap::Path() const {
   return reinterpret_cast<const std::int32_t*>(path_.data());
 }
 
-dtStatus NavMap::FindPath(const float* start, const float* end) {
+dtStatus NavMap::Snap(const float* p, Placement placement, dtPolyRef* ref, float* out) const {
+  if (placement == Placement::CorridorWalk) {
+    for (const Placed& placed : placed_) {
+      if (std::memcmp(placed.point, p, sizeof(placed.point)) == 0 && SearchKeeps(*mesh_, placed.ref, p)) {
+        *ref = placed.ref;
+        dtVcopy(out, p);
+        return DT_SUCCESS;
+      }
+    }
+  }
+  return query_->findNearestPoly(p, kPlaceExtents, &filter_, ref, out);
+}
+
+dtStatus NavMap::FindPath(const float* start, const float* end, Placement placement) {
   pathSize_ = 0;
   smooth_.clear();
   if (!InWorld3(start) || !InWorld3(end)) return DT_FAILURE | DT_INVALID_PARAM;
   dtPolyRef startRef = 0;
   dtPolyRef endRef = 0;
-  dtStatus status = query_->findNearestPoly(start, kPlaceExtents, &filter_, &startRef, pathStart_);
+  dtStatus status = Snap(start, placement, &startRef, pathStart_);
   if (dtStatusFailed(status)) return status;
-  status = query_->findNearestPoly(end, kPlaceExtents, &filter_, &endRef, pathEnd_);
+  status = Snap(end, placement, &endRef, pathEnd_);
   if (dtStatusFailed(status)) return status;
   if (startRef == 0 || endRef == 0) return DT_FAILURE | DT_INVALID_PARAM;
   // Detour's search in slices, so it stops after a bounded number of steps;
@@ -126,8 +142,8 @@ dtStatus NavMap::FindPath(const float* start, const float* end) {
 }
 
 dtStatus NavMap::Smooth(float stepSize, float slop, Placement placement) {
-  const dtStatus status =
-      SmoothPath(*query_, filter_, pathStart_, pathEnd_, path_.data(), PathSize(), stepSize, slop, &smooth_, placement);
+  const dtStatus status = SmoothPath(*query_, filter_, bounds_.get(), pathStart_, pathEnd_, path_.data(), PathSize(),
+                                     stepSize, slop, &smooth_, placement);
   if (dtStatusFailed(status)) smooth_.clear();
   return status;
 }
@@ -160,8 +176,15 @@ dtStatus NavMap::Raycast(const float* start, const float* end) {
 const float* NavMap::FixPosition(const float* pos) {
   if (!InWorld3(pos)) return nullptr;
   dtPolyRef ref = 0;
-  if (dtStatusFailed(query_->findNearestPoly(pos, kPlaceExtents, &filter_, &ref, fixed_)) || ref == 0) {
+  bool over = false;
+  if (dtStatusFailed(query_->findNearestPoly(pos, kPlaceExtents, &filter_, &ref, fixed_, &over)) || ref == 0) {
     return nullptr;
+  }
+  // Over the polygon, the point keeps its x and z, so a caller that takes
+  // only the height passes this very point to FindPath.
+  if (over) {
+    placed_[nextPlaced_] = {ref, {fixed_[0], fixed_[1], fixed_[2]}};
+    nextPlaced_ = 1 - nextPlaced_;
   }
   return fixed_;
 }

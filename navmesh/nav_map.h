@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "navmesh/height_bounds.h"
 #include "navmesh/map_file.h"
 #include "navmesh/path_smoother.h"
 
@@ -32,8 +33,10 @@ class NavMap {
   static std::unique_ptr<NavMap> Create(const MapView& view, std::string* error);
 
   // Snaps start and end onto the mesh and searches the corridor between them.
-  // A failure leaves an empty path.
-  dtStatus FindPath(const float* start, const float* end);
+  // A failure leaves an empty path. A point FixPosition has just placed is
+  // not searched for again; Placement::NearestSearch searches for it anyway,
+  // as a reference.
+  dtStatus FindPath(const float* start, const float* end, Placement placement = Placement::CorridorWalk);
   dtStatus Smooth(float stepSize, float slop, Placement placement = Placement::CorridorWalk);
   // Casts along the surface from start (placed on the mesh) towards end; the
   // hit point is where the ray leaves the mesh, or end when it does not.
@@ -57,7 +60,15 @@ class NavMap {
     void operator()(dtNavMeshQuery* query) const { dtFreeNavMeshQuery(query); }
   };
 
+  // A point FixPosition placed on a polygon's surface.
+  struct Placed {
+    dtPolyRef ref = 0;
+    float point[3] = {0, 0, 0};
+  };
+
   NavMap() = default;
+  // Snaps p onto the mesh as the search from p would: ref and out.
+  dtStatus Snap(const float* p, Placement placement, dtPolyRef* ref, float* out) const;
 
   std::unique_ptr<dtNavMesh, MeshDeleter> mesh_;
   std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
@@ -65,12 +76,16 @@ class NavMap {
   MapInfo info_;
   int polyCount_ = 0;  // over all tiles
   float size_[2] = {0, 0};
+  std::unique_ptr<HeightBounds> bounds_;
   std::vector<dtPolyRef> path_;  // kMaxPathPolys long; the first pathSize_ are the path
   int pathSize_ = 0;
   float pathStart_[3] = {0, 0, 0};
   float pathEnd_[3] = {0, 0, 0};
   std::vector<float> smooth_;
   float fixed_[3] = {0, 0, 0};
+  // The last two, as callers fix a path's start and end before searching it.
+  Placed placed_[2];
+  int nextPlaced_ = 0;
   float hit_[3] = {0, 0, 0};
   bool hasHit_ = false;
 };

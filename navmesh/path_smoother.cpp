@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 
+#include "navmesh/detail_triangle.h"
+#include "navmesh/surface_point.h"
+
 namespace navmesh {
 namespace {
 
@@ -14,10 +17,7 @@ constexpr int kMaxCorners = 512;
 constexpr float kSurfaceExtents[3] = {0.25f, 2.0f, 0.25f};
 
 // How many corridor polygons past the current one a point is looked for in.
-constexpr int kLookAhead = 8;
-// A point this close to a polygon edge may be as near to the neighbour's
-// surface; the search decides those.
-constexpr float kEdgeClearance = 1e-3f;
+constexpr int kLookAhead = 32;
 
 float Distance2D(const float* a, const float* b) {
   const float dx = b[0] - a[0];
@@ -25,54 +25,57 @@ float Distance2D(const float* a, const float* b) {
   return std::sqrt(dx * dx + dz * dz);
 }
 
-float LengthSqr2D(const float* a, const float* b) {
-  const float dx = b[0] - a[0];
-  const float dz = b[2] - a[2];
-  return dx * dx + dz * dz;
-}
-
-// With the barycentric test of dtClosestHeightPointTriangle: the squared
-// distance from p to the nearest edge of the triangle when p is inside it,
-// else a negative number.
-float InsideClearance(const float* p, const float* a, const float* b, const float* c) {
-  float v0[3], v1[3], v2[3];
-  dtVsub(v0, c, a);
-  dtVsub(v1, b, a);
-  dtVsub(v2, p, a);
-  float denom = v0[0] * v1[2] - v0[2] * v1[0];
-  if (std::fabs(denom) < 1e-6f) return -1;
-  float u = v1[2] * v2[0] - v1[0] * v2[2];
-  float v = v0[0] * v2[2] - v0[2] * v2[0];
-  if (denom < 0) {
-    denom = -denom;
-    u = -u;
-    v = -v;
-  }
-  const float w = denom - u - v;
-  if (u < 0 || v < 0 || w < 0) return -1;
-  // Twice the area over an edge's length is the height above that edge.
-  return std::min({u * u / LengthSqr2D(a, b), v * v / LengthSqr2D(a, c), w * w / LengthSqr2D(b, c)});
-}
-
 // Places the inner points of a smoothed path on the surface.
 //
 // The nearest-polygon search scores a polygon under the point by how far the
 // point is above or below it beyond climb height (zero within it), any other
-// polygon by its squared distance. On a mesh whose polygons do not overlap, a
-// polygon under the point whose score is below the squared distance to its
-// own edges is the search's answer, at the height Detour takes from the one
-// detail triangle the point lies in. The point's distance to the edges of
-// that triangle is a lower bound of its distance to the polygon's edges.
+// polygon by its squared distance, which is at least the squared horizontal
+// distance to the edges of the polygon under the point. On a mesh whose
+// polygons do not overlap, a polygon under the point whose score is below the
+// squared distance to its own edges is the search's answer, at the height
+// Detour takes from the one detail triangle the point lies in. The point's
+// distance to the edges of that triangle is a lower bound of its distance to
+// the polygon's edges.
+//
+// Closer to an edge than that, only surface within the score's square root
+// of the point could beat the polygon under it; the height bounds may show
+// there is none.
 class SurfacePlacer {
  public:
-  SurfacePlacer(const dtNavMeshQuery& query, const dtQueryFilter& filter, const dtPolyRef* corridor, int size,
-                Placement placement)
+  SurfacePlacer(const dtNavMeshQuery& query, const dtQueryFilter& filter, const HeightBounds* bounds,
+                const dtPolyRef* corridor, int size, Placement placement)
       : query_(query),
         mesh_(*query.getAttachedNavMesh()),
         filter_(filter),
+        bounds_(bounds),
         corridor_(corridor),
         size_(size),
         placement_(placement) {}
+
+  // out := p on the surface when p lies well inside the walk's current
+  // triangle and no other surface is nearer; the common case, kept short.
+  bool PlaceInTriangle(const float* p, float* out) const {
+    const Triangle& t = triangle_;
+    if (t.index < 0 || t.area == 0) return false;
+    const float dx = p[0] - t.vertex[0][0];
+    const float dz = p[2] - t.vertex[0][2];
+    const float u = t.sign * (t.ba[1] * dx - t.ba[0] * dz);
+    const float v = t.sign * (t.ca[0] * dz - t.ca[1] * dx);
+    const float w = t.area - u - v;
+    if (!((u > t.clearArea[0]) & (v > t.clearArea[1]) & (w > t.clearArea[2]))) return false;
+    float height = 0;
+    if (!dtClosestHeightPointTriangle(p, t.vertex[0], t.vertex[1], t.vertex[2], height)) return false;
+    const float dy = std::fabs(p[1] - height);
+    if (!(dy <= kSurfaceExtents[1])) return false;
+    if (dy > climb_) {
+      const float clearance = std::min(u * u / t.edgeSqr[0], std::min(v * v / t.edgeSqr[1], w * w / t.edgeSqr[2]));
+      if (!NoneNearer(p, dy - climb_, clearance)) return false;
+    }
+    out[0] = p[0];
+    out[1] = height;
+    out[2] = p[2];
+    return true;
+  }
 
   // out := p on the surface; p itself when no polygon is near.
   void Place(const float* p, float* out) {
@@ -83,51 +86,73 @@ class SurfacePlacer {
   }
 
  private:
+  struct Polygon {
+    dtPolyRef ref = 0;
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+  };
+
   struct Surface {
     float height = 0;
     float clearance = 0;  // squared distance to the nearest edge of the triangle
   };
 
-  bool OnCorridor(const float* p, float* out) {
-    const int last = std::min(size_ - 1, at_ + kLookAhead);
-    for (int i = at_; i <= last; ++i) {
-      const dtMeshTile* tile = nullptr;
-      const dtPoly* poly = nullptr;
-      mesh_.getTileAndPolyByRefUnsafe(corridor_[i], &tile, &poly);
-      if (poly->getType() != DT_POLYTYPE_GROUND) continue;
-      Surface surface;
-      const bool lastTriangle = i == at_ && OnTriangle(*tile, *poly, p, triangle_, &surface);
-      if (!lastTriangle && (!InsidePolygon(*tile, *poly, p) || !OnDetail(*tile, *poly, p, &surface))) continue;
-      at_ = i;
-      return Settle(corridor_[i], *tile, *poly, p, &surface, out);
+  // The corridor polygon at index i, looked up once per path: the walk only
+  // moves forward, within kLookAhead of where it is.
+  const Polygon& PolygonAt(int i) {
+    for (; resolved_ <= i; ++resolved_) {
+      Polygon& slot = window_[resolved_ % kWindow];
+      slot.ref = corridor_[resolved_];
+      mesh_.getTileAndPolyByRefUnsafe(slot.ref, &slot.tile, &slot.poly);
     }
+    return window_[i % kWindow];
+  }
+
+  // Whether p lies over a corridor polygon where the search would answer it
+  // with that polygon's surface; out then receives that point.
+  bool OnCorridor(const float* p, float* out) {
+    Surface surface;
+    int from = at_;
+    if (triangle_.index >= 0) {
+      const Polygon& polygon = PolygonAt(at_);
+      climb_ = polygon.tile->header->walkableClimb;
+      if (WalkTo(polygon, p, &surface)) return Settle(polygon, p, &surface, out);
+      ++from;  // the walk left that polygon
+    }
+    const int last = std::min(size_ - 1, at_ + kLookAhead);
+    for (int i = from; i <= last; ++i) {
+      const Polygon& polygon = PolygonAt(i);
+      if (polygon.poly->getType() != DT_POLYTYPE_GROUND || !OnDetail(polygon, p, &surface)) continue;
+      at_ = i;
+      climb_ = polygon.tile->header->walkableClimb;
+      return Settle(polygon, p, &surface, out);
+    }
+    triangle_.index = -1;
     return false;
   }
 
   // Whether the search would answer p with the polygon's surface under it;
   // out then receives that point.
-  bool Settle(dtPolyRef ref, const dtMeshTile& tile, const dtPoly& poly, const float* p, Surface* surface,
-              float* out) const {
+  bool Settle(const Polygon& polygon, const float* p, Surface* surface, float* out) const {
     constexpr float kClear = kEdgeClearance * kEdgeClearance;
-    bool exact = surface->clearance > kClear;  // the polygon's clearance, not a bound of it
+    bool exact = false;  // whether surface->clearance is the polygon's, not the triangle's bound of it
     if (surface->clearance <= kClear) {
       // Near a triangle edge: Detour decides which triangle gives the height.
-      surface->clearance = PolygonClearance(tile, poly, p);
+      surface->clearance = PolygonClearance(polygon, p);
       exact = true;
       bool over = false;
-      if (surface->clearance <= kClear || dtStatusFailed(query_.closestPointOnPoly(ref, p, out, &over)) || !over) {
+      if (surface->clearance <= kClear || dtStatusFailed(query_.closestPointOnPoly(polygon.ref, p, out, &over)) ||
+          !over) {
         return false;
       }
       surface->height = out[1];
     }
     const float dy = std::fabs(p[1] - surface->height);
     if (dy > kSurfaceExtents[1]) return false;
-    const float beyondClimb = dy - tile.header->walkableClimb;
-    if (beyondClimb > 0) {
-      const auto clearEnough = [&] { return beyondClimb * beyondClimb < 0.5f * surface->clearance; };
-      if (!clearEnough() && (exact || (surface->clearance = PolygonClearance(tile, poly, p), !clearEnough()))) {
-        return false;
-      }
+    const float beyondClimb = dy - polygon.tile->header->walkableClimb;
+    if (beyondClimb > 0 && !NoneNearer(p, beyondClimb, surface->clearance) &&
+        (exact || !NoneNearer(p, beyondClimb, PolygonClearance(polygon, p)))) {
+      return false;
     }
     out[0] = p[0];
     out[1] = surface->height;
@@ -135,72 +160,119 @@ class SurfacePlacer {
     return true;
   }
 
-  // Squared distance from p to the polygon's nearest edge; 0 when outside.
-  static float PolygonClearance(const dtMeshTile& tile, const dtPoly& poly, const float* p) {
-    float verts[DT_VERTS_PER_POLYGON * 3];
-    float edgeDistance[DT_VERTS_PER_POLYGON];
-    float edgeT[DT_VERTS_PER_POLYGON];
-    const int nv = poly.vertCount;
-    for (int i = 0; i < nv; ++i) dtVcopy(&verts[i * 3], &tile.verts[poly.verts[i] * 3]);
-    if (!dtDistancePtPolyEdgesSqr(p, verts, nv, edgeDistance, edgeT)) return 0;
-    return *std::min_element(edgeDistance, edgeDistance + nv);
+  // Whether no surface could be nearer to p than beyondClimb (how far p is
+  // from the surface under it beyond climb height), with clearance its
+  // squared distance to the edges of the polygon under it or a bound of it.
+  bool NoneNearer(const float* p, float beyondClimb, float clearance) const {
+    const float reach = beyondClimb + 2 * kEdgeClearance;
+    return reach * reach < clearance || (bounds_ != nullptr && bounds_->ClearAround(p, reach));
   }
 
-  static bool InsidePolygon(const dtMeshTile& tile, const dtPoly& poly, const float* p) {
-    float verts[DT_VERTS_PER_POLYGON * 3];
-    const int nv = poly.vertCount;
-    for (int i = 0; i < nv; ++i) dtVcopy(&verts[i * 3], &tile.verts[poly.verts[i] * 3]);
-    return dtPointInPolygon(p, verts, nv);
+  static float PolygonClearance(const Polygon& polygon, const float* p) {
+    return navmesh::PolygonClearance(*polygon.tile, *polygon.poly, p);
   }
 
-  // Whether p lies in detail triangle j of the polygon; surface receives
-  // Detour's height there and the clearance from the triangle's edges.
-  static bool OnTriangle(const dtMeshTile& tile, const dtPoly& poly, const float* p, int j, Surface* surface) {
-    const dtPolyDetail& detail = tile.detailMeshes[&poly - tile.polys];
-    if (j >= detail.triCount) return false;
-    const auto vertex = [&](unsigned char k) {
-      return k < poly.vertCount ? &tile.verts[poly.verts[k] * 3]
-                                : &tile.detailVerts[(detail.vertBase + (k - poly.vertCount)) * 3];
-    };
+  static const dtPolyDetail& DetailOf(const Polygon& polygon) {
+    return polygon.tile->detailMeshes[polygon.poly - polygon.tile->polys];
+  }
+
+  // Vertex k of a detail triangle: the polygon's own vertices come first.
+  // Chosen without a branch, as the walk meets both kinds at random.
+  static const float* DetailVertex(const dtMeshTile& tile, const dtPoly& poly, const dtPolyDetail& detail,
+                                   unsigned char k) {
+    const bool own = k < poly.vertCount;
+    const unsigned polyVertex = poly.verts[own ? k : 0];
+    const unsigned detailVertex = detail.vertBase + (own ? 0u : static_cast<unsigned>(k - poly.vertCount));
+    const float* ownAt = tile.verts + polyVertex * 3;
+    const float* detailAt = tile.detailVerts + detailVertex * 3;
+    return own ? ownAt : detailAt;
+  }
+
+  static Triangle TriangleOf(const Polygon& polygon, int j) {
+    const dtMeshTile& tile = *polygon.tile;
+    const dtPoly& poly = *polygon.poly;
+    const dtPolyDetail& detail = DetailOf(polygon);
     const unsigned char* t = &tile.detailTris[(detail.triBase + static_cast<unsigned>(j)) * 4];
-    const float* a = vertex(t[0]);
-    const float* b = vertex(t[1]);
-    const float* c = vertex(t[2]);
-    surface->clearance = InsideClearance(p, a, b, c);
-    return surface->clearance >= 0 && dtClosestHeightPointTriangle(p, a, b, c, surface->height);
+    return MakeTriangle(j, t, DetailVertex(tile, poly, detail, t[0]), DetailVertex(tile, poly, detail, t[1]),
+                        DetailVertex(tile, poly, detail, t[2]));
   }
 
-  // Finds the detail triangle p lies in, nearest in storage order to the last
-  // one used first (Recast writes them roughly in place order).
-  bool OnDetail(const dtMeshTile& tile, const dtPoly& poly, const float* p, Surface* surface) {
-    const int count = tile.detailMeshes[&poly - tile.polys].triCount;
-    const int from = std::min(triangle_, count - 1);
-    for (int step = 0; from + step < count || from - step - 1 >= 0; ++step) {
-      for (const int j : {from + step, from - step - 1}) {
-        if (j >= 0 && j < count && OnTriangle(tile, poly, p, j, surface)) {
-          triangle_ = j;
-          return true;
-        }
+  // Whether p lies in the triangle (surface then receives Detour's height
+  // there and the clearance from the triangle's edges); location says where.
+  static bool OnTriangle(const Triangle& t, const float* p, Surface* surface, Location* location) {
+    *location = Locate(t, p);
+    surface->clearance = location->clearance;
+    return location->kind == Location::Inside &&
+           dtClosestHeightPointTriangle(p, t.vertex[0], t.vertex[1], t.vertex[2], surface->height);
+  }
+
+  // From the current triangle, steps across the edges p lies beyond to the
+  // triangle of the polygon p lies in; false when p leaves the polygon.
+  bool WalkTo(const Polygon& polygon, const float* p, Surface* surface) {
+    constexpr int kEdgeEnds[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    const dtPolyDetail& detail = DetailOf(polygon);
+    const unsigned char* tris = &polygon.tile->detailTris[detail.triBase * 4];
+    for (int steps = 0; steps < detail.triCount; ++steps) {
+      Location location;
+      if (OnTriangle(triangle_, p, surface, &location)) return true;
+      if (location.kind != Location::Beyond) return false;
+      const unsigned char from = triangle_.corner[kEdgeEnds[location.edge][0]];
+      const unsigned char to = triangle_.corner[kEdgeEnds[location.edge][1]];
+      // The other triangle with both ends; bit operations, not branches.
+      int next = -1;
+      for (int j = 0; j < detail.triCount; ++j) {
+        const unsigned char* t = &tris[j * 4];
+        const bool hasFrom = (t[0] == from) | (t[1] == from) | (t[2] == from);
+        const bool hasTo = (t[0] == to) | (t[1] == to) | (t[2] == to);
+        next = (hasFrom & hasTo & (j != triangle_.index)) ? j : next;
       }
+      if (next < 0) return false;  // an edge of the polygon
+      triangle_ = TriangleOf(polygon, next);
     }
     return false;
   }
 
+  // Finds the detail triangle of the polygon that p lies in and makes it the
+  // walk's current one. Points outside the polygon lie in none of them.
+  bool OnDetail(const Polygon& polygon, const float* p, Surface* surface) {
+    const dtMeshTile& tile = *polygon.tile;
+    const dtPoly& poly = *polygon.poly;
+    const dtPolyDetail& detail = DetailOf(polygon);
+    for (int j = 0; j < detail.triCount; ++j) {
+      const unsigned char* t = &tile.detailTris[(detail.triBase + static_cast<unsigned>(j)) * 4];
+      const float* a = DetailVertex(tile, poly, detail, t[0]);
+      const float* b = DetailVertex(tile, poly, detail, t[1]);
+      const float* c = DetailVertex(tile, poly, detail, t[2]);
+      if (!MayContain(a, b, c, p)) continue;
+      triangle_ = MakeTriangle(j, t, a, b, c);
+      Location location;
+      if (OnTriangle(triangle_, p, surface, &location)) return true;
+    }
+    return false;
+  }
+
+  static constexpr int kWindow = 64;
+  static_assert(kWindow > kLookAhead, "the window holds every polygon the walk looks at");
+
   const dtNavMeshQuery& query_;
   const dtNavMesh& mesh_;
   const dtQueryFilter& filter_;
+  const HeightBounds* bounds_;  // may be null
   const dtPolyRef* corridor_;
   const int size_;
   const Placement placement_;
-  int at_ = 0;        // corridor index of the polygon the walk is on
-  int triangle_ = 0;  // detail triangle of that polygon last used
+  int at_ = 0;         // corridor index of the polygon the walk is on
+  float climb_ = 0;    // its tile's climb height
+  Triangle triangle_;  // detail triangle of that polygon last used; none at first
+  Polygon window_[kWindow];
+  int resolved_ = 0;  // corridor polygons looked up so far
 };
 
 }  // namespace
 
-dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* start, const float* end,
-                    const dtPolyRef* corridor, int corridorSize, float stepSize, float slop, std::vector<float>* points,
-                    Placement placement) {
+dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const HeightBounds* bounds,
+                    const float* start, const float* end, const dtPolyRef* corridor, int corridorSize, float stepSize,
+                    float slop, std::vector<float>* points, Placement placement) {
   points->clear();
   if (corridorSize <= 0 || !(stepSize > 0) || !std::isfinite(stepSize) || !(slop >= 0) || !std::isfinite(slop)) {
     return DT_FAILURE | DT_INVALID_PARAM;
@@ -213,31 +285,45 @@ dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, co
                                                  refs.data(), &cornerCount, kMaxCorners);
   if (dtStatusFailed(status) || cornerCount == 0) return DT_FAILURE | DT_INVALID_PARAM;
 
-  SurfacePlacer placer(query, filter, corridor, corridorSize, placement);
-  points->insert(points->end(), corners.data(), corners.data() + 3);
+  // The legs kept and their pieces first, so the points are stored in one go.
+  struct Leg {
+    int corner;
+    int pieces;
+  };
+  std::array<Leg, kMaxCorners> legs;
+  int legCount = 0;
+  int total = 1;
   const float* previous = corners.data();
   for (int i = 1; i < cornerCount; ++i) {
     const float* corner = corners.data() + i * 3;
-    const bool last = i == cornerCount - 1;
     const float length = Distance2D(previous, corner);
-    if (!last && length <= slop) continue;
+    if (i < cornerCount - 1 && length <= slop) continue;
     // Compared as a float first: a tiny step over a long leg overflows an int.
     const float wanted = std::ceil(length / stepSize);
-    const int room = kMaxSmoothPoints - static_cast<int>(points->size() / 3);
-    if (!(wanted <= static_cast<float>(room))) {
-      points->clear();
-      return DT_FAILURE | DT_BUFFER_TOO_SMALL;
-    }
+    if (!(wanted <= static_cast<float>(kMaxSmoothPoints - total))) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
     const int pieces = std::max(1, static_cast<int>(wanted));
-    for (int k = 1; k < pieces; ++k) {
+    legs[legCount++] = {i, pieces};
+    total += pieces;
+    previous = corner;
+  }
+
+  points->resize(3 * static_cast<std::size_t>(total));
+  float* out = points->data();
+  dtVcopy(out, corners.data());
+  out += 3;
+  SurfacePlacer placer(query, filter, bounds, corridor, corridorSize, placement);
+  previous = corners.data();
+  for (int l = 0; l < legCount; ++l) {
+    const float* corner = corners.data() + legs[l].corner * 3;
+    const int pieces = legs[l].pieces;
+    for (int k = 1; k < pieces; ++k, out += 3) {
       const float t = static_cast<float>(k) / static_cast<float>(pieces);
       float p[3];
       for (int axis = 0; axis < 3; ++axis) p[axis] = previous[axis] + (corner[axis] - previous[axis]) * t;
-      float onSurface[3];
-      placer.Place(p, onSurface);
-      points->insert(points->end(), onSurface, onSurface + 3);
+      if (placement != Placement::CorridorWalk || !placer.PlaceInTriangle(p, out)) placer.Place(p, out);
     }
-    points->insert(points->end(), corner, corner + 3);
+    dtVcopy(out, corner);
+    out += 3;
     previous = corner;
   }
   return DT_SUCCESS | (status & DT_STATUS_DETAIL_MASK);

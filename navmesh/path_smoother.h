@@ -7,13 +7,16 @@
 // never cuts into an obstacle). The first point is the corridor start, the
 // last the corridor end clamped to the last polygon.
 //
-// Placing a point: the walk carries the corridor polygon the last point was
-// on and looks a few polygons ahead; a point inside one of them (clear of its
-// edges) and within climb height of its surface takes that surface's height,
-// which is where the nearest-polygon search would put it too. Any other point
-// (near an edge, off the corridor after a merged corner, far above the
-// surface) falls back to that search. Placement::NearestSearch searches for
-// every point, as a reference.
+// Placing a point: the walk carries the corridor polygon and the detail
+// triangle the last point was on, steps across triangle edges to the one the
+// point lies in, and on leaving the polygon looks a few corridor polygons
+// ahead. A point inside one of them (clear of its edges) takes that surface's
+// height, which is where the nearest-polygon search would put it too, when it
+// is within climb height of it, or when no surface could be nearer: clear of
+// the polygon's edges by more than the excess, or with bounds (null for none)
+// showing no surface within that excess around it. Any other point (near an
+// edge, off the corridor after a merged corner) falls back to that search.
+// Placement::NearestSearch searches for every point, as a reference.
 //
 // Thread-safety: as for the dtNavMeshQuery passed in (one thread at a time).
 #pragma once
@@ -22,6 +25,8 @@
 #include <DetourNavMeshQuery.h>
 
 #include <vector>
+
+#include "navmesh/height_bounds.h"
 
 namespace navmesh {
 
@@ -33,8 +38,8 @@ enum class Placement { CorridorWalk, NearestSearch };
 // DT_FAILURE | DT_INVALID_PARAM for an empty corridor or a step size or slop
 // that is not a positive (step) / non-negative (slop) number, DT_FAILURE |
 // DT_BUFFER_TOO_SMALL when the path would exceed kMaxSmoothPoints.
-dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* start, const float* end,
-                    const dtPolyRef* corridor, int corridorSize, float stepSize, float slop, std::vector<float>* points,
-                    Placement placement = Placement::CorridorWalk);
+dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const HeightBounds* bounds,
+                    const float* start, const float* end, const dtPolyRef* corridor, int corridorSize, float stepSize,
+                    float slop, std::vector<float>* points, Placement placement = Placement::CorridorWalk);
 
 }  // namespace navmesh

@@ -215,7 +215,8 @@ void LoadDll::Refuse(const std::string& name, const std::string& why) {
       if (self) self->RetryRefusedImages();
     };
     param.RCallBack = [] { Zad::DeviceTool::Quit(); };
-    VardelEngine::MainTipManager::GetInstance()->OpenTip(param);
+    // Without a dialog (logged by the manager) the next refusal tries again.
+    if (!VardelEngine::MainTipManager::GetInstance()->OpenTip(param)) refused_.clear();
   }
   throw std::runtime_error("image " + name + " not loaded: " + why);
 }

@@ -45,8 +45,9 @@ class DevServerProcess {
   DevServerProcess(const std::string& folder, const std::string& content) : ready_(folder + "/ready") {
     std::ofstream(folder + "/init.json") << InitReply();
     const std::string pidFile = folder + "/pid";
-    Shell(std::string(VARDEL_DEV_SERVER) + " --content " + content + " --init " + folder + "/init.json --ready " +
-          ready_ + " >" + folder + "/server.log 2>&1 & echo $! >" + pidFile);
+    // Bounded, so a crashed test leaves no server behind for long.
+    Shell("timeout 300 " + std::string(VARDEL_DEV_SERVER) + " --content " + content + " --init " + folder +
+          "/init.json --ready " + ready_ + " >" + folder + "/server.log 2>&1 & echo $! >" + pidFile);
     pid_ = std::atoi(ReadFile(pidFile).c_str());
     WaitFor([this] { return !Value("report").empty(); }, 10);
   }
@@ -125,9 +126,9 @@ class TmuxPlayerTest : public BootFlowTest {
 TEST_F(TmuxPlayerTest, ShowsTheLoadingScreenAndADialogAnsweredByAKey) {
   server().SetInitError("服务器维护中");
   server().content().Hold("/ab/basegamell.assetbundle");
-  const std::string command = std::string(VARDEL_PLAYER) + " --data " + data_ + " --streaming " + Trees().package +
-                              " --init-url " + server().InitUrl() + ",e2e.test --report-url " + server().ReportUrl() +
-                              " --signing-public-key " + Trees().publicKey;
+  const std::string command = "timeout 60 " + std::string(VARDEL_PLAYER) + " --data " + data_ + " --streaming " +
+                              Trees().package + " --init-url " + server().InitUrl() + ",e2e.test --report-url " +
+                              server().ReportUrl() + " --signing-public-key " + Trees().publicKey;
   ASSERT_EQ(Tmux("-f /dev/null new-session -d -s player -x 100 -y 30 '" + command + "'"), 0);
   EXPECT_TRUE(Shows({"┌", "提示", "服务器维护中", "[1] 重试"})) << last_;  // the dialog box
   server().SetInitError("");

@@ -131,8 +131,8 @@ std::string ChannelConfigText(const Options& options) {
 
 }  // namespace
 
-std::string PreloadConfigurationText() {
-  static const std::pair<const char*, const char*> kTexts[] = {
+const std::vector<std::pair<std::string, std::string>>& PreloadTexts() {
+  static const std::vector<std::pair<std::string, std::string>> kTexts = {
       {"Network_Error", "网络错误"},
       {"Failed_To_Get_Server_List", "获取服务器列表失败"},
       {"Server_List_Data_Format_Error", "服务器列表数据格式错误"},
@@ -155,8 +155,8 @@ std::string PreloadConfigurationText() {
       {"Download_Fail", "下载失败"},
       {"Download_Res_Fail", "{0}下载失败"},
       {"Disk_Space_Not_Enough", "存储空间不足，需要{0}MB可用空间，请清理后重试"},
-      {"Get_Version_Info", "正在获取版本信息"},
-      {"CommonTips_C_T_D_11302", "确定"},
+      {"Get_Version_Info", "正在获取版本信息."},
+      {"CommonTips_C_T_D_11302", "知道了"},
       {"DownloadPanel_Title", "下载新版本"},
       {"Config_Error", "配置错误"},
       {"Download_Pause", "暂停"},
@@ -164,17 +164,21 @@ std::string PreloadConfigurationText() {
       {"Download_Install", "安装"},
       {"DownloadPanel_Progress", "下载进度："},
       {"Download_Packge_Failed", "安装包下载失败"},
-      {"Download_Failed_Left", "取消"},
-      {"Download_Failed_Right", "重试"},
+      {"Download_Failed_Left", "重新下载"},
+      {"Download_Failed_Right", "退出"},
   };
+  return kTexts;
+}
+
+std::string PreloadConfigurationText() {
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
   writer.StartObject();
-  for (const auto& [key, text] : kTexts) {
-    writer.Key(key);
+  for (const auto& [key, text] : PreloadTexts()) {
+    writer.Key(key.c_str());
     writer.StartObject();
     writer.Key("content");
-    writer.String(text);
+    writer.String(text.c_str());
     writer.EndObject();
   }
   writer.EndObject();

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loader/unpack_assets_data.h"
@@ -62,7 +63,10 @@ bool Build(const Options& options, std::vector<VardelEngine::UnpackAssetsData>* 
 // and a module image, for tests and the demo.
 bool WriteSampleContent(const std::string& folder, std::string* error);
 
-// The preload configuration text with every key the launcher reads.
+// Every launcher text by key: what the package's preload configuration holds
+// and what tests of the launcher show.
+const std::vector<std::pair<std::string, std::string>>& PreloadTexts();
+// The preload configuration text (JSON) of PreloadTexts().
 std::string PreloadConfigurationText();
 
 }  // namespace content_pipeline

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "content_pipeline/content_pipeline.h"
 #include "loader/loader.h"
 #include "platform/bundle/resources.h"
 #include "platform/game_object.h"
@@ -15,25 +16,9 @@
 
 namespace ui_test {
 
-const std::map<std::string, std::string> kTexts = {
-    {"Get_Version_Info", "正在获取版本信息."},
-    {"Title_Tip", "提示"},
-    {"Cancel", "取消"},
-    {"Sure", "确定"},
-    {"CommonTips_C_T_D_11302", "知道了"},
-    {"Network_Error", "网络错误"},
-    {"Retry", "重试"},
-    {"DownloadPanel_Title", "下载新版本"},
-    {"Config_Error", "配置错误"},
-    {"Download_Pause", "暂停"},
-    {"Download_Continue", "继续"},
-    {"Download_Install", "安装"},
-    {"DownloadPanel_Progress", "下载进度："},
-    {"Version_Update", "版本更新"},
-    {"Download_Packge_Failed", "安装包下载失败"},
-    {"Download_Failed_Left", "重新下载"},
-    {"Download_Failed_Right", "退出"},
-};
+// The package's texts, as the content pipeline writes them.
+const std::map<std::string, std::string> kTexts(content_pipeline::PreloadTexts().begin(),
+                                                content_pipeline::PreloadTexts().end());
 
 std::string T(const std::string& key) { return kTexts.at(key); }
 

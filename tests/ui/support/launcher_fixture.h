@@ -1,5 +1,5 @@
 // A running player on a hand-driven clock with the launcher's built-in
-// resources, a loader on a temporary cache folder, preload texts of our own
+// resources, a loader on a temporary cache folder, the content pipeline's preload texts
 // and the launcher canvas, plus helpers to drive frames.
 #pragma once
 
@@ -22,7 +22,7 @@ class Text;
 
 namespace ui_test {
 
-// Preload texts the tests read back (a Chinese one among them).
+// Preload texts the tests read back: the content pipeline's.
 extern const std::map<std::string, std::string> kTexts;
 std::string T(const std::string& key);
 

@@ -1,0 +1,97 @@
+// A detail triangle of a navigation polygon, prepared for locating the
+// points of a path in it one after another, with the barycentric test of
+// dtClosestHeightPointTriangle. Inline: the smoother calls these per point.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "navmesh/surface_point.h"
+
+namespace navmesh {
+
+inline float LengthSqr2D(const float* a, const float* b) {
+  const float dx = b[0] - a[0];
+  const float dz = b[2] - a[2];
+  return dx * dx + dz * dz;
+}
+
+// A detail triangle of a polygon: its index in the polygon's detail mesh, its
+// vertices' indices there and positions, and what locating a point in it
+// needs, worked out once for the points that follow.
+struct Triangle {
+  int index = -1;
+  unsigned char corner[3] = {0, 0, 0};
+  const float* vertex[3] = {nullptr, nullptr, nullptr};
+  float ca[2] = {0, 0};  // c - a and b - a in x, z
+  float ba[2] = {0, 0};
+  float sign = 1;                // makes the area scale positive
+  float area = 0;                // twice the triangle's area; 0 for a degenerate one
+  float edgeSqr[3] = {0, 0, 0};  // squared length of a-b, a-c, b-c
+  // The area scales at kEdgeClearance (and a little more) from each edge.
+  float clearArea[3] = {0, 0, 0};
+};
+
+inline Triangle MakeTriangle(int index, const unsigned char* corners, const float* a, const float* b, const float* c) {
+  Triangle t;
+  t.index = index;
+  std::copy(corners, corners + 3, t.corner);
+  t.vertex[0] = a;
+  t.vertex[1] = b;
+  t.vertex[2] = c;
+  t.ca[0] = c[0] - a[0];
+  t.ca[1] = c[2] - a[2];
+  t.ba[0] = b[0] - a[0];
+  t.ba[1] = b[2] - a[2];
+  // As dtClosestHeightPointTriangle scales its barycentric coordinates.
+  const float denom = t.ca[0] * t.ba[1] - t.ca[1] * t.ba[0];
+  if (std::fabs(denom) < 1e-6f) return t;
+  t.sign = denom < 0 ? -1.0f : 1.0f;
+  t.area = std::fabs(denom);
+  t.edgeSqr[0] = LengthSqr2D(a, b);
+  t.edgeSqr[1] = LengthSqr2D(a, c);
+  t.edgeSqr[2] = LengthSqr2D(b, c);
+  for (int e = 0; e < 3; ++e) t.clearArea[e] = 1.01f * kEdgeClearance * std::sqrt(t.edgeSqr[e]);
+  return t;
+}
+
+// Where p lies against a triangle: inside (clearance the squared distance to
+// the nearest edge), beyond an edge (the one it is furthest beyond: 0 for a-b,
+// 1 for a-c, 2 for b-c), or nowhere for a degenerate triangle.
+struct Location {
+  enum Kind { Inside, Beyond, Degenerate } kind = Degenerate;
+  float clearance = 0;
+  int edge = 0;
+};
+
+inline Location Locate(const Triangle& t, const float* p) {
+  if (t.area == 0) return {};
+  const float* a = t.vertex[0];
+  const float dx = p[0] - a[0];
+  const float dz = p[2] - a[2];
+  // Twice the areas p makes with edges a-b, a-c and b-c.
+  const float u = t.sign * (t.ba[1] * dx - t.ba[0] * dz);
+  const float v = t.sign * (t.ca[0] * dz - t.ca[1] * dx);
+  const float w = t.area - u - v;
+  if (u < 0 || v < 0 || w < 0) {
+    const int edge = u <= v && u <= w ? 0 : (v <= w ? 1 : 2);
+    return {Location::Beyond, 0, edge};
+  }
+  // Twice the area over an edge's length is the height above that edge.
+  const float clearance = std::min(u * u / t.edgeSqr[0], std::min(v * v / t.edgeSqr[1], w * w / t.edgeSqr[2]));
+  return {Location::Inside, clearance, 0};
+}
+
+// A quick test before a triangle is prepared: false when p is clearly
+// outside the triangle a, b, c (which may wind either way).
+inline bool MayContain(const float* a, const float* b, const float* c, const float* p) {
+  const auto side = [&](const float* from, const float* to) {
+    return (to[0] - from[0]) * (p[2] - from[2]) - (to[2] - from[2]) * (p[0] - from[0]);
+  };
+  const float ab = side(a, b);
+  const float bc = side(b, c);
+  const float ca = side(c, a);
+  return ((ab >= 0) & (bc >= 0) & (ca >= 0)) | ((ab <= 0) & (bc <= 0) & (ca <= 0));
+}
+
+}  // namespace navmesh
