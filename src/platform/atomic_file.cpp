@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "platform/atomic_file_fault.h"
 
@@ -30,11 +31,9 @@ std::atomic<const AtomicFileFault*> faultHook{nullptr};
 // test hook fails this step first, with errno set as the call would.
 template <class Call>
 auto Step(AtomicFileStep step, Call&& call) -> decltype(call()) {
-  if (const AtomicFileFault* hook = faultHook.load(std::memory_order_acquire)) {
-    if (const int error = (*hook)(step); error != 0) {
-      errno = error;
-      return -1;
-    }
+  if (const int error = AtomicFileFaultFor(step); error != 0) {
+    errno = error;
+    return -1;
   }
   return call();
 }
@@ -63,14 +62,6 @@ bool Fail(std::string* error, const std::string& what) {
   return false;
 }
 
-// Unlinks the temporary file and fails with the errno the failed step set.
-bool FailAndRemove(std::string* error, const std::string& what, const std::string& temp) {
-  const int saved = errno;
-  ::unlink(temp.c_str());
-  errno = saved;
-  return Fail(error, what);
-}
-
 }  // namespace
 
 const char* AtomicFileStepName(AtomicFileStep step) {
@@ -83,8 +74,15 @@ const char* AtomicFileStepName(AtomicFileStep step) {
       return "rename";
     case AtomicFileStep::SyncFolder:
       return "folder fsync";
+    case AtomicFileStep::BatchSync:
+      return "batch sync";
   }
   return "?";
+}
+
+int AtomicFileFaultFor(AtomicFileStep step) {
+  const AtomicFileFault* hook = faultHook.load(std::memory_order_acquire);
+  return hook ? (*hook)(step) : 0;
 }
 
 void SetAtomicFileFault(AtomicFileFault fault) {
@@ -100,16 +98,15 @@ bool IsAtomicTempName(std::string_view fileName) {
   return dash != std::string_view::npos && IsHex(fileName.substr(0, dash)) && IsHex(fileName.substr(dash + 1));
 }
 
-bool AtomicWriteFile(const std::string& path, std::string_view bytes, std::string* error) {
+std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& target, std::string* error) {
   namespace fs = std::filesystem;
-  const fs::path target(path);
-  fs::path folder = target.parent_path();
+  fs::path folder = fs::path(target).parent_path();
   if (folder.empty()) folder = ".";
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {
     if (error) *error = "cannot create folder " + folder.string() + ": " + ec.message();
-    return false;
+    return nullptr;
   }
   std::string temp;
   int fd = -1;
@@ -117,42 +114,79 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, std::strin
     temp = (folder / (std::string(kTempPrefix) + ProcessToken() + "-" + Hex8(tempCounter++))).string();
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EEXIST);
-  if (fd < 0) return Fail(error, "cannot create " + temp);
+  if (fd < 0) {
+    Fail(error, "cannot create " + temp);
+    return nullptr;
+  }
+  return std::unique_ptr<AtomicFile>(new AtomicFile(target, folder.string(), std::move(temp), fd));
+}
+
+AtomicFile::AtomicFile(std::string target, std::string folder, std::string temp, int fd)
+    : target_(std::move(target)), folder_(std::move(folder)), temp_(std::move(temp)), fd_(fd) {}
+
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!done_) ::unlink(temp_.c_str());
+}
+
+bool AtomicFile::Write(std::string_view bytes, std::string* error) {
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n =
-        Step(AtomicFileStep::Write, [&] { return ::write(fd, bytes.data() + written, bytes.size() - written); });
+        Step(AtomicFileStep::Write, [&] { return ::write(fd_, bytes.data() + written, bytes.size() - written); });
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return FailAndRemove(error, "cannot write " + temp, temp);
+      return Fail(error, "cannot write " + temp_);
     }
     written += static_cast<std::size_t>(n);
   }
-  if (Step(AtomicFileStep::Sync, [&] { return ::fsync(fd); }) != 0) {
+  return true;
+}
+
+bool AtomicFile::Commit(std::string* error, Durability durability) {
+  if (done_ || fd_ < 0) {
+    if (error) *error = temp_ + " was committed already";
+    return false;
+  }
+  done_ = true;
+  const auto failAndRemove = [&](const std::string& what) {
+    const int saved = errno;
+    ::unlink(temp_.c_str());
+    errno = saved;
+    return Fail(error, what);
+  };
+  const int fd = std::exchange(fd_, -1);
+  const bool now = durability == Durability::Now;
+  // Deferred: the write-back starts now, so the later sync mostly finds it done.
+  if (!now) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (now && Step(AtomicFileStep::Sync, [&] { return ::fsync(fd); }) != 0) {
     const int saved = errno;
     ::close(fd);
     errno = saved;
-    return FailAndRemove(error, "cannot sync " + temp, temp);
+    return failAndRemove("cannot sync " + temp_);
   }
-  if (::close(fd) != 0) return FailAndRemove(error, "cannot close " + temp, temp);
-  if (Step(AtomicFileStep::Rename, [&] { return ::rename(temp.c_str(), path.c_str()); }) != 0) {
-    return FailAndRemove(error, "cannot rename over " + path, temp);
+  if (::close(fd) != 0) return failAndRemove("cannot close " + temp_);
+  if (Step(AtomicFileStep::Rename, [&] { return ::rename(temp_.c_str(), target_.c_str()); }) != 0) {
+    return failAndRemove("cannot rename over " + target_);
   }
+  if (!now) return true;
   // Until the folder is on disk the rename is not: a crash may still bring
   // back the old file, so the write is not reported done. The target holds
   // the complete new bytes either way. A file system that cannot sync a
   // folder at all says EINVAL; there the rename is as durable as it gets.
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return Fail(error, "cannot open folder " + folder.string() + " to sync it");
+  const int dirFd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return Fail(error, "cannot open folder " + folder_ + " to sync it");
   const int synced = Step(AtomicFileStep::SyncFolder, [&] { return ::fsync(dirFd); });
   const int saved = errno;
   ::close(dirFd);
   errno = saved;
-  if (synced != 0 && errno != EINVAL) return Fail(error, "cannot sync folder " + folder.string());
+  if (synced != 0 && errno != EINVAL) return Fail(error, "cannot sync folder " + folder_);
   return true;
+}
+
+bool AtomicWriteFile(const std::string& path, std::string_view bytes, std::string* error) {
+  const std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, error);
+  return file && file->Write(bytes, error) && file->Commit(error);
 }
 
 std::size_t RemoveStaleAtomicTemps(const std::string& folder) {

@@ -1,6 +1,14 @@
 // Replaces a file so that readers see either the old bytes or the new ones,
 // never a half-written file: the bytes go to a temporary file in the same
 // folder, which is fsynced, renamed over the target, and the folder fsynced.
+// AtomicWriteFile does it for bytes at hand; AtomicFile for bytes that
+// arrive in pieces (a download streamed to disk):
+//
+//   std::string error;
+//   auto file = platform::AtomicFile::Create(target, &error);
+//   file->Write(piece, &error); ...          // or fill file->tempPath() otherwise
+//   if (!file->Commit(&error)) ...           // the target keeps its old bytes
+//   // an AtomicFile dropped uncommitted removes its temporary file
 //
 // Temporary names do not grow with the target's name (a legal 255-byte name
 // still has room): ".vardel-tmp-" + a token of this process + "-" + a
@@ -11,10 +19,45 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+class AtomicFile {
+ public:
+  // Creates missing parent folders and a fresh temporary file beside
+  // `target`; null (and `error`) when either cannot be made.
+  static std::unique_ptr<AtomicFile> Create(const std::string& target, std::string* error = nullptr);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  const std::string& target() const { return target_; }
+  // The temporary file; others may append to it until Commit.
+  const std::string& tempPath() const { return temp_; }
+
+  // Appends `bytes`; on failure the file is only good for dropping.
+  bool Write(std::string_view bytes, std::string* error = nullptr);
+  // Now: makes the temporary file durable and renames it over the target,
+  // then syncs the folder. Deferred: starts its write-back and renames it;
+  // the caller must sync the file and folder later (BackgroundWriter) before
+  // it relies on the bytes surviving a crash. Whatever the outcome no temporary file is left, and on
+  // failure the target keeps its old bytes, except when only the folder's
+  // fsync failed (see AtomicWriteFile). Once only.
+  enum class Durability { Now, Deferred };
+  bool Commit(std::string* error = nullptr, Durability durability = Durability::Now);
+
+ private:
+  AtomicFile(std::string target, std::string folder, std::string temp, int fd);
+
+  std::string target_;
+  std::string folder_;
+  std::string temp_;
+  int fd_;
+  bool done_ = false;
+};
 
 // Creates missing parent folders. On failure returns false, removes the
 // temporary file and sets `error` (if given) to a readable reason; the target

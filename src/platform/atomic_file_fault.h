@@ -1,4 +1,4 @@
-// Test seam of AtomicWriteFile: a hook asked before each step that can fail
+// Test seam of AtomicWriteFile, AtomicFile and BackgroundWriter: a hook asked before each step that can fail
 // on a full or broken disk, so tests can fail the k-th write, fsync, rename or
 // folder fsync with an errno of their choice. Unset (the default) it costs one
 // atomic load per step.
@@ -16,7 +16,8 @@
 
 namespace platform {
 
-enum class AtomicFileStep { Write, Sync, Rename, SyncFolder };
+// BatchSync: each file or folder sync of BackgroundWriter.
+enum class AtomicFileStep { Write, Sync, Rename, SyncFolder, BatchSync };
 
 const char* AtomicFileStepName(AtomicFileStep step);
 
@@ -25,5 +26,8 @@ using AtomicFileFault = std::function<int(AtomicFileStep)>;
 
 // Null removes the hook.
 void SetAtomicFileFault(AtomicFileFault fault);
+
+// What the hook answers for `step` (0 without a hook).
+int AtomicFileFaultFor(AtomicFileStep step);
 
 }  // namespace platform

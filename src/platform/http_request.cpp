@@ -414,6 +414,7 @@ std::size_t HttpRequest::WriteToFile(const char* data, std::size_t size) {
       bodyError_ = "Failed writing to " + filePath_ + ": " + std::strerror(errno);
       return 0;
     }
+    if (bodyObserver_) bodyObserver_(reinterpret_cast<const std::uint8_t*>(cursor), static_cast<std::size_t>(written));
     cursor += written;
     left -= static_cast<std::size_t>(written);
     received_ += static_cast<std::size_t>(written);
@@ -433,6 +434,7 @@ std::size_t HttpRequest::AppendToMemory(const char* data, std::size_t size) {
     return 0;
   }
   received_ += size;
+  if (bodyObserver_) bodyObserver_(reinterpret_cast<const std::uint8_t*>(data), size);
   return size;
 }
 

@@ -39,6 +39,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,12 @@ class HttpRequest : public AsyncOperation, public std::enable_shared_from_this<H
   // reported): an answer that would pass it fails, and so does one that ends
   // cleanly short of it (what arrived stays, for the next ranged request).
   void ExpectFileSize(std::uint64_t bytes) { expectedFile_ = bytes; }
+  // Sees every body byte as it is kept (in memory or appended to the file),
+  // in order, while the transfer runs: a digest can follow a download that
+  // never sits whole in memory. Bytes of an answer that then fails were seen
+  // too. Set before Send().
+  using BodyObserver = std::function<void(const std::uint8_t* data, std::size_t size)>;
+  void SetBodyObserver(BodyObserver observer) { bodyObserver_ = std::move(observer); }
 
   // Starts the transfer (once; later calls do nothing) and returns the request
   // as the operation a routine yields to wait for it.
@@ -167,6 +174,7 @@ class HttpRequest : public AsyncOperation, public std::enable_shared_from_this<H
   BodyBuffer incoming_;             // the in-memory body while it arrives
   std::vector<std::uint8_t> body_;  // ... and once the request succeeded
   std::uint64_t received_ = 0;
+  BodyObserver bodyObserver_;
 
   // File sink.
   std::string filePath_;

@@ -1,7 +1,6 @@
 #include "platform/system_info.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <sys/utsname.h>
 
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
+#include "platform/md5.h"
 
 namespace platform {
 
@@ -40,14 +40,7 @@ utsname Uname() {
   return names;
 }
 
-std::string HexDigest(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-  std::string hex;
-  for (unsigned int i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
-  return hex;
-}
+std::string HexDigest(std::string_view text) { return Md5::Hex(text); }
 
 std::string RandomHex() {
   std::random_device random;

@@ -37,14 +37,22 @@ void AssetsManager::Awake() {
 void AssetsManager::OnDestroy() { AssetsManagerResolver::UnregisterFor(this); }
 
 void AssetsManager::SetLocalUnpackAssetsData(const std::shared_ptr<UnpackAssetsData>& record) {
-  if (!record) return;
-  if (const auto reason = UnsafeRecordPathReason(record->p)) {
-    LoggerHelper::Error("SetLocalUnpackAssetsData--->>record refused, " + *reason + ": " + PrintablePath(record->p));
-    return;
+  SetLocalUnpackAssetsData(std::vector<std::shared_ptr<UnpackAssetsData>>{record});
+}
+
+void AssetsManager::SetLocalUnpackAssetsData(const std::vector<std::shared_ptr<UnpackAssetsData>>& records) {
+  std::vector<const UnpackAssetsData*> kept;
+  for (const auto& record : records) {
+    if (!record) continue;
+    if (const auto reason = UnsafeRecordPathReason(record->p)) {
+      LoggerHelper::Error("SetLocalUnpackAssetsData--->>record refused, " + *reason + ": " + PrintablePath(record->p));
+      continue;
+    }
+    LocalUnpackAssetsDataDic.Set(*record);
+    kept.push_back(record.get());
   }
-  LocalUnpackAssetsDataDic.Set(*record);
   journal_.SetPath(CacheJournalPath());
-  journal_.Add(*record);
+  journal_.Add(kept);
 }
 
 bool AssetsManager::DropLocalUnpackAssetsData(const std::string& p) {
@@ -53,6 +61,17 @@ bool AssetsManager::DropLocalUnpackAssetsData(const std::string& p) {
   journal_.SetPath(CacheJournalPath());
   if (!journal_.Drop(p)) return false;
   LocalUnpackAssetsDataDic.Remove(p);
+  return true;
+}
+
+bool AssetsManager::DropLocalUnpackAssetsData(const std::vector<std::string>& ps) {
+  std::vector<std::string> recorded;
+  for (const std::string& p : ps) {
+    if (!cacheManifestRead_ || LocalUnpackAssetsDataDic.Find(p)) recorded.push_back(p);
+  }
+  journal_.SetPath(CacheJournalPath());
+  if (!journal_.Drop(recorded)) return false;
+  for (const std::string& p : recorded) LocalUnpackAssetsDataDic.Remove(p);
   return true;
 }
 

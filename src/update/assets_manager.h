@@ -127,10 +127,14 @@ class AssetsManager : public platform::Component {
   // The cache file of `record` holds its bytes now: set it in the cache
   // manifest and journal it. A null record or an unsafe path is ignored.
   void SetLocalUnpackAssetsData(const std::shared_ptr<UnpackAssetsData>& record);
+  // The same for many, journalled in one write.
+  void SetLocalUnpackAssetsData(const std::vector<std::shared_ptr<UnpackAssetsData>>& records);
   // Before the cache file of `p` is deleted or replaced: journal the drop
   // (synced) and forget the record. False when the journal could not be
   // written; the caller then leaves the file alone.
   bool DropLocalUnpackAssetsData(const std::string& p);
+  // The same for many files with one sync (before a download replaces them all).
+  bool DropLocalUnpackAssetsData(const std::vector<std::string>& ps);
 
   void AddChannelPackageAssetsDic(const std::vector<ChannelAssetsConfigData>& entries);
   void ClearChannelPackageAssetsDic() { ChannelAssetsConfigDataDic.clear(); }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "core/logger_helper.h"
 #include "platform/record_serializer.h"
@@ -26,46 +27,74 @@ std::string JsonString(const std::string& text) {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+std::string DropLine(const std::string& p) {
+  std::string line(1, '-');
+  line += JsonString(p);
+  line.push_back('\n');
+  return line;
+}
+
 }  // namespace
 
-bool CacheJournal::Append(const std::string& line, bool sync) {
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
+CacheJournal::~CacheJournal() { Close(); }
+
+void CacheJournal::SetPath(std::string path) {
+  if (path == path_) return;
+  Close();
+  path_ = std::move(path);
+}
+
+void CacheJournal::Close() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+bool CacheJournal::Append(const std::string& lines, bool sync) {
+  if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
     LoggerHelper::Error("CacheJournal--->>cannot open " + path_ + ": " + std::strerror(errno));
     return false;
   }
-  std::string bytes = line;
-  bytes.push_back('\n');
   std::size_t written = 0;
   bool ok = true;
-  while (ok && written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+  while (ok && written < lines.size()) {
+    const ssize_t n = ::write(fd_, lines.data() + written, lines.size() - written);
     if (n < 0 && errno == EINTR) continue;
     ok = n > 0;
     if (ok) written += static_cast<std::size_t>(n);
   }
-  if (ok && sync) ok = ::fdatasync(fd) == 0;
-  const int saved = errno;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) LoggerHelper::Error("CacheJournal--->>cannot write " + path_ + ": " + std::strerror(saved));
+  if (ok && sync) ok = ::fdatasync(fd_) == 0;
+  if (!ok) {
+    LoggerHelper::Error("CacheJournal--->>cannot write " + path_ + ": " + std::strerror(errno));
+    // A half-written line is cut off by the next replay; a fresh open starts clean.
+    Close();
+  }
   return ok;
 }
 
 // A drop must be on disk before the file goes; an add may be lost (the file
 // then simply has no record), and the next synced drop carries it anyway.
-bool CacheJournal::Drop(const std::string& p) {
-  std::string line(1, '-');
-  line += JsonString(p);
-  return Append(line, true);
+bool CacheJournal::Drop(const std::string& p) { return Append(DropLine(p), true); }
+
+bool CacheJournal::Drop(const std::vector<std::string>& ps) {
+  if (ps.empty()) return true;
+  std::string lines;
+  for (const std::string& p : ps) lines += DropLine(p);
+  return Append(lines, true);
 }
 
-bool CacheJournal::Add(const UnpackAssetsData& record) {
-  std::string line(1, '+');
-  line += platform::RecordSerializer::ToJson(record);
-  return Append(line, false);
+bool CacheJournal::Add(const std::vector<const UnpackAssetsData*>& records) {
+  if (records.empty()) return true;
+  std::string lines;
+  for (const UnpackAssetsData* record : records) {
+    lines.push_back('+');
+    lines += platform::RecordSerializer::ToJson(*record);
+    lines.push_back('\n');
+  }
+  return Append(lines, false);
 }
 
 int CacheJournal::Replay(ManifestMap* map) {
+  Close();  // the file may have been replaced since it was opened
   std::ifstream file(path_, std::ios::binary);
   if (!file) return 0;
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -111,7 +140,8 @@ int CacheJournal::Replay(ManifestMap* map) {
 
 bool CacheJournal::Truncate() {
   std::error_code ec;
-  if (!std::filesystem::exists(path_, ec)) return true;
+  if (fd_ < 0 && !std::filesystem::exists(path_, ec)) return true;
+  Close();
   std::filesystem::resize_file(path_, 0, ec);
   if (ec) LoggerHelper::Error("CacheJournal--->>cannot truncate " + path_ + ": " + ec.message());
   return !ec;

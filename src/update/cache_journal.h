@@ -10,12 +10,13 @@
 //
 // Lines: "-" + JSON string of p, or "+" + the record as JSON. A line cut by a
 // kill is ignored and cut off the file; a bad line is skipped with a warning.
-// Replaying twice gives the same map.
+// Replaying twice gives the same map. The file stays open between appends.
 //
 // Thread-safety: main thread only.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "loader/unpack_assets_data.h"
 #include "update/manifest_map.h"
@@ -24,21 +25,30 @@ namespace VardelEngine {
 
 class CacheJournal {
  public:
-  void SetPath(std::string path) { path_ = std::move(path); }
+  CacheJournal() = default;
+  ~CacheJournal();
+  CacheJournal(const CacheJournal&) = delete;
+  CacheJournal& operator=(const CacheJournal&) = delete;
+
+  void SetPath(std::string path);
   const std::string& Path() const { return path_; }
 
-  // False (logged) when the line did not reach the disk; the caller must not
-  // then touch the file.
+  // False (logged) when the lines did not reach the disk; the caller must
+  // not then touch the files. Several drops share one sync.
   bool Drop(const std::string& p);
-  bool Add(const UnpackAssetsData& record);
+  bool Drop(const std::vector<std::string>& ps);
+  bool Add(const UnpackAssetsData& record) { return Add(std::vector<const UnpackAssetsData*>{&record}); }
+  bool Add(const std::vector<const UnpackAssetsData*>& records);
   // Applies the journal to `map`; returns the number of lines applied.
   int Replay(ManifestMap* map);
   bool Truncate();
 
  private:
-  bool Append(const std::string& line, bool sync);
+  bool Append(const std::string& lines, bool sync);
+  void Close();
 
   std::string path_;
+  int fd_ = -1;
 };
 
 }  // namespace VardelEngine

@@ -14,10 +14,13 @@
 // The network side: the init handshake (query values percent-encoded,
 // content addresses only http/https), the version checks and the package
 // offer, and the content update: one download chain at a time, each file's
-// length and MD5 checked before it is written and recorded, retries
-// alternating the two content servers, a free-space check before the first
-// download, and the finish, which calls the boot through
-// BootUpdateFinishHook. Every failure ends in a dialog whose button retries.
+// length and MD5 checked before it is written, retries alternating the two
+// content servers, a free-space check before the first download, and the
+// finish, which calls the boot through BootUpdateFinishHook. Files above
+// StreamDownloadAbove stream to a temporary file (StreamedDownload). Checked
+// files are written and synced behind the flow (BackgroundWriter) while the
+// next one downloads, and recorded as cached only once they are on disk; the
+// finish waits for that. Every failure ends in a dialog whose button retries.
 //
 // Thread-safety: main thread only.
 #pragma once
@@ -27,6 +30,7 @@
 
 #include <any>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,12 +38,15 @@
 #include <vector>
 
 #include "loader/unpack_assets_data.h"
+#include "platform/background_writer.h"
 #include "platform/component.h"
 #include "platform/delegate.h"
 #include "update/assets_manager.h"
 #include "update/server_list.h"
 
 namespace VardelEngine {
+
+class StreamedDownload;
 
 class GameHttpManager : public platform::Component {
  public:
@@ -160,6 +167,9 @@ class GameHttpManager : public platform::Component {
 
   // Downloaded files must match their record's MD5 fingerprint.
   static inline bool VerifyDownloadMd5 = true;
+  // Files larger than this stream to a temporary file in the cache folder,
+  // their MD5 computed as the bytes arrive, instead of sitting in memory.
+  static inline std::int64_t StreamDownloadAbove = std::int64_t{8} << 20;
 
   void Awake() override;
 
@@ -173,14 +183,40 @@ class GameHttpManager : public platform::Component {
   void OfferPackage(const std::string& message, const std::string& offeredNumber);
   void StartPackageDownload(const std::string& offeredNumber);
   static void SendTip(const std::string& text);
-  // Stores the checked bytes of `record` and records it; false (logged) when they are not whole on disk.
-  bool StoreDownload(const UnpackAssetsData& record, const std::vector<std::uint8_t>& bytes);
+  // Drops the records of the files to fetch and starts recording synced ones.
+  void BeginDownloadChain();
+  platform::Routine StreamAsset(std::shared_ptr<UnpackAssetsData> record, std::string address);
+  void NetAssetsStreamDown(const std::shared_ptr<UnpackAssetsData>& record, StreamedDownload* download);
+  // Length `s` and fingerprint `m`; false (logged) when they do not match.
+  bool CheckDownload(const UnpackAssetsData& record, std::uint64_t length,
+                     const std::function<std::string()>& md5) const;
+  // Check the bytes of `record` and put them in place for recording; false
+  // (logged) when they are wrong or not whole on disk.
+  bool StoreDownload(const UnpackAssetsData& record, const std::shared_ptr<std::vector<std::uint8_t>>& bytes);
+  bool StoreStreamed(const UnpackAssetsData& record, StreamedDownload& download);
+  platform::BackgroundWriter& CacheWriter();
+  void DownloadStored(const UnpackAssetsData& record);
   void RetryDownload(const std::shared_ptr<UnpackAssetsData>& record);
   bool HasSpaceFor(std::int64_t bytes) const;
+  // Records the files whose sync is done; finishes once all are in.
+  platform::Routine RecordSyncedDownloads();
+  void RecordSynced();
 
   // Whether a download chain runs, and whether this run has read a server content version.
   bool chainRunning_ = false;
   bool phpVersionRead_ = false;
+  // A file transfer is in flight; the player is asked whether to retry one.
+  bool downloading_ = false;
+  bool askingPlayer_ = false;
+  // Checked files whose write or sync has not finished, oldest first; they
+  // are recorded as cached once it has. Writes or syncs failed in a row.
+  struct Unsynced {
+    platform::BackgroundWriter::Ticket ticket;
+    std::shared_ptr<UnpackAssetsData> record;
+  };
+  std::unique_ptr<platform::BackgroundWriter> cacheWriter_;
+  std::deque<Unsynced> unsynced_;
+  std::int32_t storeFailures_ = 0;
 
   static AssetsManager& Assets();
   // The text of a completed text load, or empty.

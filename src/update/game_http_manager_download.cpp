@@ -14,9 +14,12 @@
 #include "loader/game_settings.h"
 #include "loader/loaded_value.h"
 #include "loader/net_load_data.h"
+#include "platform/atomic_file.h"
 #include "platform/console_log.h"
+#include "platform/md5.h"
 #include "update/free_space_probe.h"
 #include "update/game_http_manager.h"
+#include "update/streamed_download.h"
 #include "util/file_helper.h"
 #include "util/main_local_msg_type.h"
 #include "util/vok_json_util.h"
@@ -34,6 +37,9 @@ std::string FormatText(const std::string& text, const T& value) {
     return text;
   }
 }
+
+// Checked bytes waiting for the disk past which the next download waits.
+constexpr std::size_t kWriteBehindBytes = std::size_t{16} << 20;
 
 // The message of the too-small-disk dialog when the channel's texts have none.
 constexpr const char* kDiskSpaceNotEnough = "存储空间不足，需要{0}MB可用空间，请清理后重试";
@@ -137,14 +143,17 @@ void GameHttpManager::CheckAssetsUpdate() {
       return;
     }
     chainRunning_ = true;
+    BeginDownloadChain();
     if (!CheckIosAuditShowConfirm()) {
       SendTip(Text("Now_Loading_Res"));
       NetLoadAsset(nullptr);
       return;
     }
     const std::string text = FormatText(Text("Need_download_Res"), static_cast<float>(TotalUpdateSize) / 1024 / 1024);
+    askingPlayer_ = true;
     OpenSystemTip(Text("File_To_Update"), text, Text("Sure"), [this, self = platform::Ref<GameHttpManager>(this)] {
       if (!self) return;
+      askingPlayer_ = false;
       SendTip(Text("Now_Loading_Res"));
       NetLoadAsset(nullptr);
     });
@@ -171,8 +180,20 @@ std::int64_t GameHttpManager::CalculateUpdateSize(const std::vector<std::shared_
   return total;
 }
 
+void GameHttpManager::BeginDownloadChain() {
+  // The records of the files about to be replaced go in one synced journal
+  // write instead of one per file; those files are stale anyway.
+  std::vector<std::string> replaced;
+  for (const auto& record : needDown) replaced.push_back(record->p);
+  Assets().DropLocalUnpackAssetsData(replaced);
+  if (!cacheWriter_) cacheWriter_ = std::make_unique<platform::BackgroundWriter>();
+  storeFailures_ = 0;
+  StartRoutine(RecordSyncedDownloads());
+}
+
 void GameHttpManager::NetLoadAsset(std::shared_ptr<UnpackAssetsData> record) {
   if (!record) {
+    if (downloading_) return;  // one file in flight at a time; the next follows it
     update_retry_times = 0;
     if (needDown.empty()) return;
     record = needDown.front();
@@ -180,53 +201,152 @@ void GameHttpManager::NetLoadAsset(std::shared_ptr<UnpackAssetsData> record) {
   }
   const std::string& base =
       !config::assetsURL2.empty() && update_retry_times % 2 == 1 ? config::assetsURL2 : config::assetsURL;
-  const std::string address = base + GameSettings::PLATFORM_SERVER_PATH + record->p + "?" + record->m;
+  std::string address = base + GameSettings::PLATFORM_SERVER_PATH + record->p + "?" + record->m;
   LoggerHelper::Debug("---------->>" + address);
   SendTip(Text("Now_Loading_Res") + ConvertToFileSizeString(CurrentUpdateSize, TotalUpdateSize));
+  downloading_ = true;
+  if (record->s > StreamDownloadAbove) {
+    StartRoutine(StreamAsset(std::move(record), std::move(address)));
+    return;
+  }
   InterSource::NetLoadData::_instance().LoadNetworkData(
       address, LoadCallback(this, &GameHttpManager::NetAssetsLoadDown), record, false, true);
 }
 
-bool GameHttpManager::StoreDownload(const UnpackAssetsData& record, const std::vector<std::uint8_t>& bytes) {
-  if (record.s > 0 && bytes.size() != static_cast<std::size_t>(record.s)) {
+platform::Routine GameHttpManager::StreamAsset(std::shared_ptr<UnpackAssetsData> record, std::string address) {
+  std::unique_ptr<StreamedDownload> download;
+  if (const std::optional<std::string> path = AssetsManager::GetCachePath(record->p)) {
+    download = StreamedDownload::Start(address, *path, record->s);
+    if (!download->isDone()) co_yield download->request();
+  }
+  NetAssetsStreamDown(record, download.get());
+}
+
+bool GameHttpManager::CheckDownload(const UnpackAssetsData& record, std::uint64_t length,
+                                    const std::function<std::string()>& md5) const {
+  if (record.s > 0 && length != static_cast<std::uint64_t>(record.s)) {
     LoggerHelper::Warning(
-        fmt::format("NetAssetsLoadDown--->>{} has {} bytes, the list says {}", record.p, bytes.size(), record.s));
+        fmt::format("NetAssetsLoadDown--->>{} has {} bytes, the list says {}", record.p, length, record.s));
     return false;
   }
-  const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (VerifyDownloadMd5 && FileHelper::GetMD5HashHex(view) != record.m) {
+  if (VerifyDownloadMd5 && md5() != record.m) {
     LoggerHelper::Warning("NetAssetsLoadDown--->>" + record.p + " does not match its fingerprint " + record.m);
     return false;
   }
+  return true;
+}
+
+bool GameHttpManager::StoreDownload(const UnpackAssetsData& record, const LoadedBytes& bytes) {
+  const std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (!CheckDownload(record, bytes->size(), [view] { return platform::Md5::Hex(view); })) return false;
   const std::optional<std::string> path = AssetsManager::GetCachePath(record.p);
   if (!path) return false;  // logged by GetCachePath
-  AssetsManager& assets = Assets();
-  if (!assets.DropLocalUnpackAssetsData(record.p)) return false;
+  if (!Assets().DropLocalUnpackAssetsData(record.p)) return false;
   LoggerHelper::Debug("保存更新的文件:" + *path);
-  // A failed write leaves the old bytes, which may have the new length.
-  const bool written = FileHelper::WriteBytes(*path, view);
-  std::error_code error;
-  if (!written || std::filesystem::file_size(*path, error) != bytes.size() || error) {
-    LoggerHelper::Error("NetAssetsLoadDown--->>" + *path + " was not written whole");
+  unsynced_.push_back(Unsynced{CacheWriter().Write(*path, bytes), std::make_shared<UnpackAssetsData>(record)});
+  return true;
+}
+
+bool GameHttpManager::StoreStreamed(const UnpackAssetsData& record, StreamedDownload& download) {
+  if (const std::optional<std::string> error = download.error()) {
+    LoggerHelper::Warning("NetAssetsLoadDown--->>" + record.p + ": " + *error);
     return false;
   }
-  assets.SetLocalUnpackAssetsData(std::make_shared<UnpackAssetsData>(record));
+  if (!CheckDownload(record, download.length(), [&download] { return download.md5(); })) return false;
+  const std::unique_ptr<platform::AtomicFile> file = download.TakeFile();
+  if (!Assets().DropLocalUnpackAssetsData(record.p)) return false;
+  LoggerHelper::Debug("保存更新的文件:" + file->target());
+  std::string error;
+  if (!file->Commit(&error, platform::AtomicFile::Durability::Deferred)) {
+    LoggerHelper::Error("WriteBytes--->>" + error);
+    return false;
+  }
+  std::error_code ec;
+  if (std::filesystem::file_size(file->target(), ec) != download.length() || ec) {
+    LoggerHelper::Error("NetAssetsLoadDown--->>" + file->target() + " was not written whole");
+    return false;
+  }
+  unsynced_.push_back(Unsynced{CacheWriter().Sync(file->target()), std::make_shared<UnpackAssetsData>(record)});
   return true;
+}
+
+platform::BackgroundWriter& GameHttpManager::CacheWriter() {
+  if (!cacheWriter_) cacheWriter_ = std::make_unique<platform::BackgroundWriter>();
+  return *cacheWriter_;
 }
 
 void GameHttpManager::NetAssetsLoadDown(const std::any& retValue, const std::any& param) {
   const auto* held = std::any_cast<std::shared_ptr<UnpackAssetsData>>(&param);
   if (!held || !*held) return;
+  downloading_ = false;
   const std::shared_ptr<UnpackAssetsData> record = *held;
   const LoadedBytes bytes = LoadedValue::Bytes(retValue);
-  if (!bytes || !StoreDownload(*record, *bytes)) {
+  if (!bytes || !StoreDownload(*record, bytes)) {
     RetryDownload(record);
     return;
   }
-  CurrentUpdateSize += record->s;
-  NetLoadAsset(nullptr);
+  DownloadStored(*record);
+}
+
+void GameHttpManager::NetAssetsStreamDown(const std::shared_ptr<UnpackAssetsData>& record, StreamedDownload* download) {
+  downloading_ = false;
+  if (!download || !StoreStreamed(*record, *download)) {
+    RetryDownload(record);
+    return;
+  }
+  DownloadStored(*record);
+}
+
+void GameHttpManager::DownloadStored(const UnpackAssetsData& record) {
+  CurrentUpdateSize += record.s;
+  // Bytes waiting for the disk count against memory: past the bound the
+  // next file waits until the writer caught up (RecordSyncedDownloads).
+  if (!askingPlayer_ && CacheWriter().queuedBytes() <= kWriteBehindBytes) NetLoadAsset(nullptr);
   ++curerntUpdateAssetsCount;
-  if (curerntUpdateAssetsCount >= maxAssetsCount) UpdateFinish();
+}
+
+platform::Routine GameHttpManager::RecordSyncedDownloads() {
+  // From the next frame: the caller starts the chain (or asks the player first).
+  co_yield nullptr;
+  while (chainRunning_) {
+    RecordSynced();
+    if (!downloading_ && !askingPlayer_ && !needDown.empty() && CacheWriter().queuedBytes() <= kWriteBehindBytes) {
+      NetLoadAsset(nullptr);
+    }
+    if (curerntUpdateAssetsCount >= maxAssetsCount && unsynced_.empty()) {
+      UpdateFinish();
+      co_return;
+    }
+    co_yield nullptr;
+  }
+}
+
+void GameHttpManager::RecordSynced() {
+  std::vector<std::shared_ptr<UnpackAssetsData>> synced;
+  while (!unsynced_.empty()) {
+    const std::optional<platform::BackgroundWriter::Verdict> verdict = CacheWriter().Check(unsynced_.front().ticket);
+    if (!verdict) break;
+    const std::shared_ptr<UnpackAssetsData> record = std::move(unsynced_.front().record);
+    unsynced_.pop_front();
+    if (verdict->ok) {
+      storeFailures_ = 0;
+      synced.push_back(record);
+      continue;
+    }
+    // Not written, or its bytes may not survive a crash: fetched again, and
+    // after as many failures in a row as a download may have, the player
+    // is asked (the disk may be full).
+    LoggerHelper::Error("WriteBytes--->>" + verdict->error);
+    --curerntUpdateAssetsCount;
+    CurrentUpdateSize -= record->s;
+    if (++storeFailures_ > update_retry_times_max) {
+      update_retry_times = update_retry_times_max;
+      if (!askingPlayer_) RetryDownload(record);
+      continue;
+    }
+    needDown.insert(needDown.begin(), record);
+  }
+  Assets().SetLocalUnpackAssetsData(synced);
 }
 
 void GameHttpManager::RetryDownload(const std::shared_ptr<UnpackAssetsData>& record) {
@@ -238,12 +358,18 @@ void GameHttpManager::RetryDownload(const std::shared_ptr<UnpackAssetsData>& rec
     return;
   }
   LoggerHelper::Warning(line + "  弹出确认框，是否重新下载!");
+  askingPlayer_ = true;
   const std::string text = FormatText(Text("Download_Res_Fail"), record->p);
   OpenSystemTip(Text("Download_Fail"), text, Text("Retry"),
                 [this, record, self = platform::Ref<GameHttpManager>(this)] {
                   if (!self) return;
+                  askingPlayer_ = false;
                   update_retry_times = 0;
-                  NetLoadAsset(record);
+                  if (downloading_) {
+                    needDown.insert(needDown.begin(), record);  // after the file in flight
+                  } else {
+                    NetLoadAsset(record);
+                  }
                 });
 }
 
@@ -262,6 +388,8 @@ std::string GameHttpManager::ConvertToFileSizeString(std::int64_t current, std::
 
 void GameHttpManager::UpdateFinish() {
   chainRunning_ = false;
+  unsynced_.clear();  // only when the game modules end the update early
+  cacheWriter_.reset();
   AssetsManager& assets = Assets();
   const bool listStored = assetsUnpack.empty() || assets.Save_Server_Assets_Unpack(assetsUnpack);
   assets.Save_Local_Assets_Unpack();

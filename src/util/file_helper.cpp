@@ -1,7 +1,6 @@
 #include "util/file_helper.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "core/logger_helper.h"
 #include "platform/application.h"
 #include "platform/atomic_file.h"
+#include "platform/md5.h"
 #include "util/text_encoding.h"
 
 namespace VardelEngine {
@@ -122,15 +122,6 @@ void FileHelper::SaveStreamToFile(const std::string& path, std::istream& ms) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-std::string FileHelper::GetMD5HashHex(std::string_view input) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(input.data(), input.size(), digest, &length, EVP_md5(), nullptr) != 1) {
-    throw std::runtime_error("MD5 is not available");
-  }
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
-  return hex;
-}
+std::string FileHelper::GetMD5HashHex(std::string_view input) { return platform::Md5::Hex(input); }
 
 }  // namespace VardelEngine

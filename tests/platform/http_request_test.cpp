@@ -297,6 +297,31 @@ TEST_F(HttpFileDownloadTest, WholeResponseToARangeRewritesTheFile) {
   EXPECT_EQ(ReadFile(path_), kFile);
 }
 
+// What the observer sees is what the request kept: decoded bytes in memory,
+// the appended part of a file.
+TEST_F(HttpFileDownloadTest, TheBodyObserverSeesEveryKeptByteInOrder) {
+  WriteFile(path_, kFile.substr(0, 40000));
+  auto ranged = HttpRequest::GetToFile(Url("/file"), path_);
+  ranged->SetRequestHeader("Range", "bytes=40000-");
+  struct Case {
+    std::shared_ptr<HttpRequest> request;
+    std::string expected;
+  } cases[] = {
+      {HttpRequest::Get(Url("/gzip")), kFile},
+      {HttpRequest::GetToFile(Url("/file"), folder_.path() + "/whole"), kFile},
+      {ranged, kFile.substr(40000)},
+  };
+  for (Case& c : cases) {
+    std::string seen;
+    c.request->SetBodyObserver([&seen](const std::uint8_t* data, std::size_t size) {
+      seen.append(reinterpret_cast<const char*>(data), size);
+    });
+    ASSERT_TRUE(Finish(Sent(c.request)));
+    ASSERT_FALSE(c.request->error()) << *c.request->error();
+    EXPECT_EQ(seen, c.expected) << c.request->url();
+  }
+}
+
 TEST_F(HttpFileDownloadTest, RangeThatDoesNotContinueTheFileFails) {
   WriteFile(path_, kFile.substr(0, 40000));
   auto request = HttpRequest::GetToFile(Url("/file"), path_);

@@ -134,8 +134,9 @@ TEST_F(UpdateDiskFaultTest, EveryFailingStepOfOneUpdateIsShownAndLeavesAConsiste
     }));
     after = Snapshot(dry.path() + "/data");
   }
-  // Three cache files, the update list, the cache manifest, the version.
-  ASSERT_GE(steps.size(), 6u * 4u);
+  // Three cache files (a write and a rename each, then a sync of each file
+  // and folder), the update list, the cache manifest, the version (four steps each).
+  ASSERT_GE(steps.size(), 3u * 2u + 3u + 3u * 4u);
   for (const auto& [p, bytes] : kNewContent) ASSERT_EQ(after.at("cache/" + p), bytes) << p;
 
   for (const int error : {ENOSPC, EIO}) {

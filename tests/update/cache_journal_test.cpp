@@ -114,6 +114,26 @@ TEST_F(CacheJournalTest, DeletedFilesLoseTheirRecordsEvenWithoutASave) {
   ExpectRecordsTrue();
 }
 
+// Before a download replaces many files their records go in one synced
+// write; a kill right after it leaves only the untouched record.
+TEST_F(CacheJournalTest, ManyDropsInOneWriteOutliveAKill) {
+  VardelEngine::ManifestMap stored;
+  for (const char* p : {"a", "b", "c"}) {
+    Write(CacheFile(p), p);
+    stored.Set(*Record(p, p));
+  }
+  Write(data_ + "unpackCache.json", VardelEngine::WriteManifest(stored));
+  ASSERT_TRUE(RunLocalPhase());
+  ASSERT_TRUE(assets().DropLocalUnpackAssetsData(std::vector<std::string>{"a", "c", "not-recorded"}));
+  EXPECT_EQ(Read(assets().CacheJournalPath()), "-\"a\"\n-\"c\"\n");
+  EXPECT_EQ(assets().LocalUnpackAssetsDataDic.Count(), 1u);
+  KillPlayer();
+  StartPlayer();
+  ASSERT_TRUE(RunLocalPhase());
+  EXPECT_EQ(assets().LocalUnpackAssetsDataDic.Count(), 1u);
+  EXPECT_NE(assets().LocalUnpackAssetsDataDic.Find("b"), nullptr);
+}
+
 TEST_F(CacheJournalTest, ACutJournalLineIsIgnoredAndLaterLinesStillCount) {
   Write(CacheFile("a"), "a");
   Write(CacheFile("b"), "b");

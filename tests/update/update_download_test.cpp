@@ -2,11 +2,16 @@
 // comparison, downloads with their checks and retries, and the finish.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "loader/config.h"
+#include "platform/atomic_file.h"
+#include "platform/atomic_file_fault.h"
+#include "platform/http/http_client.h"
 #include "support/log_capture.h"
 #include "ui/main_comm_tip_data.h"
 #include "update/free_space_probe.h"
@@ -20,7 +25,10 @@ using VardelEngine::FileHelper;
 
 class UpdateDownloadTest : public FlowFixture {
  protected:
-  ~UpdateDownloadTest() override { VardelEngine::SetFreeSpaceProbe(nullptr); }
+  ~UpdateDownloadTest() override {
+    VardelEngine::SetFreeSpaceProbe(nullptr);
+    platform::SetAtomicFileFault(nullptr);
+  }
 
   static constexpr const char* kA = "new content of a";
   static constexpr const char* kC = "content of c";
@@ -59,6 +67,73 @@ TEST_F(UpdateDownloadTest, AFailingFirstServerIsRetriedOnTheSecondAndTheUpdateFi
   EXPECT_EQ(http().TotalUpdateSize, 16);
   EXPECT_EQ(http().CurrentUpdateSize, 16);
   EXPECT_TRUE(Dialogs().empty());
+}
+
+TEST_F(UpdateDownloadTest, OneFileIsInFlightAtATime) {
+  Publish();
+  Content("ab/d.bin", "d");
+  Content("unpackServer.json", R"([{"n":"a","m":")" + FileHelper::GetMD5HashHex(kA) +
+                                   R"(","p":"ab/a.bin","a":"","f":1,"s":16},{"n":"d","m":")" +
+                                   FileHelper::GetMD5HashHex("d") + R"(","p":"ab/d.bin","a":"","f":1,"s":1}])");
+  server_->content().Hold("/ab/a.bin");
+  http().Get_Http_InitInfo();
+  ASSERT_TRUE(RunUntil([this] { return server_->content().Hits("/ab/a.bin") == 1; }));
+  Frames(20);
+  EXPECT_EQ(server_->content().Hits("/ab/d.bin") + server_->content2().Hits("/ab/d.bin"), 0);
+  server_->content().Release("/ab/a.bin");
+  ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
+  EXPECT_EQ(server_->content().Hits("/ab/d.bin"), 1);
+  EXPECT_EQ(Read(CacheFile("ab/d.bin")), "d");
+}
+
+// A file whose write or sync behind the flow fails is not recorded: it is
+// fetched again, and after as many failures in a row as a download may have
+// the player is asked.
+class FailingDiskTest : public UpdateDownloadTest {
+ protected:
+  void FailSyncs(int times) {
+    failing_ = times;
+    platform::SetAtomicFileFault([this](platform::AtomicFileStep step) {
+      return step == platform::AtomicFileStep::BatchSync && failing_.fetch_sub(1) > 0 ? EIO : 0;
+    });
+  }
+  std::atomic<int> failing_{0};
+};
+
+TEST_F(FailingDiskTest, AFileWhoseSyncFailedIsFetchedAgain) {
+  Publish();
+  FailSyncs(2);
+  test_support::ScopedLogCapture log;
+  ASSERT_TRUE(Handshake([this] { return finishes_ == 1; }));
+  EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 3);
+  EXPECT_EQ(log.Count("WriteBytes--->>cannot sync " + CacheFile("ab/a.bin") + ": Input/output error"), 2u);
+  EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
+  EXPECT_TRUE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
+}
+
+TEST_F(FailingDiskTest, ADiskThatKeepsFailingEndsInTheRetryDialogWithoutARecord) {
+  Publish();
+  FailSyncs(1000);
+  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  EXPECT_EQ(Title(Dialogs().back()), "下载失败");
+  EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 5);
+  EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
+  EXPECT_EQ(finishes_, 0);
+}
+
+TEST_F(UpdateDownloadTest, WithTheConfirmSwitchNothingDownloadsBeforeThePlayerConfirms) {
+  Publish();
+  server_->SetInitReply(R"({"param_list":{"update_url":"${CONTENT_URL}","switch_list":{"update_assets":true,)"
+                        R"("audit_version":true,"audit_version_confirm":true}},)"
+                        R"("version_info":{"assets_info":{"version":"2"}}})");
+  assets().PreLoadConfigDataDic["File_To_Update"] = "资源更新";
+  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  EXPECT_EQ(Title(Dialogs().back()), "资源更新");
+  Frames(20);
+  EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 0);
+  Dialogs().back()->MClick();
+  ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
+  EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 1);
 }
 
 TEST_F(UpdateDownloadTest, BytesThatFailTheirChecksAreNeverRecordedAndEndInTheRetryDialog) {
@@ -114,6 +189,110 @@ TEST_F(UpdateDownloadTest, AFailedUpdateListIsAskedForAgainFromItsDialog) {
   Dialogs().back()->MClick();
   ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
   EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
+}
+
+// Files above the streaming setting go to a temporary file as they arrive.
+// The in-memory body limit sits below their size here, so only a streamed
+// download can succeed.
+class StreamedDownloadTest : public UpdateDownloadTest {
+ protected:
+  StreamedDownloadTest() {
+    VardelEngine::GameHttpManager::StreamDownloadAbove = 1024;
+    platform::HttpClient::Defaults().maxBodyBytes = 64 << 10;
+  }
+  ~StreamedDownloadTest() override {
+    VardelEngine::GameHttpManager::StreamDownloadAbove = std::int64_t{8} << 20;
+    platform::HttpClient::Defaults().maxBodyBytes = std::size_t{256} << 20;
+    platform::SetAtomicFileFault(nullptr);
+  }
+
+ public:
+  static std::string Big() {
+    std::string bytes(100000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + i / 977);
+    return bytes;
+  }
+
+ protected:
+  void PublishBig(std::int64_t size, const std::string& md5) {
+    Content("ab/big.bin", Big());
+    Content("unpackServer.json",
+            R"([{"n":"big","m":")" + md5 + R"(","p":"ab/big.bin","a":"","f":1,"s":)" + std::to_string(size) + "}]");
+    server_->SetInitReply(R"({"param_list":{"update_url":"${CONTENT_URL}","update_url2":"${CONTENT_URL2}",)"
+                          R"("switch_list":{"update_assets":true}},"version_info":{"assets_info":{"version":"2"}}})");
+  }
+  void PublishBig() { PublishBig(static_cast<std::int64_t>(Big().size()), FileHelper::GetMD5HashHex(Big())); }
+  // Temporary files below the cache folder.
+  std::vector<std::string> Temporaries() const {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(data_ + "cache", ec), end; !ec && it != end; ++it) {
+      if (platform::IsAtomicTempName(it->path().filename().string())) found.push_back(it->path().string());
+    }
+    return found;
+  }
+};
+
+TEST_F(StreamedDownloadTest, ALargeFileStreamsToDiskIsCheckedAndRecorded) {
+  PublishBig();
+  // A first answer cut short is never continued: the retry starts a new file.
+  server_->content().Fail(
+      "/ab/big.bin", {.body = Big().substr(0, 30000), .fault = dev_server::Fault::Short, .declared = Big().size()}, 1);
+  ASSERT_TRUE(Handshake([this] { return finishes_ == 1; }));
+  EXPECT_EQ(Read(CacheFile("ab/big.bin")), Big());
+  ASSERT_TRUE(assets().LocalUnpackAssetsDataDic.Find("ab/big.bin"));
+  EXPECT_NE(Read(data_ + "unpackCache.json").find("ab/big.bin"), std::string::npos);
+  EXPECT_EQ(server_->content2().Hits("/ab/big.bin"), 1);
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+struct StreamFailure {
+  const char* name;
+  std::int64_t size;
+  bool rightMd5;
+  std::optional<dev_server::Answer> answer;  // on both servers
+};
+
+class StreamFailureTest : public StreamedDownloadTest, public ::testing::WithParamInterface<StreamFailure> {};
+
+TEST_P(StreamFailureTest, AFailedTransferOrCheckLeavesNoFileAndNoRecord) {
+  const StreamFailure& c = GetParam();
+  PublishBig(c.size, FileHelper::GetMD5HashHex(c.rightMd5 ? Big() : "other"));
+  if (c.answer) {
+    server_->content().Fail("/ab/big.bin", *c.answer);
+    server_->content2().Fail("/ab/big.bin", *c.answer);
+  }
+  test_support::ScopedLogCapture log;
+  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  EXPECT_EQ(Title(Dialogs().back()), "下载失败");
+  EXPECT_EQ(log.Count("直接重新下载!"), 4u);
+  EXPECT_FALSE(Exists(CacheFile("ab/big.bin")));
+  EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/big.bin"));
+  EXPECT_TRUE(Temporaries().empty());
+  EXPECT_EQ(finishes_, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamFailureTest,
+    ::testing::Values(StreamFailure{"WrongFingerprint", 100000, false, std::nullopt},
+                      StreamFailure{"ListSaysLonger", 100001, true, std::nullopt},
+                      StreamFailure{"ListSaysShorter", 99999, true, std::nullopt},
+                      StreamFailure{"CutShort", 100000, true,
+                                    dev_server::Answer{.body = StreamedDownloadTest::Big().substr(0, 50000),
+                                                       .fault = dev_server::Fault::Short,
+                                                       .declared = 100000}},
+                      StreamFailure{"Status500", 100000, true, dev_server::Answer{.body = {}, .status = 500}}),
+    [](const ::testing::TestParamInfo<StreamFailure>& info) { return std::string(info.param.name); });
+
+TEST_F(StreamedDownloadTest, AnAbortedTransferLeavesNoTemporaryFile) {
+  PublishBig();
+  server_->content().Hold("/ab/big.bin");
+  http().Get_Http_InitInfo();
+  ASSERT_TRUE(RunUntil([this] { return !Temporaries().empty(); }));
+  KillPlayer();  // the flow goes with its player, mid-transfer
+  EXPECT_TRUE(Temporaries().empty());
+  EXPECT_FALSE(Exists(CacheFile("ab/big.bin")));
+  server_->content().Release("/ab/big.bin");
 }
 
 // Every file below `folder` with its bytes.

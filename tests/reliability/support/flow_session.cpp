@@ -21,7 +21,8 @@
 
 namespace reliability_test {
 
-FlowSession::FlowSession(FlowSessionOptions options) : saved_(platform::Application::config()) {
+FlowSession::FlowSession(FlowSessionOptions options)
+    : saved_(platform::Application::config()), reportUrl_(std::move(options.reportUrl)) {
   platform::ApplicationConfig app = saved_;
   app.platform = platform::RuntimePlatform::LinuxPlayer;
   app.dataPath = options.resources;
@@ -77,6 +78,8 @@ bool FlowSession::RunLocalPhase() {
   VardelEngine::LauncherHooks::preloadText = [this](const std::string& key) {
     return assets().GetPreLoadConfigConfig(key);
   };
+  // The local phase has applied the channel configuration, which may name another.
+  VardelEngine::GameHttpReportedManager::gamereporturl = reportUrl_;
   canvas_ = VardelEngine::LauncherResources::LoadTemplate("LauncherUI")->Instantiate(nullptr);
   VardelEngine::LauncherHooks::launcherCanvas = [this] { return canvas_->transform(); };
   return true;

@@ -39,6 +39,10 @@ struct FlowSessionOptions {
   std::string data;       // the data folder
   std::string package;    // the streaming-assets folder
   std::string resources;  // the launcher's built-in resources (resources.vbundle)
+  // Where launch reports go. The default refuses at once: the built-in
+  // address names a host whose lookup would hold an aborted request (and the
+  // frame that aborts it) until the resolver gives up.
+  std::string reportUrl = "http://127.0.0.1:1/report.php";
 };
 
 class FlowSession {
@@ -75,6 +79,7 @@ class FlowSession {
   platform::ManualClock clock_;
   std::unique_ptr<platform::Player> player_;
   platform::GameObject* canvas_ = nullptr;
+  std::string reportUrl_;
   int finishes_ = 0;
 };
 
