@@ -133,16 +133,20 @@ if(NOT VARDEL_THREADS_ONLY AND TARGET sample_game_content AND TARGET launcher_re
   gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endif()
 
-# The client the kill test starts and kills (scripts/kill-test), with the
-# reliability tests' support; the test runs a bounded number of kill points.
-if(TARGET reliability_tests AND TARGET vardel-dev-server)
+# The kill test (scripts/kill-test) starts the player, kills it and starts it
+# again; its helper prepares the content and checks the data folder with the
+# reliability tests' support. The test runs 30 kill points over an update of
+# 100 files (the player paces downloads by its frames, so 500 would take
+# minutes); scripts/kill-test alone runs 200 over 500.
+if(TARGET reliability_tests AND TARGET vardel-dev-server AND TARGET sample_game_content)
   file(GLOB kill_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/reliability/support/*.cpp)
   add_executable(kill_test_client ${PROJECT_SOURCE_DIR}/tests/reliability/kill/kill_test_client.cpp ${kill_support})
   target_include_directories(kill_test_client PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
   target_link_libraries(kill_test_client PRIVATE vardel_${VARDEL_TOP_LAYER} vardel_test_support vardel_content_pipeline)
-  target_compile_definitions(kill_test_client PRIVATE VARDEL_RESOURCES_DIR="${CMAKE_BINARY_DIR}/app")
-  add_dependencies(kill_test_client launcher_resources vardel-dev-server)
+  target_compile_definitions(kill_test_client PRIVATE VARDEL_RESOURCES_DIR="${CMAKE_BINARY_DIR}/app"
+    VARDEL_SAMPLE_GAME_CONTENT="${CMAKE_BINARY_DIR}/sample_game/content")
+  add_dependencies(kill_test_client launcher_resources vardel-dev-server vardel-player sample_game_content RecastNavMesh)
   add_dependencies(reliability_tests kill_test_client)
   add_test(NAME kill_test COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/kill-test ${CMAKE_BINARY_DIR})
-  set_tests_properties(kill_test PROPERTIES ENVIRONMENT "KILL_POINTS=30" TIMEOUT 600 LABELS kill)
+  set_tests_properties(kill_test PROPERTIES ENVIRONMENT "KILL_POINTS=30;KILL_FILES=100" TIMEOUT 600 LABELS kill)
 endif()

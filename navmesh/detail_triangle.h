@@ -17,11 +17,10 @@ inline float LengthSqr2D(const float* a, const float* b) {
 }
 
 // A detail triangle of a polygon: its index in the polygon's detail mesh, its
-// vertices' indices there and positions, and what locating a point in it
+// vertices' positions, and what locating a point in it
 // needs, worked out once for the points that follow.
 struct Triangle {
   int index = -1;
-  unsigned char corner[3] = {0, 0, 0};
   const float* vertex[3] = {nullptr, nullptr, nullptr};
   float ca[2] = {0, 0};  // c - a and b - a in x, z
   float ba[2] = {0, 0};
@@ -32,10 +31,9 @@ struct Triangle {
   float clearArea[3] = {0, 0, 0};
 };
 
-inline Triangle MakeTriangle(int index, const unsigned char* corners, const float* a, const float* b, const float* c) {
+inline Triangle MakeTriangle(int index, const float* a, const float* b, const float* c) {
   Triangle t;
   t.index = index;
-  std::copy(corners, corners + 3, t.corner);
   t.vertex[0] = a;
   t.vertex[1] = b;
   t.vertex[2] = c;

@@ -29,6 +29,16 @@ void FreeUnbuiltMesh(dtNavMesh* mesh) {
 
 }  // namespace
 
+dtNavMeshParams MeshParams(const MapInfo& info) {
+  dtNavMeshParams params{};
+  std::memcpy(params.orig, info.origin, sizeof(params.orig));
+  params.tileWidth = info.tileWidth;
+  params.tileHeight = info.tileHeight;
+  params.maxTiles = info.maxTiles;
+  params.maxPolys = info.maxPolys;
+  return params;
+}
+
 std::unique_ptr<NavMap> NavMap::Load(std::span<const std::uint8_t> bytes, std::string* error) {
   MapView view;
   if (const MapFileError problem = ParseMapFile(bytes, &view); problem != MapFileError::None) {
@@ -58,12 +68,7 @@ std::unique_ptr<NavMap> NavMap::Create(const MapView& view, std::string* error) 
     *error = "out of memory";
     return nullptr;
   }
-  dtNavMeshParams params{};
-  std::memcpy(params.orig, view.info.origin, sizeof(params.orig));
-  params.tileWidth = view.info.tileWidth;
-  params.tileHeight = view.info.tileHeight;
-  params.maxTiles = view.info.maxTiles;
-  params.maxPolys = view.info.maxPolys;
+  const dtNavMeshParams params = MeshParams(view.info);
   dtStatus status = mesh->init(&params);
   if (dtStatusFailed(status)) {
     if (dtStatusDetail(status, DT_OUT_OF_MEMORY)) {
@@ -93,6 +98,7 @@ std::unique_ptr<NavMap> NavMap::Create(const MapView& view, std::string* error) 
     *error = "query set-up failed";
     return nullptr;
   }
+  map->links_ = std::make_unique<DetailLinks>(*map->mesh_);
   map->bounds_ = std::make_unique<HeightBounds>(*map->mesh_);
   map->path_.resize(kMaxPathPolys);
   // Never null, so "no smoothed path yet" reads as an empty one.
@@ -142,8 +148,8 @@ dtStatus NavMap::FindPath(const float* start, const float* end, Placement placem
 }
 
 dtStatus NavMap::Smooth(float stepSize, float slop, Placement placement) {
-  const dtStatus status = SmoothPath(*query_, filter_, bounds_.get(), pathStart_, pathEnd_, path_.data(), PathSize(),
-                                     stepSize, slop, &smooth_, placement);
+  const dtStatus status = SmoothPath(*query_, filter_, SurfaceAids{links_.get(), bounds_.get()}, pathStart_, pathEnd_,
+                                     path_.data(), PathSize(), stepSize, slop, &smooth_, placement);
   if (dtStatusFailed(status)) smooth_.clear();
   return status;
 }

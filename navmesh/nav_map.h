@@ -24,6 +24,9 @@
 
 namespace navmesh {
 
+// Detour's mesh parameters for a map file's header.
+dtNavMeshParams MeshParams(const MapInfo& info);
+
 class NavMap {
  public:
   // Builds a map from the bytes of a map file, or from a parsed one. Every
@@ -76,6 +79,7 @@ class NavMap {
   MapInfo info_;
   int polyCount_ = 0;  // over all tiles
   float size_[2] = {0, 0};
+  std::unique_ptr<DetailLinks> links_;
   std::unique_ptr<HeightBounds> bounds_;
   std::vector<dtPolyRef> path_;  // kMaxPathPolys long; the first pathSize_ are the path
   int pathSize_ = 0;

@@ -42,12 +42,13 @@ float Distance2D(const float* a, const float* b) {
 // there is none.
 class SurfacePlacer {
  public:
-  SurfacePlacer(const dtNavMeshQuery& query, const dtQueryFilter& filter, const HeightBounds* bounds,
+  SurfacePlacer(const dtNavMeshQuery& query, const dtQueryFilter& filter, const SurfaceAids& aids,
                 const dtPolyRef* corridor, int size, Placement placement)
       : query_(query),
         mesh_(*query.getAttachedNavMesh()),
         filter_(filter),
-        bounds_(bounds),
+        bounds_(aids.bounds),
+        links_(*aids.links),
         corridor_(corridor),
         size_(size),
         placement_(placement) {}
@@ -193,7 +194,7 @@ class SurfacePlacer {
     const dtPoly& poly = *polygon.poly;
     const dtPolyDetail& detail = DetailOf(polygon);
     const unsigned char* t = &tile.detailTris[(detail.triBase + static_cast<unsigned>(j)) * 4];
-    return MakeTriangle(j, t, DetailVertex(tile, poly, detail, t[0]), DetailVertex(tile, poly, detail, t[1]),
+    return MakeTriangle(j, DetailVertex(tile, poly, detail, t[0]), DetailVertex(tile, poly, detail, t[1]),
                         DetailVertex(tile, poly, detail, t[2]));
   }
 
@@ -209,23 +210,12 @@ class SurfacePlacer {
   // From the current triangle, steps across the edges p lies beyond to the
   // triangle of the polygon p lies in; false when p leaves the polygon.
   bool WalkTo(const Polygon& polygon, const float* p, Surface* surface) {
-    constexpr int kEdgeEnds[3][2] = {{0, 1}, {0, 2}, {1, 2}};
-    const dtPolyDetail& detail = DetailOf(polygon);
-    const unsigned char* tris = &polygon.tile->detailTris[detail.triBase * 4];
-    for (int steps = 0; steps < detail.triCount; ++steps) {
+    const int count = DetailOf(polygon).triCount;
+    for (int steps = 0; steps < count; ++steps) {
       Location location;
       if (OnTriangle(triangle_, p, surface, &location)) return true;
       if (location.kind != Location::Beyond) return false;
-      const unsigned char from = triangle_.corner[kEdgeEnds[location.edge][0]];
-      const unsigned char to = triangle_.corner[kEdgeEnds[location.edge][1]];
-      // The other triangle with both ends; bit operations, not branches.
-      int next = -1;
-      for (int j = 0; j < detail.triCount; ++j) {
-        const unsigned char* t = &tris[j * 4];
-        const bool hasFrom = (t[0] == from) | (t[1] == from) | (t[2] == from);
-        const bool hasTo = (t[0] == to) | (t[1] == to) | (t[2] == to);
-        next = (hasFrom & hasTo & (j != triangle_.index)) ? j : next;
-      }
+      const int next = links_.Across(*polygon.tile, *polygon.poly, triangle_.index, location.edge);
       if (next < 0) return false;  // an edge of the polygon
       triangle_ = TriangleOf(polygon, next);
     }
@@ -244,7 +234,7 @@ class SurfacePlacer {
       const float* b = DetailVertex(tile, poly, detail, t[1]);
       const float* c = DetailVertex(tile, poly, detail, t[2]);
       if (!MayContain(a, b, c, p)) continue;
-      triangle_ = MakeTriangle(j, t, a, b, c);
+      triangle_ = MakeTriangle(j, a, b, c);
       Location location;
       if (OnTriangle(triangle_, p, surface, &location)) return true;
     }
@@ -258,6 +248,7 @@ class SurfacePlacer {
   const dtNavMesh& mesh_;
   const dtQueryFilter& filter_;
   const HeightBounds* bounds_;  // may be null
+  const DetailLinks& links_;
   const dtPolyRef* corridor_;
   const int size_;
   const Placement placement_;
@@ -270,7 +261,7 @@ class SurfacePlacer {
 
 }  // namespace
 
-dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const HeightBounds* bounds,
+dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const SurfaceAids& aids,
                     const float* start, const float* end, const dtPolyRef* corridor, int corridorSize, float stepSize,
                     float slop, std::vector<float>* points, Placement placement) {
   points->clear();
@@ -311,7 +302,7 @@ dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, co
   float* out = points->data();
   dtVcopy(out, corners.data());
   out += 3;
-  SurfacePlacer placer(query, filter, bounds, corridor, corridorSize, placement);
+  SurfacePlacer placer(query, filter, aids, corridor, corridorSize, placement);
   previous = corners.data();
   for (int l = 0; l < legCount; ++l) {
     const float* corner = corners.data() + legs[l].corner * 3;

@@ -26,6 +26,7 @@
 
 #include <vector>
 
+#include "navmesh/detail_links.h"
 #include "navmesh/height_bounds.h"
 
 namespace navmesh {
@@ -38,7 +39,14 @@ enum class Placement { CorridorWalk, NearestSearch };
 // DT_FAILURE | DT_INVALID_PARAM for an empty corridor or a step size or slop
 // that is not a positive (step) / non-negative (slop) number, DT_FAILURE |
 // DT_BUFFER_TOO_SMALL when the path would exceed kMaxSmoothPoints.
-dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const HeightBounds* bounds,
+// What the map keeps to speed the walk up: links between detail triangles,
+// and height bounds (may be null).
+struct SurfaceAids {
+  const DetailLinks* links;
+  const HeightBounds* bounds;
+};
+
+dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const SurfaceAids& aids,
                     const float* start, const float* end, const dtPolyRef* corridor, int corridorSize, float stepSize,
                     float slop, std::vector<float>* points, Placement placement = Placement::CorridorWalk);
 

@@ -2,8 +2,11 @@
 // FixPosition, the smoother's corridor walk) against a nearest-polygon search
 // at every point: on hilly ground with pillars and tile borders, the same
 // points, bit for bit, for several step sizes and slops.
+#include <DetourNavMesh.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "bridge/recast_terrain.h"
+#include "navmesh/height_bounds.h"
 #include "navmesh/nav_map.h"
 #include "navmesh_build/navmesh_builder.h"
 
@@ -79,3 +83,61 @@ TEST(RecastSmoothingTest, CorridorWalkPlacesPointsAsTheNearestPolygonSearch) {
 }
 
 }  // namespace
+
+// The height bounds never claim a clear neighbourhood that holds surface: for
+// points at random heights over the hills and pillar tops, every detail
+// triangle reaching into the square of a claimed clear reach lies wholly
+// above or below it.
+TEST(RecastSmoothingTest, HeightBoundsClaimNoSurfaceNearAPoint) {
+  navmesh_build::NavMapData data;
+  std::string error;
+  ASSERT_TRUE(navmesh_build::BuildNavMap(kTerrain.Mesh(), {}, &data, &error)) << error;
+  const std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh(dtAllocNavMesh(), dtFreeNavMesh);
+  const dtNavMeshParams params = navmesh::MeshParams(data.info);
+  ASSERT_TRUE(dtStatusSucceed(mesh->init(&params)));
+  for (auto& tile : data.tiles) {
+    ASSERT_TRUE(dtStatusSucceed(mesh->addTile(tile.data(), static_cast<int>(tile.size()), 0, 0, nullptr)));
+  }
+  const navmesh::HeightBounds bounds(*mesh);
+
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> coordinate(0, kTerrain.extent);
+  std::uniform_real_distribution<float> height(-1.5f, 4);
+  std::uniform_real_distribution<float> reachOf(0.01f, 0.6f);
+  int claimed = 0;
+  for (int query = 0; query < 400; ++query) {
+    const float p[3] = {coordinate(random), height(random), coordinate(random)};
+    const float reach = reachOf(random);
+    if (!bounds.ClearAround(p, reach)) continue;
+    ++claimed;
+    for (int t = 0; t < mesh->getMaxTiles(); ++t) {
+      const dtMeshTile* tile = static_cast<const dtNavMesh&>(*mesh).getTile(t);
+      if (tile == nullptr || tile->header == nullptr) continue;
+      for (int i = 0; i < tile->header->polyCount; ++i) {
+        const dtPoly& poly = tile->polys[i];
+        const dtPolyDetail& detail = tile->detailMeshes[i];
+        for (int j = 0; j < detail.triCount; ++j) {
+          const unsigned char* tri = &tile->detailTris[(detail.triBase + j) * 4];
+          float low[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+          float high[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+          for (int k = 0; k < 3; ++k) {
+            const float* v = tri[k] < poly.vertCount
+                                 ? &tile->verts[poly.verts[tri[k]] * 3]
+                                 : &tile->detailVerts[(detail.vertBase + tri[k] - poly.vertCount) * 3];
+            for (int axis = 0; axis < 3; ++axis) {
+              low[axis] = std::min(low[axis], v[axis]);
+              high[axis] = std::max(high[axis], v[axis]);
+            }
+          }
+          const bool reachesIn =
+              low[0] <= p[0] + reach && high[0] >= p[0] - reach && low[2] <= p[2] + reach && high[2] >= p[2] - reach;
+          if (reachesIn) {
+            EXPECT_TRUE(low[1] > p[1] + reach || high[1] < p[1] - reach)
+                << "surface " << low[1] << ".." << high[1] << " within " << reach << " of " << p[1];
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(claimed, 50) << "most points float well clear of the surface";
+}

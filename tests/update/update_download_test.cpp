@@ -136,34 +136,39 @@ TEST_F(UpdateDownloadTest, WithTheConfirmSwitchNothingDownloadsBeforeThePlayerCo
   EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 1);
 }
 
-TEST_F(UpdateDownloadTest, BytesThatFailTheirChecksAreNeverRecordedAndEndInTheRetryDialog) {
-  struct Case {
-    const char* name;
-    std::string size;
-    std::string md5;
-  } cases[] = {
-      {"wrong length", "99", FileHelper::GetMD5HashHex(kA)},
-      {"wrong fingerprint", "16", FileHelper::GetMD5HashHex("other")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Publish(c.size, c.md5);
-    test_support::ScopedLogCapture log;
-    http().Get_Http_InitInfo();
-    ASSERT_TRUE(RunUntil([this] { return !Dialogs().empty(); }));
-    auto* dialog = Dialogs().back();
-    EXPECT_EQ(Title(dialog), "下载失败");
-    EXPECT_EQ(Message(dialog), "ab/a.bin 下载失败");
-    EXPECT_EQ(log.Count("直接重新下载!"), 4u);
-    EXPECT_FALSE(Exists(CacheFile("ab/a.bin")));
-    EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
-    EXPECT_EQ(finishes_, 0);
-    dialog->MClick();
-    ASSERT_TRUE(RunUntil([this, dialog] { return !Dialogs().empty() && Dialogs().back() != dialog; }));
-    Dialogs().back()->CloseClick();
-    Frames(2);
-  }
+struct BadBytes {
+  const char* name;
+  const char* size;
+  bool rightMd5;
+};
+
+class BadBytesTest : public UpdateDownloadTest, public ::testing::WithParamInterface<BadBytes> {};
+
+TEST_P(BadBytesTest, BytesThatFailTheirChecksAreNeverRecordedAndEndInTheRetryDialog) {
+  Publish(GetParam().size, FileHelper::GetMD5HashHex(GetParam().rightMd5 ? kA : "other"));
+  test_support::ScopedLogCapture log;
+  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  auto* dialog = Dialogs().back();
+  EXPECT_EQ(Title(dialog), "下载失败");
+  EXPECT_EQ(Message(dialog), "ab/a.bin 下载失败");
+  EXPECT_EQ(log.Count("直接重新下载!"), 4u);
+  EXPECT_EQ(log.Count(GetParam().rightMd5 ? "NetAssetsLoadDown--->>ab/a.bin has 16 bytes, the list says 99"
+                                          : "NetAssetsLoadDown--->>ab/a.bin does not match its fingerprint"),
+            5u);
+  EXPECT_FALSE(Exists(CacheFile("ab/a.bin")));
+  EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
+  EXPECT_EQ(finishes_, 0);
+  // The dialog's retry runs the five attempts again.
+  dialog->MClick();
+  ASSERT_TRUE(RunUntil([this, dialog] { return !Dialogs().empty() && Dialogs().back() != dialog; }));
+  EXPECT_EQ(log.Count("直接重新下载!"), 8u);
+  EXPECT_EQ(finishes_, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadBytesTest,
+                         ::testing::Values(BadBytes{"WrongLength", "99", true},
+                                           BadBytes{"WrongFingerprint", "16", false}),
+                         [](const ::testing::TestParamInfo<BadBytes>& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateDownloadTest, AfterFiveFailedAttemptsTheDialogsRetryStartsAgain) {
   Publish();

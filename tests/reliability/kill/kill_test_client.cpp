@@ -1,25 +1,23 @@
-// The client the kill test (scripts/kill-test) starts, kills at random
-// points and starts again: one start of the update flow in this process,
-// against the development server running in another.
+// The kill test's helper (scripts/kill-test), around the player it starts,
+// kills at random points and starts again:
 //
-//   kill_test_client prepare ROOT FILES   content of FILES files through the pipeline:
-//                                         ROOT/server, ROOT/package, ROOT/reply.json
-//   kill_test_client run ROOT INIT_URL    one start on ROOT/data; exit 0 at the hand-over
+//   kill_test_client prepare ROOT FILES   the sample game's content plus FILES files through
+//                                         the pipeline, signed: ROOT/server, ROOT/package,
+//                                         ROOT/signing.pub, ROOT/reply.json
 //   kill_test_client check ROOT [--finished]
 //                                         the next start's view of ROOT/data: no temporary
 //                                         file, readable version and manifests, no record
 //                                         whose file holds other bytes; with --finished,
 //                                         every start-up file as the server has it
 //
-// Exit codes: 0 done, 1 a check failed, 2 usage, 3 a dialog opened, 4 no
-// hand-over within the time bound.
+// Exit codes: 0 done, 1 a check failed, 2 usage, 4 the local phase did not end.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bridge/channel_agent.h"
 #include "content_pipeline/content_pipeline.h"
+#include "content_pipeline/module_signing.h"
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
 #include "reliability/support/data_folder_check.h"
@@ -40,6 +38,7 @@ reliability_test::FlowSessionOptions Options(const std::string& root) {
 
 int Prepare(const std::string& root, int files) {
   const std::string content = root + "/content";
+  fs::copy(VARDEL_SAMPLE_GAME_CONTENT, content, fs::copy_options::recursive);
   for (int i = 0; i < files; ++i) {
     const std::string p = (i % 3 ? "ab/" : "data/") + std::to_string(i / 50) + "/f" + std::to_string(i) + ".bin";
     // 1 to 40 KB, each file its own bytes.
@@ -56,30 +55,18 @@ int Prepare(const std::string& root, int files) {
   options.serverOut = root + "/server";
   options.packageOut = root + "/package";
   options.packagePrefixes = {"none/"};
-  std::string error;
-  if (!content_pipeline::Build(options, nullptr, &error)) {
+  options.signingKey = root + "/signing.pem";
+  std::string publicKey, error;
+  if (!content_pipeline::WriteSigningKey(options.signingKey, &publicKey, &error) ||
+      !content_pipeline::Build(options, nullptr, &error)) {
     std::fprintf(stderr, "prepare: %s\n", error.c_str());
     return 1;
   }
+  test_support::WriteFile(root + "/signing.pub", publicKey);
   test_support::WriteFile(
       root + "/reply.json",
       std::string(R"({"param_list":{"update_url":"${CONTENT_URL}","update_url2":"${CONTENT_URL2}",)") +
           R"("switch_list":{"update_assets":true}},"version_info":{"assets_info":{"version":")" + kVersion + R"("}}})");
-  return 0;
-}
-
-int Run(const std::string& root, const std::string& initUrl) {
-  reliability_test::FlowSession session(Options(root));
-  if (!session.RunLocalPhase()) return 4;
-  Zad::ChannelAgent::mPcInitUrl = initUrl;
-  session.StartUpdate();
-  if (!session.RunUntil([&session] { return session.finishes() > 0 || !session.Dialogs().empty(); }, 120)) return 4;
-  if (session.finishes() == 0) {
-    std::fprintf(stderr, "run: dialog \"%s\"\n",
-                 reliability_test::FlowSession::Message(session.Dialogs().back()).c_str());
-    return 3;
-  }
-  std::printf("hand-over\n");
   return 0;
 }
 
@@ -124,10 +111,9 @@ int main(int argc, char** argv) {
   platform::Debug::SetQuiet(true);
   platform::IgnoreFileSizeSignal();
   if (args.size() == 3 && args[0] == "prepare") return Prepare(args[1], std::stoi(args[2]));
-  if (args.size() == 3 && args[0] == "run") return Run(args[1], args[2]);
   if ((args.size() == 2 || (args.size() == 3 && args[2] == "--finished")) && args[0] == "check") {
     return Check(args[1], args.size() == 3);
   }
-  std::fprintf(stderr, "usage: kill_test_client prepare ROOT FILES | run ROOT INIT_URL | check ROOT [--finished]\n");
+  std::fprintf(stderr, "usage: kill_test_client prepare ROOT FILES | check ROOT [--finished]\n");
   return 2;
 }
