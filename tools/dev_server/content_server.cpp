@@ -23,7 +23,10 @@ constexpr auto kHoldBound = 10s;
 // What a file answer reads and sends at a time.
 constexpr std::size_t kFileChunk = 256 * 1024;
 
-bool ByRawSocket(Fault fault) { return fault == Fault::IgnoreRange || fault == Fault::Reset; }
+// File answers stream on the main port whatever their fault.
+bool ByRawSocket(const Answer& answer) {
+  return answer.file.empty() && (answer.fault == Fault::IgnoreRange || answer.fault == Fault::Reset);
+}
 
 std::string HeadFor(const Answer& answer) {
   const std::size_t length = answer.fault == Fault::Reset ? answer.declared : answer.body.size();
@@ -189,7 +192,7 @@ std::string ContentServer::Base() const { return "http://127.0.0.1:" + std::to_s
 std::string ContentServer::Url(const std::string& path) const {
   std::lock_guard lock(mutex_);
   const auto it = answers_.find(path.substr(0, path.find('?')));
-  if (it != answers_.end() && ByRawSocket(it->second.fault)) {
+  if (it != answers_.end() && ByRawSocket(it->second)) {
     return "http://127.0.0.1:" + std::to_string(raw_->port) + path;
   }
   return Base() + path;
@@ -197,7 +200,7 @@ std::string ContentServer::Url(const std::string& path) const {
 
 void ContentServer::Put(const std::string& path, Answer answer) {
   std::lock_guard lock(mutex_);
-  if (ByRawSocket(answer.fault) && !raw_) raw_ = std::make_unique<RawListener>(*this);
+  if (ByRawSocket(answer) && !raw_) raw_ = std::make_unique<RawListener>(*this);
   answers_[path] = std::move(answer);
 }
 
