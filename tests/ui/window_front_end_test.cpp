@@ -26,6 +26,10 @@ class WindowTest : public LauncherFixture {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/test starts Xvfb)";
+    // SDL's software renderer and window surface: the GL ones bring a pool of driver threads
+    // whose teardown at exit can crash the leak checker's thread stop.
+    ::setenv("SDL_RENDER_DRIVER", "software", 0);
+    ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     std::string error;
     window_ = platform::WindowFrontEnd::Install(player_, platform::WindowFrontEnd::Options{}, &error);
     ASSERT_TRUE(window_) << error;
