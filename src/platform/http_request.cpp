@@ -166,6 +166,9 @@ std::shared_ptr<AsyncOperation> HttpRequest::Send() {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout * 1000));
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // An abort during a name lookup would otherwise wait for the resolver
+  // thread on the main thread, freezing frames until the lookup gives up.
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transferError_);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
