@@ -136,8 +136,7 @@ endif()
 # The kill test (scripts/kill-test) starts the player, kills it and starts it
 # again; its helper prepares the content and checks the data folder with the
 # reliability tests' support. The test runs 30 kill points over an update of
-# 100 files (the player paces downloads by its frames, so 500 would take
-# minutes); scripts/kill-test alone runs 200 over 500.
+# 500 files; scripts/kill-test alone runs 200.
 if(TARGET reliability_tests AND TARGET vardel-dev-server AND TARGET sample_game_content)
   file(GLOB kill_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/reliability/support/*.cpp)
   add_executable(kill_test_client ${PROJECT_SOURCE_DIR}/tests/reliability/kill/kill_test_client.cpp ${kill_support})
@@ -148,5 +147,5 @@ if(TARGET reliability_tests AND TARGET vardel-dev-server AND TARGET sample_game_
   add_dependencies(kill_test_client launcher_resources vardel-dev-server vardel-player sample_game_content RecastNavMesh)
   add_dependencies(reliability_tests kill_test_client)
   add_test(NAME kill_test COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/kill-test ${CMAKE_BINARY_DIR})
-  set_tests_properties(kill_test PROPERTIES ENVIRONMENT "KILL_POINTS=30;KILL_FILES=100" TIMEOUT 600 LABELS kill)
+  set_tests_properties(kill_test PROPERTIES ENVIRONMENT "KILL_POINTS=30;KILL_FILES=500" TIMEOUT 600 LABELS kill)
 endif()

@@ -309,7 +309,12 @@ bool Player::HasPendingWork() const {
 }
 
 int Player::Run(double frameRate) {
+  // Frames after the last transfer that still run back to back: the
+  // routines waiting on it resume and queue the next one over a few frames,
+  // and a chain of small downloads should not sleep out a frame each time.
+  constexpr int kSettleFrames = 4;
   const double interval = frameRate > 0 ? 1.0 / frameRate : 0;
+  int sinceBusy = kSettleFrames;
   while (!quitRequested_) {
     const double frameStart = RealtimeSinceStartup();
     Tick();
@@ -318,9 +323,11 @@ int Player::Run(double frameRate) {
         std::find_if(systems_.begin(), systems_.end(), [](const FrameSystem* s) { return s->HasPendingWork(); });
     if (busy != systems_.end()) {
       // Wake as soon as a transfer has something, never later than one frame.
+      sinceBusy = 0;
       (*busy)->WaitForWork(interval);
       continue;
     }
+    if (++sinceBusy <= kSettleFrames) continue;
     const double remaining = interval - (RealtimeSinceStartup() - frameStart);
     if (remaining > 0) std::this_thread::sleep_for(std::chrono::duration<double>(remaining));
   }

@@ -2,11 +2,15 @@
 // the exit code asked for.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "platform/application.h"
 #include "platform/game_object.h"
+#include "platform/http_request.h"
 #include "platform/player.h"
+#include "platform/routine.h"
+#include "support/raw_http_server.h"
 
 namespace platform {
 namespace {
@@ -44,6 +48,38 @@ TEST(PlayerRun, RoutinesKeepRunningBetweenFrames) {
   }(&seen));
   EXPECT_EQ(player.Run(100), 0);
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+}
+
+// A chain of transfers whose consumer takes a few frames to queue the next
+// one runs its frames back to back; once idle, frames are paced again.
+TEST(PlayerRun, AChainOfTransfersDoesNotSleepOutItsFrames) {
+  test_support::RawHttpServer server([](test_support::RawConnection& c) {
+    c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  });
+  Player player;
+  auto* host = GameObject::New("H")->AddComponent<QuitAfter>();
+  host->frames = -1000;
+  double chainSeconds = -1;
+  host->StartRoutine([](std::string url, double* chain) -> Routine {
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < 6; ++i) {
+      auto request = HttpRequest::Get(url);
+      co_yield request->Send();
+      co_yield nullptr;  // the consumer's frames before the next request
+      co_yield nullptr;
+    }
+    *chain = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    for (int i = 0; i < 12; ++i) co_yield nullptr;
+    Application::Quit(0);
+  }(server.Url("/f"), &chainSeconds));
+  const auto began = std::chrono::steady_clock::now();
+  // At 4 frames a second a sleep per frame would cost the chain 3 s or more.
+  EXPECT_EQ(player.Run(4), 0);
+  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_GE(chainSeconds, 0);
+  EXPECT_LT(chainSeconds, 1.5);
+  // The idle frames after it are paced: at least 12 - 4 settle frames of 0.25 s.
+  EXPECT_GE(total - chainSeconds, 1.5);
 }
 
 }  // namespace
