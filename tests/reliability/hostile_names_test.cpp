@@ -1,17 +1,25 @@
-// Names a hostile server or manifest may send, thrown at the path helpers and
-// the download cache: whatever is refused or accepted, nothing may appear
-// outside the data folder. The file system around the data folder is listed
-// before and after to prove it.
+// Names a hostile server or manifest may send, thrown at the path helpers,
+// the download cache and the content update's list: whatever is refused or
+// accepted, nothing may appear outside the data folder. The file system
+// around the data folder is listed before and after to prove it.
 #include <gtest/gtest.h>
+#include <simdjson.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "bridge/channel_agent.h"
+#include "content_pipeline/content_pipeline.h"
+#include "dev_server/dev_server.h"
 #include "loader/download_cache.h"
 #include "platform/console_log.h"
+#include "reliability/support/flow_session.h"
+#include "support/file_bytes.h"
+#include "util/file_helper.h"
 #include "util/safe_path.h"
 
 namespace VardelEngine {
@@ -190,6 +198,78 @@ TEST_F(HostileNamesTest, TheDownloadCacheWritesNothingOutsideTheDataFolder) {
     const fs::path cacheFolder = data_ / "cache";
     auto [end, _] = std::mismatch(cacheFolder.begin(), cacheFolder.end(), normal.begin(), normal.end());
     EXPECT_TRUE(end == cacheFolder.end()) << entry.path();
+  }
+}
+
+// `text` as a JSON string, control characters and NUL escaped.
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+TEST_F(HostileNamesTest, AnUpdateListOfHostileNamesWritesNothingOutsideTheDataFolder) {
+  // A package one content version behind the server; the server's update
+  // list names one good file and one hostile name, and every address it is
+  // asked for answers the hostile record's bytes.
+  content_pipeline::Options options;
+  options.contentFolder = (root_ / "content").string();
+  fs::create_directories(root_ / "content" / "ab");
+  test_support::WriteFile((root_ / "content" / "ab" / "good.bin").string(), "good");
+  options.version = "1.0.0.1";
+  options.packageVersion = "1.0.0.0";
+  options.serverOut = (root_ / "server").string();
+  options.packageOut = (root_ / "package").string();
+  options.packagePrefixes = {"none/"};
+  std::string error;
+  ASSERT_TRUE(content_pipeline::Build(options, nullptr, &error)) << error;
+  const std::string list = (root_ / "server" / "unpackServer.json").string();
+  ASSERT_TRUE(fs::exists(list));
+  dev_server::DevServer server({.contentRoot = options.serverOut,
+                                .initReply = R"({"param_list":{"update_url":"${CONTENT_URL}",)"
+                                             R"("update_url2":"${CONTENT_URL2}","switch_list":)"
+                                             R"({"update_assets":true}},"version_info":{"assets_info":)"
+                                             R"({"version":"1.0.0.2"}}})"});
+  const std::string bad = "bad";
+  for (dev_server::ContentServer* content : {&server.content(), &server.content2()}) {
+    content->HandleOther(
+        [&bad](const httplib::Request&, httplib::Response& res) { res.set_content(bad, "text/plain"); });
+  }
+  const std::string good =
+      R"({"n":"good","m":")" + FileHelper::GetMD5HashHex("good") + R"(","p":"ab/good.bin","a":"","f":1,"s":4})";
+  const auto before = ListAround(root_, data_);
+  int index = 0;
+  for (const std::string& name : HostileNames()) {
+    SCOPED_TRACE(PrintablePath(name));
+    test_support::WriteFile(list, "[" + good + R"(,{"n":"h","m":")" + FileHelper::GetMD5HashHex(bad) + R"(","p":)" +
+                                      JsonString(name) + R"(,"a":"","f":1,"s":3}])");
+    // A fresh device per name, inside the data folder.
+    const std::string data = (data_ / std::to_string(index++)).string();
+    reliability_test::FlowSession session(
+        {.data = data, .package = options.packageOut, .resources = VARDEL_RESOURCES_DIR});
+    ASSERT_TRUE(session.RunLocalPhase());
+    Zad::ChannelAgent::mPcInitUrl = server.InitUrl();
+    session.StartUpdate();
+    ASSERT_TRUE(session.RunUntil([&session] { return session.finishes() > 0 || !session.Dialogs().empty(); }));
+    EXPECT_EQ(ListAround(root_, data_), before);
+    // The update did run: the good file arrived, unless the name made the
+    // list not JSON at all (bytes that are not UTF-8), which refuses it whole.
+    if (simdjson::validate_utf8(name.data(), name.size())) {
+      EXPECT_EQ(test_support::ReadFile(data + "/cache/ab/good.bin"), "good");
+    } else {
+      EXPECT_FALSE(session.Dialogs().empty());
+    }
   }
 }
 
