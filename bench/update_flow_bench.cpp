@@ -4,11 +4,11 @@
 // list sequentially over one connection, in the same run (target <= 1.2x).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dev_server/dev_server.h"
 #include "ratio_report.h"
@@ -57,18 +57,9 @@ void BM_UpdateFlow(benchmark::State& state) {
 
 void BM_CurlToolSameList(benchmark::State& state) {
   Content& content = TheContent();
-  const std::string list = content.folder.path() + "/urls.txt";
-  {
-    std::ofstream out(list);
-    for (int i = 0; i < kCount; ++i) {
-      out << "url = \"" << content.server->ContentUrl() << "ab/f" << i << ".bin\"\noutput = \"/dev/null\"\n";
-    }
-  }
-  const std::string command = "curl -s -K " + list;
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-  }
-  state.SetItemsProcessed(state.iterations() * kCount);
+  std::vector<std::string> urls;
+  for (int i = 0; i < kCount; ++i) urls.push_back(content.server->ContentUrl() + "ab/f" + std::to_string(i) + ".bin");
+  bench::RunCurlList(state, content.folder.path(), urls);
 }
 
 BENCHMARK(BM_UpdateFlow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -5,10 +5,10 @@
 // connection, in the same run (target <= 1.2x).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ratio_report.h"
 #include "support/file_bytes.h"
@@ -69,17 +69,9 @@ void BM_CurlToolFromNginx(benchmark::State& state) {
     state.SkipWithError(("nginx: " + content.nginx->error()).c_str());
     return;
   }
-  std::string urls;
-  for (int i = 0; i < kFiles; ++i) {
-    urls += "url = \"" + content.nginx->Base() + "ab/n" + std::to_string(i) + ".bin\"\noutput = \"/dev/null\"\n";
-  }
-  const std::string list = content.folder.path() + "/urls.txt";
-  test_support::WriteFile(list, urls);
-  const std::string command = "curl -s -K " + list;
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-  }
-  state.SetItemsProcessed(state.iterations() * kFiles);
+  std::vector<std::string> urls;
+  for (int i = 0; i < kFiles; ++i) urls.push_back(content.nginx->Base() + "ab/n" + std::to_string(i) + ".bin");
+  bench::RunCurlList(state, content.folder.path(), urls);
 }
 
 BENCHMARK(BM_UpdateFlowNginx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

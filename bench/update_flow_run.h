@@ -1,16 +1,20 @@
-// The timed loop of the update benchmarks: each iteration a fresh player on
-// a fresh data folder reads its local files (untimed), then runs the content
-// update from the init query at `initUrl` to the boot's finish, which must
-// have downloaded `files` files.
+// The timed loops of the update benchmarks. RunUpdateFlow: each iteration a
+// fresh player on a fresh data folder reads its local files (untimed), then
+// runs the content update from the init query at `initUrl` to the boot's
+// finish, which must have downloaded `files` files. RunCurlList: the
+// baseline, the curl tool fetching `urls` in order over one connection.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "update_flow_setup.h"
 
@@ -34,6 +38,19 @@ inline void RunUpdateFlow(benchmark::State& state, const std::string& initUrl, i
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * files);
+}
+
+// `urls` goes to a curl config file in `folder`.
+inline void RunCurlList(benchmark::State& state, const std::string& folder, const std::vector<std::string>& urls) {
+  std::string config;
+  for (const std::string& url : urls) config += "url = \"" + url + "\"\noutput = \"/dev/null\"\n";
+  const std::string list = folder + "/urls.txt";
+  test_support::WriteFile(list, config);
+  const std::string command = "curl -s -K " + list;
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(urls.size()));
 }
 
 }  // namespace bench
