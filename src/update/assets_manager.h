@@ -27,6 +27,7 @@
 
 #include <any>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@
 #include "loader/www_enum.h"
 #include "platform/component.h"
 #include "platform/routine.h"
+#include "update/cache_file_index.h"
 #include "update/cache_journal.h"
 #include "update/manifest_compare.h"
 #include "update/manifest_map.h"
@@ -183,6 +185,10 @@ class AssetsManager : public platform::Component {
   // The server records that must be current before the game starts and are
   // not (the cache folder is listed once for the file test).
   NeedList NeedDownloadList() const;
+  // The same with a listing taken for the cache manifest as it is now.
+  NeedList NeedDownloadList(const CacheFileIndex& cacheFiles) const;
+  // That listing, on a worker: nothing may change the cache manifest until it is taken.
+  std::future<CacheFileIndex> ScanCacheFiles() const;
 
   // Path resolution.
   std::shared_ptr<UnpackAssetsData> CheckAssetUrl(const std::string& path, std::optional<std::string>* finalPath,

@@ -4,21 +4,25 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <utility>
 
 namespace VardelEngine {
-namespace {
 
-constexpr std::size_t kBlockSize = 1 << 16;
-
-}  // namespace
-
-CacheFileIndex CacheFileIndex::Scan(const std::string& folder, std::size_t expected) {
-  CacheFileIndex index;
-  index.files_.reserve(expected);
+CacheFileIndex CacheFileIndex::Scan(const std::string& folder, const ManifestMap& cache) {
+  CacheFileIndex index(cache);
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path.push_back('/');
   index.ScanFolder(path, path.size());
   return index;
+}
+
+std::future<CacheFileIndex> CacheFileIndex::ScanAsync(std::string folder, const ManifestMap& cache) {
+  return std::async(std::launch::async, [folder = std::move(folder), &cache] { return Scan(folder, cache); });
+}
+
+bool CacheFileIndex::Contains(std::string_view p) const {
+  std::size_t slot = 0;
+  return cache_->Find(p, &slot) && Contains(slot);
 }
 
 void CacheFileIndex::ScanFolder(std::string& path, std::size_t rootLength) {
@@ -40,15 +44,11 @@ void CacheFileIndex::ScanFolder(std::string& path, std::size_t rootLength) {
       path.push_back('/');
       ScanFolder(path, rootLength);
     } else if (type == DT_REG) {
-      const std::string_view relative(path.data() + rootLength, path.size() - rootLength);
-      // Names go into fixed blocks that never reallocate, so the views stay valid.
-      if (names_.empty() || names_.back().capacity() - names_.back().size() < relative.size()) {
-        names_.emplace_back().reserve(std::max(kBlockSize, relative.size()));
+      std::size_t slot = 0;
+      if (cache_->Find(std::string_view(path).substr(rootLength), &slot) && !present_[slot]) {
+        present_[slot] = true;
+        ++count_;
       }
-      std::string& block = names_.back();
-      const std::size_t at = block.size();
-      block.append(relative);
-      files_.insert(std::string_view(block.data() + at, relative.size()));
     }
   }
   path.resize(length);

@@ -3,14 +3,15 @@
 namespace VardelEngine {
 
 NeedList NeedDownload(const ManifestMap& server, const ManifestMap& cache, const ManifestMap& package,
-                      const ManifestMap& obb, const CacheFilePresence& cacheFilePresent) {
+                      const ManifestMap& obb, const CacheFileIndex& cacheFiles) {
   NeedList needDown;
   needDown.storage = server.Storage();
   server.ForEach([&](const ManifestEntry& s) {
     if (s.f != 1) return;
-    const ManifestEntry* local = cache.Find(s.p);
+    std::size_t slot = 0;
+    const ManifestEntry* local = cache.Find(s.p, &slot);
     // Only a matching cache record needs the disk: any other is downloaded anyway.
-    if (local && local->m == s.m && !cacheFilePresent(s.p)) local = nullptr;
+    if (local && local->m == s.m && !cacheFiles.Contains(slot)) local = nullptr;
     if (!local) local = package.Find(s.p);
     if (!local) local = obb.Find(s.p);
     if (!local || local->m != s.m) needDown.entries.push_back(s);

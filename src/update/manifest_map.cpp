@@ -25,6 +25,13 @@ const ManifestEntry* ManifestMap::Find(std::string_view p) const {
   return it != map_.end() && it->second.live ? &it->second.entry : nullptr;
 }
 
+const ManifestEntry* ManifestMap::Find(std::string_view p, std::size_t* slot) const {
+  const auto it = map_.find(p);
+  if (it == map_.end() || !it->second.live) return nullptr;
+  *slot = static_cast<std::size_t>(it - map_.begin());
+  return &it->second.entry;
+}
+
 void ManifestMap::Set(const UnpackAssetsData& record) {
   // One block per record holds its four texts.
   auto block = std::make_shared<std::string>(record.n + record.m + record.p + record.a);

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ class ManifestMap {
  public:
   // The live entry for `p`, or null.
   const ManifestEntry* Find(std::string_view p) const;
+  // The same, with the entry's slot: its place in map order counting dead
+  // slots, which stays the same until the map is cleared.
+  const ManifestEntry* Find(std::string_view p, std::size_t* slot) const;
+  std::size_t SlotCount() const { return map_.size(); }
   // Copies the texts of `record` into the map.
   void Set(const UnpackAssetsData& record);
   // Sets an entry whose views point into storage the map already keeps.
@@ -78,6 +83,7 @@ class ManifestMap {
     ManifestEntry entry;
     bool live = false;
   };
+  // Entries in one vector: map order is memory order, and a slot is an index.
   tsl::ordered_map<std::string_view, Slot, ManifestPathHash> map_;
   std::vector<std::shared_ptr<const void>> kept_;
   std::size_t live_ = 0;
