@@ -47,7 +47,6 @@ class CacheFileIndex {
 
  private:
   explicit CacheFileIndex(const ManifestMap& cache) : cache_(&cache), present_(cache.SlotCount()) {}
-  void ScanFolder(std::string& path, std::size_t rootLength);
 
   const ManifestMap* cache_;
   std::vector<bool> present_;  // by slot of the cache map

@@ -96,6 +96,9 @@ simdjson::error_code ReadAll(od::parser& parser, const std::string& text, std::s
   if (auto error = document.get_array().get(array)) return error;
   // Records take 60 bytes and more; growing the index step by step costs more.
   map->Reserve(text.size() / 64);
+  // Entries go in a batch at a time, which overlaps the index's memory waits.
+  ManifestEntry batch[ManifestMap::kBatch];
+  std::size_t batched = 0;
   for (auto element : array) {
     od::object object;
     if (auto error = element.get_object().get(object)) return error;
@@ -105,8 +108,13 @@ simdjson::error_code ReadAll(od::parser& parser, const std::string& text, std::s
       LoggerHelper::Error(std::string(who) + "--->>record skipped, " + *reason + ": " + PrintablePath(entry.p));
       continue;
     }
-    map->SetKept(entry);
+    batch[batched++] = entry;
+    if (batched == ManifestMap::kBatch) {
+      map->SetKeptBatch(batch, batched);
+      batched = 0;
+    }
   }
+  map->SetKeptBatch(batch, batched);
   // Past the last token the location is out of bounds; anything else trails.
   if (document.current_location().error() == simdjson::SUCCESS) return simdjson::TRAILING_CONTENT;
   return simdjson::SUCCESS;
