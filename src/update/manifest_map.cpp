@@ -9,7 +9,9 @@ namespace VardelEngine {
 namespace {
 
 // Paths are short: eight bytes at a time beats the general string hash.
-std::uint64_t PathHash(std::string_view p) {
+// Its 32 bits pick the bucket (low bits) and, compared whole, spare most key
+// comparisons.
+std::uint32_t PathHash(std::string_view p) {
   std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ p.size();
   std::size_t at = 0;
   for (; at + 8 <= p.size(); at += 8) {
@@ -21,19 +23,16 @@ std::uint64_t PathHash(std::string_view p) {
   std::uint64_t tail = 0;
   std::memcpy(&tail, p.data() + at, p.size() - at);
   hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
-  return hash ^ (hash >> 29);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
-
-std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
 
 }  // namespace
 
-std::size_t ManifestMap::Probe(std::string_view p, std::uint64_t hash) const {
+std::size_t ManifestMap::Probe(std::string_view p, std::uint32_t hash) const {
   const std::size_t mask = buckets_.size() - 1;
-  const std::uint32_t tag = Tag(hash);
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const Bucket& bucket = buckets_[at];
-    if (bucket.slot == 0 || (bucket.tag == tag && slots_[bucket.slot - 1].entry.p == p)) return at;
+    if (bucket.slot == 0 || (bucket.hash == hash && slots_[bucket.slot - 1].entry.p == p)) return at;
   }
 }
 
@@ -58,7 +57,7 @@ void ManifestMap::FindBatch(const std::string_view* keys, std::size_t count, con
   }
   // Each pass asks memory for what the next one reads, for all paths at once.
   const std::size_t mask = buckets_.size() - 1;
-  std::uint64_t hashes[kBatch];
+  std::uint32_t hashes[kBatch];
   for (std::size_t i = 0; i < count; ++i) {
     hashes[i] = PathHash(keys[i]);
     __builtin_prefetch(&buckets_[hashes[i] & mask]);
@@ -69,7 +68,7 @@ void ManifestMap::FindBatch(const std::string_view* keys, std::size_t count, con
   }
   for (std::size_t i = 0; i < count; ++i) {
     const Bucket& home = buckets_[hashes[i] & mask];
-    if (home.slot != 0 && home.tag == Tag(hashes[i])) __builtin_prefetch(slots_[home.slot - 1].entry.p.data());
+    if (home.slot != 0 && home.hash == hashes[i]) __builtin_prefetch(slots_[home.slot - 1].entry.p.data());
   }
   for (std::size_t i = 0; i < count; ++i) {
     const Bucket& bucket = buckets_[Probe(keys[i], hashes[i])];
@@ -104,7 +103,7 @@ void ManifestMap::SetKept(const ManifestEntry& entry) {
 void ManifestMap::SetKeptBatch(const ManifestEntry* entries, std::size_t count) {
   MakeRoom(count);
   const std::size_t mask = buckets_.size() - 1;
-  std::uint64_t hashes[kBatch];
+  std::uint32_t hashes[kBatch];
   for (std::size_t i = 0; i < count; ++i) {
     hashes[i] = PathHash(entries[i].p);
     __builtin_prefetch(&buckets_[hashes[i] & mask]);
@@ -112,11 +111,11 @@ void ManifestMap::SetKeptBatch(const ManifestEntry* entries, std::size_t count) 
   for (std::size_t i = 0; i < count; ++i) SetHashed(entries[i], hashes[i]);
 }
 
-void ManifestMap::SetHashed(const ManifestEntry& entry, std::uint64_t hash) {
+void ManifestMap::SetHashed(const ManifestEntry& entry, std::uint32_t hash) {
   Bucket& bucket = buckets_[Probe(entry.p, hash)];
   if (bucket.slot == 0) {
-    slots_.push_back(Slot{entry, true});
-    bucket = Bucket{Tag(hash), static_cast<std::uint32_t>(slots_.size())};
+    slots_.push_back(Slot{entry, hash, true});
+    bucket = Bucket{hash, static_cast<std::uint32_t>(slots_.size())};
     ++live_;
     return;
   }
@@ -136,10 +135,10 @@ void ManifestMap::Rehash(std::size_t buckets) {
   buckets_.assign(buckets, Bucket{});
   const std::size_t mask = buckets - 1;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    const std::uint64_t hash = PathHash(slots_[i].entry.p);
+    const std::uint32_t hash = slots_[i].hash;
     std::size_t at = hash & mask;
     while (buckets_[at].slot != 0) at = (at + 1) & mask;
-    buckets_[at] = Bucket{Tag(hash), static_cast<std::uint32_t>(i + 1)};
+    buckets_[at] = Bucket{hash, static_cast<std::uint32_t>(i + 1)};
   }
 }
 

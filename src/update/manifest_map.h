@@ -12,7 +12,7 @@
 // slot that a later Set revives in place; dead slots are never visited.
 //
 // The slots sit in one vector in map order; an open-addressing index of
-// 8-byte buckets (a hash tag and a slot number) points into it. A table of
+// 8-byte buckets (the key's hash and a slot number) points into it. A table of
 // 100,000 records is far larger than the processor's caches, so every
 // lookup waits on memory three times (bucket, slot, key bytes); the batch
 // forms look up several paths at once and overlap those waits.
@@ -87,20 +87,21 @@ class ManifestMap {
 
  private:
   struct Slot {
-    ManifestEntry entry;  // entry.p is the key
+    ManifestEntry entry;     // entry.p is the key
+    std::uint32_t hash = 0;  // of the key, for growing the index without reading keys
     bool live = false;
   };
   struct Bucket {
-    std::uint32_t tag = 0;   // the hash's high half
+    std::uint32_t hash = 0;  // compared before the key
     std::uint32_t slot = 0;  // slot + 1; 0: empty
   };
 
   // The bucket that holds `p`, or the empty one where it would go.
-  std::size_t Probe(std::string_view p, std::uint64_t hash) const;
+  std::size_t Probe(std::string_view p, std::uint32_t hash) const;
   // Room for `more` slots beyond the present ones, the index at most half full.
   void MakeRoom(std::size_t more);
   void Rehash(std::size_t buckets);
-  void SetHashed(const ManifestEntry& entry, std::uint64_t hash);
+  void SetHashed(const ManifestEntry& entry, std::uint32_t hash);
 
   std::vector<Slot> slots_;
   std::vector<Bucket> buckets_;  // a power of two in size, or none
