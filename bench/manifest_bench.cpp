@@ -88,7 +88,7 @@ void Read(VardelEngine::ManifestReader* reader, const std::string& path, VardelE
 
 // As the update service does it: the cache manifest is in memory (read at
 // start), the cache folder is listed for it on a worker while the update list
-// is read, then the two are compared. In the timings `reader` plays the part
+// is read and compared; the file test waits for the listing. In the timings `reader` plays the part
 // of the baseline's parser, made once for the run.
 std::size_t ReadAndCompare(const Files& files, VardelEngine::ManifestReader* reader, bool worker = true) {
   Maps maps;
@@ -96,7 +96,9 @@ std::size_t ReadAndCompare(const Files& files, VardelEngine::ManifestReader* rea
   std::future<VardelEngine::CacheFileIndex> listing;
   if (worker) listing = VardelEngine::CacheFileIndex::ScanAsync(files.cacheFolder, maps.cache);
   Read(reader, files.server, &maps.server);
-  const auto index = worker ? listing.get() : VardelEngine::CacheFileIndex::Scan(files.cacheFolder, maps.cache);
+  if (worker)
+    return VardelEngine::NeedDownload(maps.server, maps.cache, maps.none, maps.none, std::move(listing)).Count();
+  const auto index = VardelEngine::CacheFileIndex::Scan(files.cacheFolder, maps.cache);
   return VardelEngine::NeedDownload(maps.server, maps.cache, maps.none, maps.none, index).Count();
 }
 
@@ -108,7 +110,7 @@ void BM_ReadAndCompare(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndCompare)->Unit(benchmark::kMillisecond);
 
-// The same with the folder listed on the main thread after the update list.
+// The same with the folder listed after the update list is read, before the comparison.
 void BM_ReadAndCompareOneThread(benchmark::State& state) {
   const Files& files = TheFiles();
   VardelEngine::ManifestReader reader;

@@ -183,10 +183,11 @@ class AssetsManager : public platform::Component {
   void SaveCacheByTime();
 
   // The server records that must be current before the game starts and are
-  // not (the cache folder is listed once for the file test).
+  // not (the cache folder is listed once for the file test, on a worker
+  // while the records are compared).
   NeedList NeedDownloadList() const;
-  // The same with a listing taken for the cache manifest as it is now.
-  NeedList NeedDownloadList(const CacheFileIndex& cacheFiles) const;
+  // The same with a listing started earlier (ScanCacheFiles).
+  NeedList NeedDownloadList(std::future<CacheFileIndex> cacheFiles) const;
   // That listing, on a worker: nothing may change the cache manifest until it is taken.
   std::future<CacheFileIndex> ScanCacheFiles() const;
 

@@ -71,14 +71,11 @@ std::shared_ptr<UnpackAssetsData> AssetsManager::CheckAssetUrl(const std::string
   return nullptr;
 }
 
-NeedList AssetsManager::NeedDownloadList() const {
-  return NeedDownloadList(
-      CacheFileIndex::Scan(GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D, LocalUnpackAssetsDataDic));
-}
+NeedList AssetsManager::NeedDownloadList() const { return NeedDownloadList(ScanCacheFiles()); }
 
-NeedList AssetsManager::NeedDownloadList(const CacheFileIndex& cacheFiles) const {
+NeedList AssetsManager::NeedDownloadList(std::future<CacheFileIndex> cacheFiles) const {
   return NeedDownload(ServerUnpackAssetsDataDic, LocalUnpackAssetsDataDic, PackageAssetsDataDic, ObbUnpackAssetsDataDic,
-                      cacheFiles);
+                      std::move(cacheFiles));
 }
 
 std::future<CacheFileIndex> AssetsManager::ScanCacheFiles() const {

@@ -202,7 +202,7 @@ class GameHttpManager : public platform::Component {
   // The cache folder listed on a worker while an update list is read; none
   // while a chain runs (its comparison is skipped).
   std::future<CacheFileIndex> StartCacheListing() const;
-  // The comparison with that listing, or with one taken here when it is none.
+  // The comparison with that listing, or with one started here when it is none.
   void CheckAssetsUpdate(std::future<CacheFileIndex> cacheFiles);
   // Records the files whose sync is done; finishes once all are in.
   platform::Routine RecordSyncedDownloads();

@@ -123,7 +123,7 @@ void GameHttpManager::CheckAssetsUpdate(std::future<CacheFileIndex> cacheFiles) 
   const bool empty = assets.ServerUnpackAssetsDataDic.Empty();
   if (empty) LoggerHelper::Error("没有需要更新的文件，服务器的更新文件数据是空的(有问题)！");
   // A cache record counts only while its file is there.
-  const NeedList list = cacheFiles.valid() ? assets.NeedDownloadList(cacheFiles.get()) : assets.NeedDownloadList();
+  const NeedList list = assets.NeedDownloadList(cacheFiles.valid() ? std::move(cacheFiles) : assets.ScanCacheFiles());
   needDown.reserve(list.Count());
   for (std::size_t i = 0; i < list.Count(); ++i) needDown.push_back(list.Record(i));
   curerntUpdateAssetsCount = 0;

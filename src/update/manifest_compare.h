@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,10 @@ struct NeedList {
 
 NeedList NeedDownload(const ManifestMap& server, const ManifestMap& cache, const ManifestMap& package,
                       const ManifestMap& obb, const CacheFileIndex& cacheFiles);
+// The same with the listing still being taken (CacheFileIndex::ScanAsync):
+// the records are compared meanwhile, and only the file test waits for it.
+NeedList NeedDownload(const ManifestMap& server, const ManifestMap& cache, const ManifestMap& package,
+                      const ManifestMap& obb, std::future<CacheFileIndex> cacheFiles);
 
 // The sum of `s` over the records (absent entries skipped).
 std::int64_t CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records);

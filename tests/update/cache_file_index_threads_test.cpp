@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loader/loaded_value.h"
@@ -37,11 +38,12 @@ std::string Record(const std::string& p, const std::string& m) {
 TEST(CacheFileIndexThreadsTest, AListingOnAWorkerAnswersAsOneOnTheMainThread) {
   test_support::TempFolder temp("cache-index-threads");
   const std::string folder = temp.path() + "/cache/";
-  ManifestMap cache;
+  ManifestMap cache, package;
   std::string list = "[";
   for (int i = 0; i < 3000; ++i) {
     const std::string p = "ab/" + std::to_string(i % 7) + "/f" + std::to_string(i);
     cache.Set(UnpackAssetsData{p, "1", p, "", 1, 1});
+    if (i % 2 == 0) package.Set(UnpackAssetsData{p, "1", p, "", 1, 1});
     if (i % 3 != 0) WriteFile(folder + p);  // every third file is gone
     list += (i ? "," : "") + Record(p, i % 5 == 0 ? "2" : "1");
   }
@@ -58,12 +60,20 @@ TEST(CacheFileIndexThreadsTest, AListingOnAWorkerAnswersAsOneOnTheMainThread) {
     std::size_t found = 0;
     server.ForEach([&](const VardelEngine::ManifestEntry& e) { found += cache.Find(e.p) != nullptr; });
     EXPECT_EQ(found, 3000u);
-    const CacheFileIndex files = listing.get();
-    EXPECT_EQ(files.Count(), alone.Count());
-    for (std::size_t slot = 0; slot < cache.SlotCount(); ++slot) ASSERT_EQ(files.Contains(slot), alone.Contains(slot));
     const ManifestMap none;
-    // Changed (600), or matching with the file gone (800).
-    EXPECT_EQ(VardelEngine::NeedDownload(server, cache, none, none, files).Count(), 1400u);
+    // Changed (600), or matching with the file gone (800) and, for the even
+    // ones (400), matching the package too.
+    if (round % 2 == 0) {
+      const CacheFileIndex files = listing.get();
+      EXPECT_EQ(files.Count(), alone.Count());
+      for (std::size_t slot = 0; slot < cache.SlotCount(); ++slot) {
+        ASSERT_EQ(files.Contains(slot), alone.Contains(slot));
+      }
+      EXPECT_EQ(VardelEngine::NeedDownload(server, cache, none, none, files).Count(), 1400u);
+    } else {
+      // The comparison runs while the listing is still being taken.
+      EXPECT_EQ(VardelEngine::NeedDownload(server, cache, package, none, std::move(listing)).Count(), 1000u);
+    }
   }
 }
 
