@@ -1,8 +1,8 @@
 // Reading and comparing a 100,000-record update list against a 100,000-record
 // cache manifest (the update service's path: both files read, parsed into the
 // manifest maps, compared with the cache-file test over 100,000 cache files
-// that are there), against a plain simdjson
-// parse of the same bytes in the same run. Target: at most 3x.
+// that are there), against a plain simdjson parse of the same bytes in the
+// same run. Target: at most 3x.
 //
 //   build/release/manifest_bench                  timings and the ratio
 //   build/release/manifest_bench --peak-memory    peak memory of one comparison
@@ -16,7 +16,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <utility>
 
 #include "ratio_report.h"
 #include "support/temp_folder.h"
@@ -73,49 +75,49 @@ struct Maps {
   VardelEngine::ManifestMap server, cache, none;
 };
 
-// `reader` plays the part of the baseline's parser, made once for the run.
-void Read(const Files& files, VardelEngine::ManifestReader& reader, Maps* maps) {
+// `reader` null: one made for the file and gone after it, as in the update flow.
+void Read(VardelEngine::ManifestReader* reader, const std::string& path, VardelEngine::ManifestMap* map) {
   std::string error;
-  if (!reader.Read(VardelEngine::ReadStateFileText(files.server), "bench", &maps->server, &error) ||
-      !reader.Read(VardelEngine::ReadStateFileText(files.cache), "bench", &maps->cache, &error)) {
+  std::string text = VardelEngine::ReadStateFileText(path);
+  if (!(reader ? reader->Read(std::move(text), "bench", map, &error)
+               : VardelEngine::ReadManifest(std::move(text), "bench", map, &error))) {
     std::fprintf(stderr, "manifest_bench: %s\n", error.c_str());
     std::abort();
   }
 }
 
-std::size_t Compare(const Files& files, const Maps& maps, bool fileTest) {
-  if (!fileTest) {
-    return VardelEngine::NeedDownload(maps.server, maps.cache, maps.none, maps.none,
-                                      [](std::string_view) { return true; })
-        .Count();
-  }
-  const auto index = VardelEngine::CacheFileIndex::Scan(files.cacheFolder, maps.cache.Count());
-  const auto present = [&index](std::string_view p) { return index.Contains(p); };
-  return VardelEngine::NeedDownload(maps.server, maps.cache, maps.none, maps.none, present).Count();
-}
-
-std::size_t ReadAndCompare(const Files& files, VardelEngine::ManifestReader& reader, bool fileTest = true) {
+// As the update service does it: the cache manifest is in memory (read at
+// start), the cache folder is listed for it on a worker while the update list
+// is read and compared; the file test waits for the listing. In the timings `reader` plays the part
+// of the baseline's parser, made once for the run.
+std::size_t ReadAndCompare(const Files& files, VardelEngine::ManifestReader* reader, bool worker = true) {
   Maps maps;
-  Read(files, reader, &maps);
-  return Compare(files, maps, fileTest);
+  Read(reader, files.cache, &maps.cache);
+  std::future<VardelEngine::CacheFileIndex> listing;
+  if (worker) listing = VardelEngine::CacheFileIndex::ScanAsync(files.cacheFolder, maps.cache);
+  Read(reader, files.server, &maps.server);
+  if (worker)
+    return VardelEngine::NeedDownload(maps.server, maps.cache, maps.none, maps.none, std::move(listing)).Count();
+  const auto index = VardelEngine::CacheFileIndex::Scan(files.cacheFolder, maps.cache);
+  return VardelEngine::NeedDownload(maps.server, maps.cache, maps.none, maps.none, index).Count();
 }
 
 void BM_ReadAndCompare(benchmark::State& state) {
   const Files& files = TheFiles();
   VardelEngine::ManifestReader reader;
-  for (auto _ : state) benchmark::DoNotOptimize(ReadAndCompare(files, reader));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAndCompare(files, &reader));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.bytes));
 }
 BENCHMARK(BM_ReadAndCompare)->Unit(benchmark::kMillisecond);
 
-// The same without asking the disk whether matching cache files exist.
-void BM_ReadAndCompareWithoutFileTest(benchmark::State& state) {
+// The same with the folder listed after the update list is read, before the comparison.
+void BM_ReadAndCompareOneThread(benchmark::State& state) {
   const Files& files = TheFiles();
   VardelEngine::ManifestReader reader;
-  for (auto _ : state) benchmark::DoNotOptimize(ReadAndCompare(files, reader, false));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAndCompare(files, &reader, false));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.bytes));
 }
-BENCHMARK(BM_ReadAndCompareWithoutFileTest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndCompareOneThread)->Unit(benchmark::kMillisecond);
 
 void BM_SimdjsonParse(benchmark::State& state) {
   const Files& files = TheFiles();
@@ -146,12 +148,7 @@ int PeakMemory() {
   malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak at the current size
   const std::size_t before = StatusKilobytes("VmRSS:");
-  Maps maps;
-  {
-    VardelEngine::ManifestReader reader;  // gone before the comparison, as in the update flow
-    Read(files, reader, &maps);
-  }
-  const std::size_t needDown = Compare(files, maps, true);
+  const std::size_t needDown = ReadAndCompare(files, nullptr);
   const std::size_t peak = StatusKilobytes("VmHWM:");
   const double used = static_cast<double>(peak - before) * 1024;
   std::printf("files %.1f MB, peak above start %.1f MB, ratio %.2f (target <= 3), %zu to download\n",
@@ -166,5 +163,5 @@ int main(int argc, char** argv) {
   std::printf("simdjson implementation: %s\n", simdjson::get_active_implementation()->name().c_str());
   return bench::RunWithRatios(
       argc, argv,
-      {{"BM_ReadAndCompare", "BM_SimdjsonParse", 3.0}, {"BM_ReadAndCompareWithoutFileTest", "BM_SimdjsonParse", 3.0}});
+      {{"BM_ReadAndCompare", "BM_SimdjsonParse", 3.0}, {"BM_ReadAndCompareOneThread", "BM_SimdjsonParse", 3.0}});
 }

@@ -27,6 +27,7 @@
 
 #include <any>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@
 #include "loader/www_enum.h"
 #include "platform/component.h"
 #include "platform/routine.h"
+#include "update/cache_file_index.h"
 #include "update/cache_journal.h"
 #include "update/manifest_compare.h"
 #include "update/manifest_map.h"
@@ -181,8 +183,13 @@ class AssetsManager : public platform::Component {
   void SaveCacheByTime();
 
   // The server records that must be current before the game starts and are
-  // not (the cache folder is listed once for the file test).
+  // not (the cache folder is listed once for the file test, on a worker
+  // while the records are compared).
   NeedList NeedDownloadList() const;
+  // The same with a listing started earlier (ScanCacheFiles).
+  NeedList NeedDownloadList(std::future<CacheFileIndex> cacheFiles) const;
+  // That listing, on a worker: nothing may change the cache manifest until it is taken.
+  std::future<CacheFileIndex> ScanCacheFiles() const;
 
   // Path resolution.
   std::shared_ptr<UnpackAssetsData> CheckAssetUrl(const std::string& path, std::optional<std::string>* finalPath,

@@ -9,7 +9,6 @@
 #include "loader/loader.h"
 #include "platform/application.h"
 #include "update/assets_manager.h"
-#include "update/cache_file_index.h"
 #include "util/safe_path.h"
 
 namespace VardelEngine {
@@ -72,11 +71,16 @@ std::shared_ptr<UnpackAssetsData> AssetsManager::CheckAssetUrl(const std::string
   return nullptr;
 }
 
-NeedList AssetsManager::NeedDownloadList() const {
-  const CacheFileIndex files = CacheFileIndex::Scan(GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D,
-                                                    LocalUnpackAssetsDataDic.Count());
+NeedList AssetsManager::NeedDownloadList() const { return NeedDownloadList(ScanCacheFiles()); }
+
+NeedList AssetsManager::NeedDownloadList(std::future<CacheFileIndex> cacheFiles) const {
   return NeedDownload(ServerUnpackAssetsDataDic, LocalUnpackAssetsDataDic, PackageAssetsDataDic, ObbUnpackAssetsDataDic,
-                      [&files](std::string_view p) { return files.Contains(p); });
+                      std::move(cacheFiles));
+}
+
+std::future<CacheFileIndex> AssetsManager::ScanCacheFiles() const {
+  return CacheFileIndex::ScanAsync(GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D,
+                                   LocalUnpackAssetsDataDic);
 }
 
 std::string AssetsManager::GetAssetsUpdateUrl(const std::string& version) const {

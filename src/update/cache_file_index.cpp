@@ -3,25 +3,71 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <thread>
+#include <utility>
+
+#include "platform/thread_annotations.h"
 
 namespace VardelEngine {
 namespace {
 
-constexpr std::size_t kBlockSize = 1 << 16;
+// Names of listed files, a chunk at a time: the text of all, and where each ends.
+struct NameChunk {
+  std::string text;
+  std::vector<std::size_t> ends;
+};
 
-}  // namespace
+// Chunks passed from the thread that lists to the one that marks.
+class ChunkQueue {
+ public:
+  void Push(NameChunk chunk) {
+    {
+      platform::MutexLock lock(mutex_);
+      chunks_.push_back(std::move(chunk));
+    }
+    ready_.notify_one();
+  }
+  void Close() {
+    {
+      platform::MutexLock lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_one();
+  }
+  // False once the queue is closed and empty.
+  bool Pop(NameChunk* chunk) {
+    Lockable lockable{mutex_};
+    platform::MutexLock lock(mutex_);
+    while (!closed_ && chunks_.empty()) ready_.wait(lockable);
+    if (chunks_.empty()) return false;
+    *chunk = std::move(chunks_.front());
+    chunks_.pop_front();
+    return true;
+  }
 
-CacheFileIndex CacheFileIndex::Scan(const std::string& folder, std::size_t expected) {
-  CacheFileIndex index;
-  index.files_.reserve(expected);
-  std::string path = folder;
-  if (!path.empty() && path.back() != '/') path.push_back('/');
-  index.ScanFolder(path, path.size());
-  return index;
-}
+ private:
+  struct Lockable {
+    platform::Mutex& mutex;
+    void lock() ACQUIRE(mutex) { mutex.Lock(); }
+    void unlock() RELEASE(mutex) { mutex.Unlock(); }
+  };
 
-void CacheFileIndex::ScanFolder(std::string& path, std::size_t rootLength) {
+  platform::Mutex mutex_;
+  std::condition_variable_any ready_;
+  std::deque<NameChunk> chunks_ GUARDED_BY(mutex_);
+  bool closed_ GUARDED_BY(mutex_) = false;
+};
+
+constexpr std::size_t kChunkNames = 1024;
+
+// Calls `onFile` with the path below the root of every regular file below
+// `path` (which ends in '/').
+template <class OnFile>
+void ListFiles(std::string& path, std::size_t rootLength, OnFile& onFile) {
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return;
   const std::size_t length = path.size();
@@ -38,21 +84,68 @@ void CacheFileIndex::ScanFolder(std::string& path, std::size_t rootLength) {
     }
     if (type == DT_DIR) {
       path.push_back('/');
-      ScanFolder(path, rootLength);
+      ListFiles(path, rootLength, onFile);
     } else if (type == DT_REG) {
-      const std::string_view relative(path.data() + rootLength, path.size() - rootLength);
-      // Names go into fixed blocks that never reallocate, so the views stay valid.
-      if (names_.empty() || names_.back().capacity() - names_.back().size() < relative.size()) {
-        names_.emplace_back().reserve(std::max(kBlockSize, relative.size()));
-      }
-      std::string& block = names_.back();
-      const std::size_t at = block.size();
-      block.append(relative);
-      files_.insert(std::string_view(block.data() + at, relative.size()));
+      onFile(std::string_view(path).substr(rootLength));
     }
   }
   path.resize(length);
   ::closedir(dir);
+}
+
+}  // namespace
+
+CacheFileIndex CacheFileIndex::Scan(const std::string& folder, const ManifestMap& cache) {
+  // The kernel's listing and the lookups in the manifest take about as long
+  // each: one thread lists, this one looks the names up meanwhile.
+  ChunkQueue queue;
+  std::jthread lister([&queue, folder] {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    NameChunk chunk;
+    auto onFile = [&](std::string_view relative) {
+      chunk.text.append(relative);
+      chunk.ends.push_back(chunk.text.size());
+      if (chunk.ends.size() == kChunkNames) queue.Push(std::exchange(chunk, {}));
+    };
+    ListFiles(path, path.size(), onFile);
+    if (!chunk.ends.empty()) queue.Push(std::move(chunk));
+    queue.Close();
+  });
+
+  CacheFileIndex index(cache);
+  NameChunk chunk;
+  while (queue.Pop(&chunk)) {
+    // A batch at a time, which overlaps the lookups' memory waits.
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < chunk.ends.size(); at += ManifestMap::kBatch) {
+      const std::size_t count = std::min(ManifestMap::kBatch, chunk.ends.size() - at);
+      std::string_view keys[ManifestMap::kBatch];
+      const ManifestEntry* found[ManifestMap::kBatch];
+      std::size_t slots[ManifestMap::kBatch];
+      for (std::size_t i = 0; i < count; ++i) {
+        keys[i] = std::string_view(chunk.text).substr(start, chunk.ends[at + i] - start);
+        start = chunk.ends[at + i];
+      }
+      cache.FindBatch(keys, count, found, slots);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (found[i] && !index.present_[slots[i]]) {
+          index.present_[slots[i]] = true;
+          ++index.count_;
+        }
+      }
+    }
+  }
+  return index;
+}
+
+std::future<CacheFileIndex> CacheFileIndex::ScanAsync(std::string folder, const ManifestMap& cache) {
+  return std::async(std::launch::async, [folder = std::move(folder), &cache] { return Scan(folder, cache); });
+}
+
+bool CacheFileIndex::Contains(std::string_view p) const {
+  std::size_t slot = 0;
+  return cache_->Find(p, &slot) && Contains(slot);
 }
 
 }  // namespace VardelEngine

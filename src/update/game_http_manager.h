@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -198,6 +199,11 @@ class GameHttpManager : public platform::Component {
   void DownloadStored(const UnpackAssetsData& record);
   void RetryDownload(const std::shared_ptr<UnpackAssetsData>& record);
   bool HasSpaceFor(std::int64_t bytes) const;
+  // The cache folder listed on a worker while an update list is read; none
+  // while a chain runs (its comparison is skipped).
+  std::future<CacheFileIndex> StartCacheListing() const;
+  // The comparison with that listing, or with one started here when it is none.
+  void CheckAssetsUpdate(std::future<CacheFileIndex> cacheFiles);
   // Records the files whose sync is done; finishes once all are in.
   platform::Routine RecordSyncedDownloads();
   void RecordSynced();

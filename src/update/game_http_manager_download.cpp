@@ -89,9 +89,10 @@ void GameHttpManager::Http_AssetsUpdateFile_Callback(const std::any& retValue, c
   assetsUnpack = TextOf(retValue);
   Assets().ClearServerUnpackAssetsDic();
   if (!assetsUnpack.empty()) {
+    std::future<CacheFileIndex> cacheFiles = StartCacheListing();
     if (auto records = ParseAssetsUpdateFileJson(assetsUnpack); records && !records->Empty()) {
       Assets().AddServerUnpackAssetsDic(std::move(*records));
-      CheckAssetsUpdate();
+      CheckAssetsUpdate(std::move(cacheFiles));
       return;
     }
   }
@@ -103,7 +104,14 @@ void GameHttpManager::Http_AssetsUpdateFile_Callback(const std::any& retValue, c
                 });
 }
 
-void GameHttpManager::CheckAssetsUpdate() {
+std::future<CacheFileIndex> GameHttpManager::StartCacheListing() const {
+  if (chainRunning_) return {};
+  return Assets().ScanCacheFiles();
+}
+
+void GameHttpManager::CheckAssetsUpdate() { CheckAssetsUpdate(std::future<CacheFileIndex>()); }
+
+void GameHttpManager::CheckAssetsUpdate(std::future<CacheFileIndex> cacheFiles) {
   if (chainRunning_) {
     LoggerHelper::Warning("CheckAssetsUpdate--->>a download chain is running; this comparison is skipped");
     return;
@@ -114,16 +122,10 @@ void GameHttpManager::CheckAssetsUpdate() {
   AssetsManager& assets = Assets();
   const bool empty = assets.ServerUnpackAssetsDataDic.Empty();
   if (empty) LoggerHelper::Error("没有需要更新的文件，服务器的更新文件数据是空的(有问题)！");
-  assets.ServerUnpackAssetsDataDic.ForEach([&](const ManifestEntry& server) {
-    if (server.f != 1) return;
-    const ManifestEntry* local = assets.LocalUnpackAssetsDataDic.Find(server.p);
-    if (!local) local = assets.PackageAssetsDataDic.Find(server.p);
-    if (!local) local = assets.ObbUnpackAssetsDataDic.Find(server.p);
-    if (local && local->m == server.m) return;
-    needDown.push_back(std::make_shared<UnpackAssetsData>(UnpackAssetsData{std::string(server.n), std::string(server.m),
-                                                                           std::string(server.p), std::string(server.a),
-                                                                           server.f, server.s}));
-  });
+  // A cache record counts only while its file is there.
+  const NeedList list = assets.NeedDownloadList(cacheFiles.valid() ? std::move(cacheFiles) : assets.ScanCacheFiles());
+  needDown.reserve(list.Count());
+  for (std::size_t i = 0; i < list.Count(); ++i) needDown.push_back(list.Record(i));
   curerntUpdateAssetsCount = 0;
   maxAssetsCount = static_cast<std::int32_t>(needDown.size());
   LoggerHelper::Debug("需要更新的文件数量:   " + std::to_string(maxAssetsCount));

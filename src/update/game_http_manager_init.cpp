@@ -290,9 +290,13 @@ void GameHttpManager::HttpInitSucceed() {
     return;
   }
   LoggerHelper::Debug("php返回的资源版本和本地缓存的是一样的，不需要去服务器请求新列表！");
+  // When the stored list is compared, the cache folder is listed while it is read.
+  const bool compared = !switch_listJson || GetPHPSwitchListState("update_assets");
+  std::future<CacheFileIndex> cacheFiles;
+  if (compared) cacheFiles = StartCacheListing();
   GetAssetsLocalServerFile();
   if (switch_listJson) {
-    if (!GetPHPSwitchListState("update_assets")) {
+    if (!compared) {
       // The list's completion compares again; comparing here too would start a second chain.
       Get_Http_AssetsUpdateFile();
       return;
@@ -305,7 +309,7 @@ void GameHttpManager::HttpInitSucceed() {
       return;
     }
   }
-  CheckAssetsUpdate();
+  CheckAssetsUpdate(std::move(cacheFiles));
 }
 
 void GameHttpManager::Get_Http_InitInfoAgain() {

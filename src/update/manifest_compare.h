@@ -4,9 +4,8 @@
 // manifest's while its file is on disk, else the package manifest's, else the
 // expansion-file manifest's (the first that has the path).
 //
-//   CacheFileIndex files = CacheFileIndex::Scan(cacheFolder);
-//   NeedList needDown = NeedDownload(server, cache, package, obb,
-//                                    [&files](std::string_view p) { return files.Contains(p); });
+//   CacheFileIndex files = CacheFileIndex::Scan(cacheFolder, cache);
+//   NeedList needDown = NeedDownload(server, cache, package, obb, files);
 //   auto record = needDown.Record(0);
 //
 // The list holds entries of the server map and keeps its storage, so it
@@ -16,17 +15,16 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <future>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "loader/unpack_assets_data.h"
+#include "update/cache_file_index.h"
 #include "update/manifest_map.h"
 
 namespace VardelEngine {
-
-using CacheFilePresence = std::function<bool(std::string_view p)>;
 
 struct NeedList {
   std::vector<ManifestEntry> entries;
@@ -39,7 +37,11 @@ struct NeedList {
 };
 
 NeedList NeedDownload(const ManifestMap& server, const ManifestMap& cache, const ManifestMap& package,
-                      const ManifestMap& obb, const CacheFilePresence& cacheFilePresent);
+                      const ManifestMap& obb, const CacheFileIndex& cacheFiles);
+// The same with the listing still being taken (CacheFileIndex::ScanAsync):
+// the records are compared meanwhile, and only the file test waits for it.
+NeedList NeedDownload(const ManifestMap& server, const ManifestMap& cache, const ManifestMap& package,
+                      const ManifestMap& obb, std::future<CacheFileIndex> cacheFiles);
 
 // The sum of `s` over the records (absent entries skipped).
 std::int64_t CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records);

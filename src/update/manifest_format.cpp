@@ -94,8 +94,12 @@ simdjson::error_code ReadAll(od::parser& parser, const std::string& text, std::s
   if (auto error = parser.iterate(text.data(), text.size(), text.capacity()).get(document)) return error;
   od::array array;
   if (auto error = document.get_array().get(array)) return error;
-  // Records take 60 bytes and more; growing the index step by step costs more.
-  map->Reserve(text.size() / 64);
+  // A record with a name, a path and a 32-digit fingerprint takes about 128
+  // bytes; a list of shorter ones grows the map once or twice.
+  map->Reserve(text.size() / 128);
+  // Entries go in a batch at a time, which overlaps the index's memory waits.
+  ManifestEntry batch[ManifestMap::kBatch];
+  std::size_t batched = 0;
   for (auto element : array) {
     od::object object;
     if (auto error = element.get_object().get(object)) return error;
@@ -105,8 +109,13 @@ simdjson::error_code ReadAll(od::parser& parser, const std::string& text, std::s
       LoggerHelper::Error(std::string(who) + "--->>record skipped, " + *reason + ": " + PrintablePath(entry.p));
       continue;
     }
-    map->SetKept(entry);
+    batch[batched++] = entry;
+    if (batched == ManifestMap::kBatch) {
+      map->SetKeptBatch(batch, batched);
+      batched = 0;
+    }
   }
+  map->SetKeptBatch(batch, batched);
   // Past the last token the location is out of bounds; anything else trails.
   if (document.current_location().error() == simdjson::SUCCESS) return simdjson::TRAILING_CONTENT;
   return simdjson::SUCCESS;

@@ -1,11 +1,17 @@
 #include "update/manifest_map.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
 namespace VardelEngine {
+namespace {
 
-std::size_t ManifestPathHash::operator()(std::string_view p) const noexcept {
+// Paths are short: eight bytes at a time beats the general string hash.
+// Its 32 bits pick the bucket (low bits) and, compared whole, spare most key
+// comparisons.
+std::uint32_t PathHash(std::string_view p) {
   std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ p.size();
   std::size_t at = 0;
   for (; at + 8 <= p.size(); at += 8) {
@@ -17,12 +23,59 @@ std::size_t ManifestPathHash::operator()(std::string_view p) const noexcept {
   std::uint64_t tail = 0;
   std::memcpy(&tail, p.data() + at, p.size() - at);
   hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
-  return static_cast<std::size_t>(hash ^ (hash >> 29));
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
+std::size_t ManifestMap::Probe(std::string_view p, std::uint32_t hash) const {
+  const std::size_t mask = buckets_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Bucket& bucket = buckets_[at];
+    if (bucket.slot == 0 || (bucket.hash == hash && slots_[bucket.slot - 1].entry.p == p)) return at;
+  }
 }
 
 const ManifestEntry* ManifestMap::Find(std::string_view p) const {
-  const auto it = map_.find(p);
-  return it != map_.end() && it->second.live ? &it->second.entry : nullptr;
+  std::size_t slot = 0;
+  return Find(p, &slot);
+}
+
+const ManifestEntry* ManifestMap::Find(std::string_view p, std::size_t* slot) const {
+  if (buckets_.empty()) return nullptr;
+  const Bucket& bucket = buckets_[Probe(p, PathHash(p))];
+  if (bucket.slot == 0 || !slots_[bucket.slot - 1].live) return nullptr;
+  *slot = bucket.slot - 1;
+  return &slots_[*slot].entry;
+}
+
+void ManifestMap::FindBatch(const std::string_view* keys, std::size_t count, const ManifestEntry** found,
+                            std::size_t* slots) const {
+  if (buckets_.empty()) {
+    for (std::size_t i = 0; i < count; ++i) found[i] = nullptr;
+    return;
+  }
+  // Each pass asks memory for what the next one reads, for all paths at once.
+  const std::size_t mask = buckets_.size() - 1;
+  std::uint32_t hashes[kBatch];
+  for (std::size_t i = 0; i < count; ++i) {
+    hashes[i] = PathHash(keys[i]);
+    __builtin_prefetch(&buckets_[hashes[i] & mask]);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const Bucket& home = buckets_[hashes[i] & mask];
+    if (home.slot != 0) __builtin_prefetch(&slots_[home.slot - 1].entry.p);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const Bucket& home = buckets_[hashes[i] & mask];
+    if (home.slot != 0 && home.hash == hashes[i]) __builtin_prefetch(slots_[home.slot - 1].entry.p.data());
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const Bucket& bucket = buckets_[Probe(keys[i], hashes[i])];
+    const bool live = bucket.slot != 0 && slots_[bucket.slot - 1].live;
+    found[i] = live ? &slots_[bucket.slot - 1].entry : nullptr;
+    if (live) slots[i] = bucket.slot - 1;
+  }
 }
 
 void ManifestMap::Set(const UnpackAssetsData& record) {
@@ -43,29 +96,75 @@ void ManifestMap::Set(const UnpackAssetsData& record) {
 }
 
 void ManifestMap::SetKept(const ManifestEntry& entry) {
-  // A replaced key keeps viewing its first storage, which the map keeps.
-  Slot& slot = map_.try_emplace(entry.p).first.value();
+  MakeRoom(1);
+  SetHashed(entry, PathHash(entry.p));
+}
+
+void ManifestMap::SetKeptBatch(const ManifestEntry* entries, std::size_t count) {
+  MakeRoom(count);
+  const std::size_t mask = buckets_.size() - 1;
+  std::uint32_t hashes[kBatch];
+  for (std::size_t i = 0; i < count; ++i) {
+    hashes[i] = PathHash(entries[i].p);
+    __builtin_prefetch(&buckets_[hashes[i] & mask]);
+  }
+  for (std::size_t i = 0; i < count; ++i) SetHashed(entries[i], hashes[i]);
+}
+
+void ManifestMap::SetHashed(const ManifestEntry& entry, std::uint32_t hash) {
+  Bucket& bucket = buckets_[Probe(entry.p, hash)];
+  if (bucket.slot == 0) {
+    slots_.push_back(Slot{entry, hash, true});
+    bucket = Bucket{hash, static_cast<std::uint32_t>(slots_.size())};
+    ++live_;
+    return;
+  }
+  // A key set again keeps its slot, and so its place.
+  Slot& slot = slots_[bucket.slot - 1];
   if (!slot.live) ++live_;
   slot.entry = entry;
   slot.live = true;
 }
 
+void ManifestMap::MakeRoom(std::size_t more) {
+  const std::size_t needed = (slots_.size() + more) * 2;
+  if (needed > buckets_.size()) Rehash(std::bit_ceil(std::max<std::size_t>(needed, 16)));
+}
+
+void ManifestMap::Rehash(std::size_t buckets) {
+  buckets_.assign(buckets, Bucket{});
+  const std::size_t mask = buckets - 1;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    const std::uint32_t hash = slots_[i].hash;
+    std::size_t at = hash & mask;
+    while (buckets_[at].slot != 0) at = (at + 1) & mask;
+    buckets_[at] = Bucket{hash, static_cast<std::uint32_t>(i + 1)};
+  }
+}
+
+void ManifestMap::Reserve(std::size_t count) {
+  slots_.reserve(count);
+  MakeRoom(count > slots_.size() ? count - slots_.size() : 0);
+}
+
 bool ManifestMap::Remove(std::string_view p) {
-  auto it = map_.find(p);
-  if (it == map_.end() || !it->second.live) return false;
-  it.value().live = false;
+  if (buckets_.empty()) return false;
+  const Bucket& bucket = buckets_[Probe(p, PathHash(p))];
+  if (bucket.slot == 0 || !slots_[bucket.slot - 1].live) return false;
+  slots_[bucket.slot - 1].live = false;
   --live_;
   return true;
 }
 
 void ManifestMap::Clear() {
-  map_.clear();
+  slots_.clear();
+  buckets_.clear();
   kept_.clear();
   live_ = 0;
 }
 
 void ManifestMap::Merge(ManifestMap&& other) {
-  if (map_.empty()) {
+  if (slots_.empty()) {
     *this = std::move(other);
     other.Clear();
     return;
@@ -85,9 +184,9 @@ std::vector<UnpackAssetsData> ManifestMap::Records() const {
   return records;
 }
 
-std::shared_ptr<UnpackAssetsData> ManifestMap::ToRecord(const ManifestEntry& e) {
-  return std::make_shared<UnpackAssetsData>(
-      UnpackAssetsData{std::string(e.n), std::string(e.m), std::string(e.p), std::string(e.a), e.f, e.s});
+std::shared_ptr<UnpackAssetsData> ManifestMap::ToRecord(const ManifestEntry& entry) {
+  return std::make_shared<UnpackAssetsData>(UnpackAssetsData{
+      std::string(entry.n), std::string(entry.m), std::string(entry.p), std::string(entry.a), entry.f, entry.s});
 }
 
 }  // namespace VardelEngine

@@ -5,6 +5,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,58 @@ TEST(ManifestMapTest, RemovedEntriesComeBackInPlace) {
   map.Merge(std::move(other));
   EXPECT_EQ(Paths(map), (std::vector<std::string>{"a", "b", "c", "d"}));
   EXPECT_EQ(map.Find("a")->m, "9");
+}
+
+// Against a plain model: growth through many rehashes, keys set again,
+// removed and revived, looked up one at a time and in batches of every size.
+TEST(ManifestMapTest, AgreesWithAPlainModelThroughGrowth) {
+  ManifestMap map;
+  std::vector<std::string> order;  // first-set order of the keys: a removed key keeps its place
+  std::set<std::string> seen;
+  std::map<std::string, std::string> live;  // key -> m of the live entries
+  const auto key = [](int i) { return "ab/heroes/hero_" + std::to_string(i) + ".assetbundle"; };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string p = key(i % 7 == 6 ? i / 2 : i);  // some keys come again
+    const std::string m = std::to_string(i);
+    if (seen.insert(p).second) order.push_back(p);
+    map.Set(UnpackAssetsData{p, m, p, "", 1, i});
+    live[p] = m;
+    if (i % 5 == 4) {
+      const std::string gone = key(i - 3);
+      EXPECT_EQ(map.Remove(gone), live.erase(gone) == 1) << gone;
+    }
+  }
+  EXPECT_EQ(map.Count(), live.size());
+  EXPECT_EQ(map.SlotCount(), order.size());
+  std::vector<std::string> expected;
+  for (const std::string& p : order) {
+    if (live.count(p)) expected.push_back(p);
+  }
+  EXPECT_EQ(Paths(map), expected);
+
+  std::vector<std::string> probes(order.begin(), order.end());
+  for (int i = 20000; i < 20100; ++i) probes.push_back(key(i));  // never set
+  for (std::size_t batch = 1; batch <= ManifestMap::kBatch; ++batch) {
+    for (std::size_t at = 0; at < probes.size(); at += batch) {
+      const std::size_t count = std::min(batch, probes.size() - at);
+      std::string_view keys[ManifestMap::kBatch];
+      const ManifestEntry* found[ManifestMap::kBatch];
+      std::size_t slots[ManifestMap::kBatch];
+      for (std::size_t i = 0; i < count; ++i) keys[i] = probes[at + i];
+      map.FindBatch(keys, count, found, slots);
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto model = live.find(probes[at + i]);
+        std::size_t slot = 0;
+        const ManifestEntry* one = map.Find(keys[i], &slot);
+        ASSERT_EQ(found[i], one) << keys[i];
+        ASSERT_EQ(one != nullptr, model != live.end()) << keys[i];
+        if (!one) continue;
+        EXPECT_EQ(one->m, model->second);
+        EXPECT_EQ(slots[i], slot);
+        EXPECT_EQ(order[slot], probes[at + i]);  // the slot is the key's first place
+      }
+    }
+  }
 }
 
 }  // namespace

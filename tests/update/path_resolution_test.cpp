@@ -91,9 +91,9 @@ TEST_F(PathResolutionTest, PackageThenExpansionThenCacheThenServer) {
   EXPECT_EQ(paths, (std::vector<std::string>{"deleted", "stale"}));
   EXPECT_EQ(needDown.TotalSize(), 2);
   // The listing and the per-file test agree.
-  const auto files = VardelEngine::CacheFileIndex::Scan(data_ + "cache/");
+  const auto files = VardelEngine::CacheFileIndex::Scan(data_ + "cache/", a.LocalUnpackAssetsDataDic);
   for (const char* p : {"same", "cached", "deleted", "stale", "nowhere"}) {
-    EXPECT_EQ(files.Contains(p), VardelEngine::AssetsManager::IsCacheFilePresent(p)) << p;
+    EXPECT_EQ(files.Contains(std::string_view(p)), VardelEngine::AssetsManager::IsCacheFilePresent(p)) << p;
   }
 }
 

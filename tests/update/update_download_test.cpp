@@ -33,8 +33,9 @@ class UpdateDownloadTest : public FlowFixture {
   static constexpr const char* kA = "new content of a";
   static constexpr const char* kC = "content of c";
 
-  // The server's list: a (needed, new), b (not needed at start), c (already cached).
-  void Publish(const std::string& aSize, const std::string& aMd5) {
+  // The server's list: a (needed, new), b (not needed at start), c (already
+  // cached, its file on disk unless `cFileGone`).
+  void Publish(const std::string& aSize, const std::string& aMd5, bool cFileGone = false) {
     Content("ab/a.bin", kA);
     Content("ab/b.bin", "b");
     Content("ab/c.bin", kC);
@@ -44,6 +45,7 @@ class UpdateDownloadTest : public FlowFixture {
                                      FileHelper::GetMD5HashHex(kC) + R"(","p":"ab/c.bin","a":"","f":1,"s":12}])");
     VardelEngine::UnpackAssetsData cached{"c", FileHelper::GetMD5HashHex(kC), "ab/c.bin", "", 1, 12};
     assets().LocalUnpackAssetsDataDic.Set(cached);
+    if (!cFileGone) Write(CacheFile("ab/c.bin"), kC);
     server_->SetInitReply(R"({"param_list":{"update_url":"${CONTENT_URL}","update_url2":"${CONTENT_URL2}",)"
                           R"("switch_list":{"update_assets":true}},"version_info":{"assets_info":{"version":"2"}}})");
   }
@@ -59,7 +61,7 @@ TEST_F(UpdateDownloadTest, AFailingFirstServerIsRetriedOnTheSecondAndTheUpdateFi
   EXPECT_EQ(log.Count("failed to download a  path:ab/a.bin  直接重新下载!"), 1u);
   EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
   EXPECT_FALSE(Exists(CacheFile("ab/b.bin")));
-  EXPECT_FALSE(Exists(CacheFile("ab/c.bin")));  // recorded as cached: not fetched again
+  EXPECT_EQ(server_->content().Hits("/ab/c.bin") + server_->content2().Hits("/ab/c.bin"), 0);  // cached
   ASSERT_TRUE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
   EXPECT_EQ(config::assetsVersion, "2");
   EXPECT_EQ(Read(data_ + "version.txt"), "2");
@@ -67,6 +69,14 @@ TEST_F(UpdateDownloadTest, AFailingFirstServerIsRetriedOnTheSecondAndTheUpdateFi
   EXPECT_EQ(http().TotalUpdateSize, 16);
   EXPECT_EQ(http().CurrentUpdateSize, 16);
   EXPECT_TRUE(Dialogs().empty());
+}
+
+TEST_F(UpdateDownloadTest, ACachedRecordWhoseFileIsGoneIsFetchedAgain) {
+  Publish(std::to_string(std::string(kA).size()), FileHelper::GetMD5HashHex(kA), true);
+  ASSERT_TRUE(Handshake([this] { return finishes_ == 1; }));
+  EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
+  EXPECT_EQ(Read(CacheFile("ab/c.bin")), kC);
+  EXPECT_EQ(http().TotalUpdateSize, 16 + 12);
 }
 
 TEST_F(UpdateDownloadTest, OneFileIsInFlightAtATime) {
