@@ -65,7 +65,7 @@ class SurfacePlacer {
     const float w = t.area - u - v;
     if (!((u > t.clearArea[0]) & (v > t.clearArea[1]) & (w > t.clearArea[2]))) return false;
     float height = 0;
-    if (!dtClosestHeightPointTriangle(p, t.vertex[0], t.vertex[1], t.vertex[2], height)) return false;
+    if (!HeightAt(t, u, v, &height)) return false;
     const float dy = std::fabs(p[1] - height);
     if (!(dy <= kSurfaceExtents[1])) return false;
     if (dy > climb_) {
@@ -203,8 +203,7 @@ class SurfacePlacer {
   static bool OnTriangle(const Triangle& t, const float* p, Surface* surface, Location* location) {
     *location = Locate(t, p);
     surface->clearance = location->clearance;
-    return location->kind == Location::Inside &&
-           dtClosestHeightPointTriangle(p, t.vertex[0], t.vertex[1], t.vertex[2], surface->height);
+    return location->kind == Location::Inside && HeightAt(t, location->u, location->v, &surface->height);
   }
 
   // From the current triangle, steps across the edges p lies beyond to the
