@@ -39,6 +39,8 @@ TEST(ContentPipelineTest, TreesParseBackThroughTheReaders) {
   options.packageOut = temp.path() + "/package";
   options.packagePrefixes = {"ab/ui/"};
   options.onDemandPrefixes = {"data/"};
+  options.background = temp.path() + "/background.jpg";
+  std::ofstream(options.background, std::ios::binary) << "\xFF\xD8 background";
   std::vector<VardelEngine::UnpackAssetsData> records;
   ASSERT_TRUE(content_pipeline::Build(options, &records, &error)) << error;
 
@@ -83,6 +85,7 @@ TEST(ContentPipelineTest, TreesParseBackThroughTheReaders) {
       GameHttpManager::ParseChannelAssetsUpdateFileJson(Read(options.packageOut + "/channelassets/assetsconfig.json"));
   ASSERT_TRUE(channel.has_value());
   EXPECT_EQ(channel->size(), 4u);
+  EXPECT_EQ(Read(options.packageOut + "/channelassets/update.jpg"), Read(options.background));
   auto texts = GameHttpManager::ParsePreLoadConfigFileJson(
       Read(options.packageOut + "/channelassets/pre_load_configuration.json"));
   ASSERT_TRUE(texts.has_value());
@@ -133,6 +136,14 @@ TEST(ContentPipelineTest, MissingInputsAreClearErrors) {
   EXPECT_NE(error.find("no content folder"), std::string::npos);
   options.version.clear();
   EXPECT_FALSE(content_pipeline::Build(options, nullptr, &error));
+
+  ASSERT_TRUE(content_pipeline::WriteSampleContent(temp.path() + "/content", &error)) << error;
+  options.contentFolder = temp.path() + "/content";
+  options.version = "1";
+  options.packageOut = temp.path() + "/package";
+  options.background = temp.path() + "/no-such.jpg";
+  EXPECT_FALSE(content_pipeline::Build(options, nullptr, &error));
+  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
 }
 
 }  // namespace

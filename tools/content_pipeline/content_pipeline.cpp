@@ -224,6 +224,11 @@ bool Build(const Options& options, std::vector<VardelEngine::UnpackAssetsData>* 
         !Write(channel + "pre_load_configuration.json", PreloadConfigurationText(), error)) {
       return false;
     }
+    Bytes background;
+    if (!options.background.empty() && (!ReadFile(options.background, &background, error) ||
+                                        !Write(channel + "update.jpg", View(background), error))) {
+      return false;
+    }
   }
   if (recordsOut) *recordsOut = std::move(records);
   return true;

@@ -50,6 +50,9 @@ struct Options {
   std::string channelId = "as1";
   std::string initUrl;
   std::string reportUrl;
+  // JPEG shipped as the loading screen's background
+  // ("channelassets/update.jpg"); empty: none, and the screen keeps its colour.
+  std::string background;
   std::uint8_t scrambleAmount = 37;
   // PEM file of the Ed25519 key that signs module images into "<path>.sig"
   // (module_signing.h); empty: no signatures.

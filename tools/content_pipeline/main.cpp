@@ -4,6 +4,7 @@
 //                          [--package-out DIR] [--package PREFIX]... [--on-demand PREFIX]...
 //                          [--package-version V] [--demo] [--intranet]
 //                          [--channel ID] [--init-url URL] [--report-url URL] [--signing-key PEM]
+//                          [--background JPEG]
 //   content_pipeline keygen PEM        writes a module signing key, prints its public key
 //   content_pipeline sample DIR        writes the sample content folder
 #include <iostream>
@@ -19,7 +20,7 @@ int Usage() {
   std::cerr << "usage: content_pipeline build --content DIR --version V --server-out DIR [--package-out DIR]\n"
                "         [--package PREFIX]... [--on-demand PREFIX]... [--package-version V]\n"
                "         [--demo] [--intranet] [--channel ID] [--init-url URL] [--report-url URL]\n"
-               "         [--signing-key PEM]\n"
+               "         [--signing-key PEM] [--background JPEG]\n"
                "       content_pipeline keygen PEM\n"
                "       content_pipeline sample DIR\n";
   return 2;
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
       options.reportUrl = value;
     } else if (flag == "--signing-key") {
       options.signingKey = value;
+    } else if (flag == "--background") {
+      options.background = value;
     } else {
       return Usage();
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -22,6 +23,7 @@ namespace {
 constexpr auto kHoldBound = 10s;
 // What a file answer reads and sends at a time.
 constexpr std::size_t kFileChunk = 256 * 1024;
+constexpr std::uintmax_t kFolderFileFromDisk = 16u << 20;
 
 // File answers stream on the main port whatever their fault.
 bool ByRawSocket(const Answer& answer) {
@@ -304,21 +306,26 @@ void ContentServer::HandleOther(httplib::Server::Handler handler) {
   other_ = std::move(handler);
 }
 
-std::optional<std::string> ContentServer::ReadFile(const std::string& path) const {
+std::optional<Answer> ContentServer::FolderAnswer(const std::string& path) const {
   if (folder_.empty() || path.size() < 2 || path[0] != '/') return std::nullopt;
   const auto file = VardelEngine::SafeJoinPath(folder_, path.substr(1));
   if (!file) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(*file, ec)) return std::nullopt;
+  // A large file is sent from disk as it goes, so a HEAD or a first byte
+  // does not wait for the whole file to be read.
+  if (std::filesystem::file_size(*file, ec) >= kFolderFileFromDisk && !ec) return Answer{.file = *file};
   std::ifstream in(*file, std::ios::binary);
   if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return Answer{.body = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
 }
 
 std::optional<Answer> ContentServer::Resolve(const std::string& path) {
   std::optional<Answer> answer;
   if (const auto it = answers_.find(path); it != answers_.end()) {
     answer = it->second;
-  } else if (auto file = ReadFile(path)) {
-    answer = Answer{.body = std::move(*file)};
+  } else {
+    answer = FolderAnswer(path);
   }
   auto rule = rules_.find(path);
   if (rule == rules_.end()) rule = rules_.find("*");

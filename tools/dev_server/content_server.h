@@ -86,6 +86,7 @@ class ContentServer {
   void Handle(const std::string& path, httplib::Server::Handler handler);
   // Paths nobody Put are answered from the files below `folder` (GET and
   // HEAD, Range honoured); a name that would leave the folder gets 404.
+  // Files of 16 MiB and more are file answers (see Answer::file).
   void ServeFolder(std::string folder);
   // The next `times` requests of `path` (all of them when negative; "*"
   // stands for every path) get `answer` instead, on whichever port they come;
@@ -128,7 +129,7 @@ class ContentServer {
   // What `path` is answered with now, counting down a fault rule; nullopt
   // when nothing answers it. Called with mutex_ held.
   std::optional<Answer> Resolve(const std::string& path);
-  std::optional<std::string> ReadFile(const std::string& path) const;
+  std::optional<Answer> FolderAnswer(const std::string& path) const;
   void Serve(const httplib::Request& req, httplib::Response& res);
   void ServeFile(const httplib::Request& req, httplib::Response& res, const Answer& answer);
   bool WaitUnlessStopping(std::chrono::milliseconds time);
