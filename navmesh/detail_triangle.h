@@ -29,8 +29,9 @@ struct Triangle {
   float edgeSqr[3] = {0, 0, 0};  // squared length of a-b, a-c, b-c
   float cy = 0;                  // c - a and b - a in y
   float by = 0;
-  // The area scales at kEdgeClearance (and a little more) from each edge.
-  float clearArea[3] = {0, 0, 0};
+  // The squared area scales at kEdgeClearance (and a little more) from each
+  // edge; squared, so preparing a triangle takes no square roots.
+  float clearAreaSqr[3] = {0, 0, 0};
 };
 
 inline Triangle MakeTriangle(int index, const float* a, const float* b, const float* c) {
@@ -53,7 +54,8 @@ inline Triangle MakeTriangle(int index, const float* a, const float* b, const fl
   t.edgeSqr[0] = LengthSqr2D(a, b);
   t.edgeSqr[1] = LengthSqr2D(a, c);
   t.edgeSqr[2] = LengthSqr2D(b, c);
-  for (int e = 0; e < 3; ++e) t.clearArea[e] = 1.01f * kEdgeClearance * std::sqrt(t.edgeSqr[e]);
+  constexpr float kClearSqr = (1.01f * kEdgeClearance) * (1.01f * kEdgeClearance);
+  for (int e = 0; e < 3; ++e) t.clearAreaSqr[e] = kClearSqr * t.edgeSqr[e];
   return t;
 }
 

@@ -63,7 +63,10 @@ class SurfacePlacer {
     const float u = t.sign * (t.ba[1] * dx - t.ba[0] * dz);
     const float v = t.sign * (t.ca[0] * dz - t.ca[1] * dx);
     const float w = t.area - u - v;
-    if (!((u > t.clearArea[0]) & (v > t.clearArea[1]) & (w > t.clearArea[2]))) return false;
+    if (!((u > 0) & (v > 0) & (w > 0) & (u * u > t.clearAreaSqr[0]) & (v * v > t.clearAreaSqr[1]) &
+          (w * w > t.clearAreaSqr[2]))) {
+      return false;
+    }
     float height = 0;
     if (!HeightAt(t, u, v, &height)) return false;
     const float dy = std::fabs(p[1] - height);
