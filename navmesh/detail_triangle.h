@@ -34,29 +34,33 @@ struct Triangle {
   float clearAreaSqr[3] = {0, 0, 0};
 };
 
-inline Triangle MakeTriangle(int index, const float* a, const float* b, const float* c) {
-  Triangle t;
-  t.index = index;
-  t.vertex[0] = a;
-  t.vertex[1] = b;
-  t.vertex[2] = c;
-  t.ca[0] = c[0] - a[0];
-  t.ca[1] = c[2] - a[2];
-  t.ba[0] = b[0] - a[0];
-  t.ba[1] = b[2] - a[2];
-  t.cy = c[1] - a[1];
-  t.by = b[1] - a[1];
+// Fills t in place: the walk prepares a triangle at every step, and a copy of
+// one costs as much as preparing it.
+inline void SetTriangle(Triangle* t, int index, const float* a, const float* b, const float* c) {
+  t->index = index;
+  t->vertex[0] = a;
+  t->vertex[1] = b;
+  t->vertex[2] = c;
+  t->ca[0] = c[0] - a[0];
+  t->ca[1] = c[2] - a[2];
+  t->ba[0] = b[0] - a[0];
+  t->ba[1] = b[2] - a[2];
+  t->cy = c[1] - a[1];
+  t->by = b[1] - a[1];
   // As dtClosestHeightPointTriangle scales its barycentric coordinates.
-  const float denom = t.ca[0] * t.ba[1] - t.ca[1] * t.ba[0];
-  if (std::fabs(denom) < 1e-6f) return t;
-  t.sign = denom < 0 ? -1.0f : 1.0f;
-  t.area = std::fabs(denom);
-  t.edgeSqr[0] = LengthSqr2D(a, b);
-  t.edgeSqr[1] = LengthSqr2D(a, c);
-  t.edgeSqr[2] = LengthSqr2D(b, c);
+  const float denom = t->ca[0] * t->ba[1] - t->ca[1] * t->ba[0];
+  if (std::fabs(denom) < 1e-6f) {
+    t->sign = 1;
+    t->area = 0;
+    return;
+  }
+  t->sign = denom < 0 ? -1.0f : 1.0f;
+  t->area = std::fabs(denom);
+  t->edgeSqr[0] = LengthSqr2D(a, b);
+  t->edgeSqr[1] = LengthSqr2D(a, c);
+  t->edgeSqr[2] = LengthSqr2D(b, c);
   constexpr float kClearSqr = (1.01f * kEdgeClearance) * (1.01f * kEdgeClearance);
-  for (int e = 0; e < 3; ++e) t.clearAreaSqr[e] = kClearSqr * t.edgeSqr[e];
-  return t;
+  for (int e = 0; e < 3; ++e) t->clearAreaSqr[e] = kClearSqr * t->edgeSqr[e];
 }
 
 // Detour's height at p (dtClosestHeightPointTriangle) from the scaled

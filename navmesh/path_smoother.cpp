@@ -192,13 +192,14 @@ class SurfacePlacer {
     return own ? ownAt : detailAt;
   }
 
-  static Triangle TriangleOf(const Polygon& polygon, int j) {
+  // Makes detail triangle j of the polygon the walk's current one.
+  void StepTo(const Polygon& polygon, int j) {
     const dtMeshTile& tile = *polygon.tile;
     const dtPoly& poly = *polygon.poly;
     const dtPolyDetail& detail = DetailOf(polygon);
     const unsigned char* t = &tile.detailTris[(detail.triBase + static_cast<unsigned>(j)) * 4];
-    return MakeTriangle(j, DetailVertex(tile, poly, detail, t[0]), DetailVertex(tile, poly, detail, t[1]),
-                        DetailVertex(tile, poly, detail, t[2]));
+    SetTriangle(&triangle_, j, DetailVertex(tile, poly, detail, t[0]), DetailVertex(tile, poly, detail, t[1]),
+                DetailVertex(tile, poly, detail, t[2]));
   }
 
   // Whether p lies in the triangle (surface then receives Detour's height
@@ -219,7 +220,7 @@ class SurfacePlacer {
       if (location.kind != Location::Beyond) return false;
       const int next = links_.Across(*polygon.tile, *polygon.poly, triangle_.index, location.edge);
       if (next < 0) return false;  // an edge of the polygon
-      triangle_ = TriangleOf(polygon, next);
+      StepTo(polygon, next);
     }
     return false;
   }
@@ -236,7 +237,7 @@ class SurfacePlacer {
       const float* b = DetailVertex(tile, poly, detail, t[1]);
       const float* c = DetailVertex(tile, poly, detail, t[2]);
       if (!MayContain(a, b, c, p)) continue;
-      triangle_ = MakeTriangle(j, a, b, c);
+      SetTriangle(&triangle_, j, a, b, c);
       Location location;
       if (OnTriangle(triangle_, p, surface, &location)) return true;
     }
