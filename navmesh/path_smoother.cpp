@@ -48,6 +48,7 @@ class SurfacePlacer {
         mesh_(*query.getAttachedNavMesh()),
         filter_(filter),
         bounds_(aids.bounds),
+        boxes_(aids.boxes),
         links_(*aids.links),
         corridor_(corridor),
         size_(size),
@@ -84,8 +85,14 @@ class SurfacePlacer {
   // out := p on the surface; p itself when no polygon is near.
   void Place(const float* p, float* out) {
     if (placement_ == Placement::CorridorWalk && OnCorridor(p, out)) return;
+    // The walk's polygon is beside the point (near an edge of it, or just
+    // left): a good probe for the search.
     dtPolyRef ref = 0;
-    if (dtStatusSucceed(query_.findNearestPoly(p, kSurfaceExtents, &filter_, &ref, out)) && ref != 0) return;
+    const dtStatus status =
+        placement_ == Placement::CorridorWalk && boxes_ != nullptr
+            ? FindNearestPoly(query_, *boxes_, p, kSurfaceExtents, filter_, corridor_[at_], &ref, out)
+            : query_.findNearestPoly(p, kSurfaceExtents, &filter_, &ref, out);
+    if (dtStatusSucceed(status) && ref != 0) return;
     dtVcopy(out, p);
   }
 
@@ -251,6 +258,7 @@ class SurfacePlacer {
   const dtNavMesh& mesh_;
   const dtQueryFilter& filter_;
   const HeightBounds* bounds_;  // may be null
+  const PolyBoxes* boxes_;      // may be null
   const DetailLinks& links_;
   const dtPolyRef* corridor_;
   const int size_;
