@@ -27,6 +27,11 @@ class PolyBoxes {
   struct Box {
     float low[3];
     float high[3];
+
+    // Whether p lies over the box in x and z.
+    bool Holds2D(const float* p) const {
+      return (p[0] >= low[0]) & (p[0] <= high[0]) & (p[2] >= low[2]) & (p[2] <= high[2]);
+    }
   };
 
   explicit PolyBoxes(const dtNavMesh& mesh);

@@ -237,6 +237,7 @@ class SurfacePlacer {
   bool OnDetail(const Polygon& polygon, const float* p, Surface* surface) {
     const dtMeshTile& tile = *polygon.tile;
     const dtPoly& poly = *polygon.poly;
+    if (boxes_ != nullptr && !boxes_->Of(tile, poly).Holds2D(p)) return false;
     const dtPolyDetail& detail = DetailOf(polygon);
     for (int j = 0; j < detail.triCount; ++j) {
       const unsigned char* t = &tile.detailTris[(detail.triBase + static_cast<unsigned>(j)) * 4];
