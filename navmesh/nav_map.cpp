@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "navmesh/bounded_raycast.h"
+#include "navmesh/nearest_poly.h"
 #include "navmesh/path_smoother.h"
 #include "navmesh/surface_point.h"
 #include "navmesh/tile_check.h"
@@ -100,6 +101,7 @@ std::unique_ptr<NavMap> NavMap::Create(const MapView& view, std::string* error) 
   }
   map->links_ = std::make_unique<DetailLinks>(*map->mesh_);
   map->bounds_ = std::make_unique<HeightBounds>(*map->mesh_);
+  map->boxes_ = std::make_unique<PolyBoxes>(*map->mesh_);
   map->path_.resize(kMaxPathPolys);
   // Never null, so "no smoothed path yet" reads as an empty one.
   map->smooth_.reserve(3 * 256);
@@ -148,8 +150,9 @@ dtStatus NavMap::FindPath(const float* start, const float* end, Placement placem
 }
 
 dtStatus NavMap::Smooth(float stepSize, float slop, Placement placement) {
-  const dtStatus status = SmoothPath(*query_, filter_, SurfaceAids{links_.get(), bounds_.get()}, pathStart_, pathEnd_,
-                                     path_.data(), PathSize(), stepSize, slop, &smooth_, placement);
+  const dtStatus status =
+      SmoothPath(*query_, filter_, SurfaceAids{links_.get(), bounds_.get(), boxes_.get()}, pathStart_, pathEnd_,
+                 path_.data(), PathSize(), stepSize, slop, &smooth_, placement);
   if (dtStatusFailed(status)) smooth_.clear();
   return status;
 }
@@ -183,7 +186,8 @@ const float* NavMap::FixPosition(const float* pos) {
   if (!InWorld3(pos)) return nullptr;
   dtPolyRef ref = 0;
   bool over = false;
-  if (dtStatusFailed(query_->findNearestPoly(pos, kPlaceExtents, &filter_, &ref, fixed_, &over)) || ref == 0) {
+  if (dtStatusFailed(FindNearestPoly(*query_, *boxes_, pos, kPlaceExtents, filter_, 0, &ref, fixed_, &over)) ||
+      ref == 0) {
     return nullptr;
   }
   // Over the polygon, the point keeps its x and z, so a caller that takes

@@ -81,6 +81,7 @@ class NavMap {
   float size_[2] = {0, 0};
   std::unique_ptr<DetailLinks> links_;
   std::unique_ptr<HeightBounds> bounds_;
+  std::unique_ptr<PolyBoxes> boxes_;
   std::vector<dtPolyRef> path_;  // kMaxPathPolys long; the first pathSize_ are the path
   int pathSize_ = 0;
   float pathStart_[3] = {0, 0, 0};

@@ -48,6 +48,7 @@ class SurfacePlacer {
         mesh_(*query.getAttachedNavMesh()),
         filter_(filter),
         bounds_(aids.bounds),
+        boxes_(aids.boxes),
         links_(*aids.links),
         corridor_(corridor),
         size_(size),
@@ -63,9 +64,12 @@ class SurfacePlacer {
     const float u = t.sign * (t.ba[1] * dx - t.ba[0] * dz);
     const float v = t.sign * (t.ca[0] * dz - t.ca[1] * dx);
     const float w = t.area - u - v;
-    if (!((u > t.clearArea[0]) & (v > t.clearArea[1]) & (w > t.clearArea[2]))) return false;
+    if (!((u > 0) & (v > 0) & (w > 0) & (u * u > t.clearAreaSqr[0]) & (v * v > t.clearAreaSqr[1]) &
+          (w * w > t.clearAreaSqr[2]))) {
+      return false;
+    }
     float height = 0;
-    if (!dtClosestHeightPointTriangle(p, t.vertex[0], t.vertex[1], t.vertex[2], height)) return false;
+    if (!HeightAt(t, u, v, &height)) return false;
     const float dy = std::fabs(p[1] - height);
     if (!(dy <= kSurfaceExtents[1])) return false;
     if (dy > climb_) {
@@ -81,8 +85,14 @@ class SurfacePlacer {
   // out := p on the surface; p itself when no polygon is near.
   void Place(const float* p, float* out) {
     if (placement_ == Placement::CorridorWalk && OnCorridor(p, out)) return;
+    // The walk's polygon is beside the point (near an edge of it, or just
+    // left): a good probe for the search.
     dtPolyRef ref = 0;
-    if (dtStatusSucceed(query_.findNearestPoly(p, kSurfaceExtents, &filter_, &ref, out)) && ref != 0) return;
+    const dtStatus status =
+        placement_ == Placement::CorridorWalk && boxes_ != nullptr
+            ? FindNearestPoly(query_, *boxes_, p, kSurfaceExtents, filter_, corridor_[at_], &ref, out)
+            : query_.findNearestPoly(p, kSurfaceExtents, &filter_, &ref, out);
+    if (dtStatusSucceed(status) && ref != 0) return;
     dtVcopy(out, p);
   }
 
@@ -189,13 +199,14 @@ class SurfacePlacer {
     return own ? ownAt : detailAt;
   }
 
-  static Triangle TriangleOf(const Polygon& polygon, int j) {
+  // Makes detail triangle j of the polygon the walk's current one.
+  void StepTo(const Polygon& polygon, int j) {
     const dtMeshTile& tile = *polygon.tile;
     const dtPoly& poly = *polygon.poly;
     const dtPolyDetail& detail = DetailOf(polygon);
     const unsigned char* t = &tile.detailTris[(detail.triBase + static_cast<unsigned>(j)) * 4];
-    return MakeTriangle(j, DetailVertex(tile, poly, detail, t[0]), DetailVertex(tile, poly, detail, t[1]),
-                        DetailVertex(tile, poly, detail, t[2]));
+    SetTriangle(&triangle_, j, DetailVertex(tile, poly, detail, t[0]), DetailVertex(tile, poly, detail, t[1]),
+                DetailVertex(tile, poly, detail, t[2]));
   }
 
   // Whether p lies in the triangle (surface then receives Detour's height
@@ -203,8 +214,7 @@ class SurfacePlacer {
   static bool OnTriangle(const Triangle& t, const float* p, Surface* surface, Location* location) {
     *location = Locate(t, p);
     surface->clearance = location->clearance;
-    return location->kind == Location::Inside &&
-           dtClosestHeightPointTriangle(p, t.vertex[0], t.vertex[1], t.vertex[2], surface->height);
+    return location->kind == Location::Inside && HeightAt(t, location->u, location->v, &surface->height);
   }
 
   // From the current triangle, steps across the edges p lies beyond to the
@@ -217,7 +227,7 @@ class SurfacePlacer {
       if (location.kind != Location::Beyond) return false;
       const int next = links_.Across(*polygon.tile, *polygon.poly, triangle_.index, location.edge);
       if (next < 0) return false;  // an edge of the polygon
-      triangle_ = TriangleOf(polygon, next);
+      StepTo(polygon, next);
     }
     return false;
   }
@@ -227,6 +237,7 @@ class SurfacePlacer {
   bool OnDetail(const Polygon& polygon, const float* p, Surface* surface) {
     const dtMeshTile& tile = *polygon.tile;
     const dtPoly& poly = *polygon.poly;
+    if (boxes_ != nullptr && !boxes_->Of(tile, poly).Holds2D(p)) return false;
     const dtPolyDetail& detail = DetailOf(polygon);
     for (int j = 0; j < detail.triCount; ++j) {
       const unsigned char* t = &tile.detailTris[(detail.triBase + static_cast<unsigned>(j)) * 4];
@@ -234,7 +245,7 @@ class SurfacePlacer {
       const float* b = DetailVertex(tile, poly, detail, t[1]);
       const float* c = DetailVertex(tile, poly, detail, t[2]);
       if (!MayContain(a, b, c, p)) continue;
-      triangle_ = MakeTriangle(j, a, b, c);
+      SetTriangle(&triangle_, j, a, b, c);
       Location location;
       if (OnTriangle(triangle_, p, surface, &location)) return true;
     }
@@ -248,6 +259,7 @@ class SurfacePlacer {
   const dtNavMesh& mesh_;
   const dtQueryFilter& filter_;
   const HeightBounds* bounds_;  // may be null
+  const PolyBoxes* boxes_;      // may be null
   const DetailLinks& links_;
   const dtPolyRef* corridor_;
   const int size_;

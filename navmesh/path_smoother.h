@@ -28,6 +28,7 @@
 
 #include "navmesh/detail_links.h"
 #include "navmesh/height_bounds.h"
+#include "navmesh/nearest_poly.h"
 
 namespace navmesh {
 
@@ -40,10 +41,11 @@ enum class Placement { CorridorWalk, NearestSearch };
 // that is not a positive (step) / non-negative (slop) number, DT_FAILURE |
 // DT_BUFFER_TOO_SMALL when the path would exceed kMaxSmoothPoints.
 // What the map keeps to speed the walk up: links between detail triangles,
-// and height bounds (may be null).
+// height bounds and polygon boxes (either may be null).
 struct SurfaceAids {
   const DetailLinks* links;
   const HeightBounds* bounds;
+  const PolyBoxes* boxes;
 };
 
 dtStatus SmoothPath(const dtNavMeshQuery& query, const dtQueryFilter& filter, const SurfaceAids& aids,

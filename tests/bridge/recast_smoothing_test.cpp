@@ -17,6 +17,7 @@
 #include "bridge/recast_terrain.h"
 #include "navmesh/height_bounds.h"
 #include "navmesh/nav_map.h"
+#include "navmesh/nearest_poly.h"
 #include "navmesh_build/navmesh_builder.h"
 
 namespace {
@@ -82,22 +83,109 @@ TEST(RecastSmoothingTest, CorridorWalkPlacesPointsAsTheNearestPolygonSearch) {
   }
 }
 
+// The terrain's Detour mesh, for tests of the pieces the map is built from.
+struct RawMesh {
+  navmesh_build::NavMapData data;  // owns the tiles' bytes
+  std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh{dtAllocNavMesh(), dtFreeNavMesh};
+
+  bool Build() {
+    std::string error;
+    if (!navmesh_build::BuildNavMap(kTerrain.Mesh(), {}, &data, &error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    const dtNavMeshParams params = navmesh::MeshParams(data.info);
+    if (!dtStatusSucceed(mesh->init(&params))) return false;
+    for (auto& tile : data.tiles) {
+      if (!dtStatusSucceed(mesh->addTile(tile.data(), static_cast<int>(tile.size()), 0, 0, nullptr))) return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace
+
+// The pruned nearest-polygon search answers as Detour's, bit for bit: for
+// points at random heights anywhere and points on polygon edges (where
+// neighbours tie), in boxes from small to the placing one, with no probe, a
+// probe near the point and a probe far from it.
+TEST(RecastSmoothingTest, PrunedNearestSearchAnswersAsDetour) {
+  RawMesh raw;
+  ASSERT_TRUE(raw.Build());
+  const dtNavMesh& mesh = *raw.mesh;
+  const std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(), dtFreeNavMeshQuery);
+  ASSERT_TRUE(dtStatusSucceed(query->init(&mesh, 256)));
+  const navmesh::PolyBoxes boxes(mesh);
+  const dtQueryFilter filter;
+  std::vector<const dtMeshTile*> tiles;
+  for (int t = 0; t < mesh.getMaxTiles(); ++t) {
+    if (mesh.getTile(t) != nullptr && mesh.getTile(t)->header != nullptr) tiles.push_back(mesh.getTile(t));
+  }
+  ASSERT_FALSE(tiles.empty());
+
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> unit(0, 1);
+  std::uniform_real_distribution<float> coordinate(0, kTerrain.extent);
+  std::uniform_real_distribution<float> lift(-1.5f, 4);
+  const auto edgePoint = [&](float* p, dtPolyRef* ref) {
+    const dtMeshTile* tile = tiles[static_cast<std::size_t>(unit(random) * tiles.size()) % tiles.size()];
+    const int index = static_cast<int>(unit(random) * tile->header->polyCount) % tile->header->polyCount;
+    const dtPoly& poly = tile->polys[index];
+    const int edge = static_cast<int>(unit(random) * poly.vertCount) % poly.vertCount;
+    const float* a = &tile->verts[poly.verts[edge] * 3];
+    const float* b = &tile->verts[poly.verts[(edge + 1) % poly.vertCount] * 3];
+    const float t = unit(random);
+    for (int axis = 0; axis < 3; ++axis) p[axis] = a[axis] + (b[axis] - a[axis]) * t;
+    p[1] += 0.6f * unit(random) - 0.3f;
+    *ref = mesh.getPolyRefBase(tile) | static_cast<dtPolyRef>(index);
+  };
+  constexpr float kExtents[][3] = {{0.05f, 0.5f, 0.05f}, {0.25f, 2, 0.25f}, {2, 4, 2}};
+  int found = 0;
+  for (int i = 0; i < 1500; ++i) {
+    float p[3];
+    dtPolyRef near = 0;
+    if (i % 2 == 0) {
+      edgePoint(p, &near);
+    } else {
+      p[0] = coordinate(random);
+      p[2] = coordinate(random);
+      p[1] = kTerrain.Ground(p[0], p[2]) + lift(random);
+    }
+    float far[3];
+    dtPolyRef farRef = 0;
+    edgePoint(far, &farRef);
+    for (const auto& extents : kExtents) {
+      dtPolyRef expected = 0;
+      float expectedPoint[3] = {0, 0, 0};
+      bool expectedOver = false;
+      ASSERT_TRUE(
+          dtStatusSucceed(query->findNearestPoly(p, extents, &filter, &expected, expectedPoint, &expectedOver)));
+      if (expected != 0) ++found;
+      for (const dtPolyRef probe : {dtPolyRef{0}, near, expected, farRef}) {
+        SCOPED_TRACE(testing::Message() << "point " << i << " extents " << extents[0] << " probe " << probe);
+        dtPolyRef ref = 0;
+        float point[3] = {0, 0, 0};
+        bool over = false;
+        ASSERT_TRUE(
+            dtStatusSucceed(navmesh::FindNearestPoly(*query, boxes, p, extents, filter, probe, &ref, point, &over)));
+        ASSERT_EQ(ref, expected);
+        if (ref == 0) continue;
+        EXPECT_EQ(std::memcmp(point, expectedPoint, sizeof(point)), 0);
+        EXPECT_EQ(over, expectedOver);
+      }
+    }
+  }
+  EXPECT_GT(found, 2000) << "most points have a polygon near";
+}
 
 // The height bounds never claim a clear neighbourhood that holds surface: for
 // points at random heights over the hills and pillar tops, every detail
 // triangle reaching into the square of a claimed clear reach lies wholly
 // above or below it.
 TEST(RecastSmoothingTest, HeightBoundsClaimNoSurfaceNearAPoint) {
-  navmesh_build::NavMapData data;
-  std::string error;
-  ASSERT_TRUE(navmesh_build::BuildNavMap(kTerrain.Mesh(), {}, &data, &error)) << error;
-  const std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh(dtAllocNavMesh(), dtFreeNavMesh);
-  const dtNavMeshParams params = navmesh::MeshParams(data.info);
-  ASSERT_TRUE(dtStatusSucceed(mesh->init(&params)));
-  for (auto& tile : data.tiles) {
-    ASSERT_TRUE(dtStatusSucceed(mesh->addTile(tile.data(), static_cast<int>(tile.size()), 0, 0, nullptr)));
-  }
+  RawMesh raw;
+  ASSERT_TRUE(raw.Build());
+  const dtNavMesh* mesh = raw.mesh.get();
   const navmesh::HeightBounds bounds(*mesh);
 
   std::mt19937 random(11);
