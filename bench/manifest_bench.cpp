@@ -108,7 +108,7 @@ void BM_ReadAndCompare(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReadAndCompare(files, &reader));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.bytes));
 }
-BENCHMARK(BM_ReadAndCompare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndCompare)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(8);
 
 // The same with the folder listed after the update list is read, before the comparison.
 void BM_ReadAndCompareOneThread(benchmark::State& state) {
@@ -117,7 +117,7 @@ void BM_ReadAndCompareOneThread(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReadAndCompare(files, &reader, false));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.bytes));
 }
-BENCHMARK(BM_ReadAndCompareOneThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndCompareOneThread)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(8);
 
 void BM_SimdjsonParse(benchmark::State& state) {
   const Files& files = TheFiles();
@@ -133,7 +133,7 @@ void BM_SimdjsonParse(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.bytes));
 }
-BENCHMARK(BM_SimdjsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonParse)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(8);
 
 std::size_t StatusKilobytes(const char* field) {
   std::ifstream status("/proc/self/status");

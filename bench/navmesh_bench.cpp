@@ -126,13 +126,13 @@ void BM_BridgeFindPathSmooth(benchmark::State& state) {
   RunQueries(state, BridgeQuery);
   RecastInterface::FreeMap(kMapId);
 }
-BENCHMARK(BM_BridgeFindPathSmooth)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BridgeFindPathSmooth)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
 
 void BM_LibraryFindPathSmooth(benchmark::State& state) {
   auto map = LoadDirect(TheFixture().mapPath);
   RunQueries(state, [&](const Query& q) { return DirectQuery(*map, q, navmesh::Placement::CorridorWalk); });
 }
-BENCHMARK(BM_LibraryFindPathSmooth)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LibraryFindPathSmooth)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
 
 // The reference: a nearest-polygon search for every point placed on the
 // mesh, the path's ends and every smoothed point.
@@ -140,7 +140,7 @@ void BM_LibraryFindPathSmoothNearestSearch(benchmark::State& state) {
   auto map = LoadDirect(TheFixture().mapPath);
   RunQueries(state, [&](const Query& q) { return DirectQuery(*map, q, navmesh::Placement::NearestSearch); });
 }
-BENCHMARK(BM_LibraryFindPathSmoothNearestSearch)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LibraryFindPathSmoothNearestSearch)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
 
 // The bridge's points against the reference's, query by query, bit for bit.
 void BM_SamePointsAsNearestSearch(benchmark::State& state) {

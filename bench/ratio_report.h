@@ -2,7 +2,8 @@
 // registered benchmark as usual, then prints each subject's and baseline's
 // real time per iteration and their ratio from this same run. With
 // repetitions the fastest repetition of each counts, which is the least
-// disturbed by other work on the machine.
+// disturbed by other work on the machine, and repetitions are interleaved
+// across benchmarks, so a busy spell does not fall on one side only.
 //
 //   int main(int argc, char** argv) {
 //     return bench::RunWithRatios(argc, argv, {{"BM_Ours", "BM_Plain", 1.5}});
@@ -62,6 +63,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 inline int RunWithRatios(int argc, char** argv, std::vector<Ratio> ratios) {
+  // First, so a flag on the command line still wins.
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter(std::move(ratios));
