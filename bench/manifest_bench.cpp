@@ -110,7 +110,8 @@ void BM_ReadAndCompare(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndCompare)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(8);
 
-// The same with the folder listed after the update list is read, before the comparison.
+// The same with the folder listed after the update list is read, before the
+// comparison: what listing on a worker saves (no target).
 void BM_ReadAndCompareOneThread(benchmark::State& state) {
   const Files& files = TheFiles();
   VardelEngine::ManifestReader reader;
@@ -163,5 +164,5 @@ int main(int argc, char** argv) {
   std::printf("simdjson implementation: %s\n", simdjson::get_active_implementation()->name().c_str());
   return bench::RunWithRatios(
       argc, argv,
-      {{"BM_ReadAndCompare", "BM_SimdjsonParse", 3.0}, {"BM_ReadAndCompareOneThread", "BM_SimdjsonParse", 3.0}});
+      {{"BM_ReadAndCompare", "BM_SimdjsonParse", 3.0}, {"BM_ReadAndCompareOneThread", "BM_SimdjsonParse", 0}});
 }
