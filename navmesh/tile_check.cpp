@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace navmesh {
 namespace {
@@ -144,12 +145,19 @@ const char* TileProblem(std::span<const std::uint8_t> tile, const TileLimits& li
       !AllInWorld(base + l.detailVerts, 3 * static_cast<std::size_t>(h.detailVertCount))) {
     return "tile vertex is not finite or out of range";
   }
+  // Each detail triangle belongs to one polygon: the surface walk keeps one
+  // set of neighbour links per triangle, indexed within its polygon.
+  std::vector<bool> triangleTaken(static_cast<std::size_t>(h.detailTriCount), false);
   for (int i = 0; i < h.polyCount; ++i) {
     const auto poly = Load<dtPoly>(base + l.polys + i * sizeof(dtPoly));
     if (const char* problem = PolyProblem(poly, i, h)) return problem;
     if (i < h.offMeshBase) {
       const auto detail = Load<dtPolyDetail>(base + l.detailMeshes + i * sizeof(dtPolyDetail));
       if (const char* problem = DetailProblem(detail, &poly, base + l.detailTris, h)) return problem;
+      for (unsigned t = detail.triBase; t < detail.triBase + detail.triCount; ++t) {
+        if (triangleTaken[t]) return "detail meshes share triangles";
+        triangleTaken[t] = true;
+      }
     }
   }
   for (int i = h.offMeshBase; i < h.detailMeshCount; ++i) {

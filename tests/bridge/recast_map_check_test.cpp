@@ -177,6 +177,18 @@ TEST_F(MapCheckTest, CraftedTilesAreRefused) {
        "detail mesh range out of range"},
       {"detail triangle vertex past the detail mesh", [](TileEdit& t) { t.DetailTri(0)[1] = 250; },
        "detail triangle index out of range"},
+      {"two polygons sharing detail triangles",
+       [](TileEdit& t) {
+         dtPolyDetail first;
+         std::memcpy(&first, t.tile.data() + t.at.detailMeshes, sizeof(first));
+         t.Detail(1, [first](dtPolyDetail& d) {
+           d.vertBase = first.vertBase;
+           d.vertCount = first.vertCount;
+           d.triBase = first.triBase;
+           d.triCount = first.triCount;
+         });
+       },
+       "detail meshes share triangles"},
       {"detail mesh without triangles", [](TileEdit& t) { t.Detail(0, [](dtPolyDetail& d) { d.triCount = 0; }); },
        "detail mesh has no boundary edge"},
       {"detail mesh without boundary edges",
