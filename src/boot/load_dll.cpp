@@ -191,8 +191,9 @@ void LoadDll::LoadSignatureFailed(const std::any& /*retVal*/, const std::any& pa
   const auto* pending = std::any_cast<std::shared_ptr<const PendingImage>>(&param);
   if (!pending || !*pending) return;
   const std::string& name = (*pending)->name;
-  Missing(name,
-          "its signature " + WhyMissing(InterSource::NetLoadData::ab_dir + name + ModuleImageCheck::kSignatureSuffix));
+  std::string why = "its signature ";
+  why += WhyMissing(InterSource::NetLoadData::ab_dir + name + ModuleImageCheck::kSignatureSuffix);
+  Missing(name, why);
 }
 
 void LoadDll::LoadSignatureComplete(const std::any& retVal, const std::any& param) {

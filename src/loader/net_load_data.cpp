@@ -108,11 +108,12 @@ std::any NetLoadData::LoadMP3Data(const std::string& url, LoadCallback loadCompl
 NetLoadData::Prepared NetLoadData::Prepare(const std::string& path, WWWEnum type, std::int32_t category,
                                            LoadCallback loadcb, std::any param, CompletionHandler done) {
   auto resolution = VardelEngine::AssetPathResolver::Check(path);
-  if (!resolution.finalPath || resolution.finalPath->empty()) return {};
   auto np = std::make_shared<NetloadParam>();
+  np->param = std::move(param);
+  // Without an address only the caller's parameter comes back.
+  if (!resolution.finalPath || resolution.finalPath->empty()) return {nullptr, std::move(np)};
   np->loadcb = std::move(loadcb);
   np->unpackAssetsData = std::move(resolution.record);
-  np->param = std::move(param);
   np->isSave = resolution.isSave;
   auto info = std::make_shared<LoadInfo>(*resolution.finalPath, type, category);
   info->IsSaveFile = resolution.isSave;
@@ -200,10 +201,10 @@ void NetLoadData::LoadMapItem(const std::string& mapFile, LoadCallback setMapIte
 void NetLoadData::LoadBytesNow(const char* missingLine, const std::string& path, std::int32_t category,
                                CompletionHandler done, LoadCallback loadCompleted, std::any param,
                                LoadCallback loadFailed) {
-  auto prepared = Prepare(path, WWWEnum::BYTES, category, std::move(loadCompleted), param, done);
+  auto prepared = Prepare(path, WWWEnum::BYTES, category, std::move(loadCompleted), std::move(param), done);
   if (!prepared.info) {
     LoggerHelper::Error(missingLine);
-    Failed(loadFailed, param, std::string(missingLine) + " ");
+    Failed(loadFailed, prepared.param->param, std::string(missingLine) + " ");
     return;
   }
   prepared.param->loadFailed = std::move(loadFailed);

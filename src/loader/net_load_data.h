@@ -103,7 +103,8 @@ class NetLoadData : public platform::PlayerService {
   NetLoadData() = default;
 
   using CompletionHandler = void (*)(const std::any&, const std::any&);
-  // The resolved wrapped request; null request when the path has no address.
+  // The resolved wrapped request; null request (and only the caller's
+  // parameter) when the path has no address.
   struct Prepared {
     std::shared_ptr<VardelEngine::LoadInfo> info;
     std::shared_ptr<NetloadParam> param;

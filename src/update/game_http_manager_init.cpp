@@ -131,7 +131,7 @@ std::string GameHttpManager::GetInitHttpUrl() {
   init_url = pieces.empty() ? default_url : pieces[0];
   config::useHttps = init_url.find("https") != std::string::npos;
   config::baseAssetsVersion = config::assetsVersion;
-  const std::string address =
+  std::string address =
       init_url + "?plat=" + QueryValue(channel) + "&pkg=" + QueryValue(Zad::DeviceTool::GetVersion()) +
       "&asset=" + QueryValue(config::assetsVersion) + "&device=" + QueryValue(Zad::DeviceTool::GetDeviceID()) +
       "&os=" + QueryValue(GameSettings::GetOs());
