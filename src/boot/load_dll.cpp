@@ -40,6 +40,14 @@ std::string NameOf(const std::any& param) {
   return name ? *name : std::string();
 }
 
+// Why the logical path `p` gave nothing, naming it.
+std::string WhyMissing(const std::string& p) {
+  const auto* assets = VardelEngine::AssetsManager::instance.get();
+  const bool listed = assets && (assets->ServerUnpackAssetsDataDic.Find(p) || assets->PackageAssetsDataDic.Find(p) ||
+                                 assets->ObbUnpackAssetsDataDic.Find(p));
+  return p + (listed ? " could not be loaded" : " is not in the update list");
+}
+
 }  // namespace
 
 void LoadDll::Awake() {
@@ -139,7 +147,14 @@ void LoadDll::RequestImage(const std::string& name) {
       name,
       VardelEngine::LoadCallback(
           this, name == kModuleImage ? &LoadDll::LoadLocalMainComplete : &LoadDll::LoadLocalOtherComplete),
-      name);
+      name, VardelEngine::LoadCallback(this, &LoadDll::LoadImageFailed));
+}
+
+void LoadDll::LoadImageFailed(const std::any& /*retVal*/, const std::any& param) {
+  const std::string name = NameOf(param);
+  // The generic code merely lacks a supplement's metadata; without the module there is no game.
+  if (name != kModuleImage) return;
+  Missing(name, WhyMissing(InterSource::NetLoadData::ab_dir + name));
 }
 
 void LoadDll::LoadLocalOtherComplete(const std::any& retVal, const std::any& param) {
@@ -168,7 +183,17 @@ void LoadDll::CheckImage(PendingImage pending) {
   const std::string signature = pending.name + ModuleImageCheck::kSignatureSuffix;
   InterSource::NetLoadData::_instance().LoadDllBytes(signature,
                                                      VardelEngine::LoadCallback(this, &LoadDll::LoadSignatureComplete),
-                                                     std::make_shared<const PendingImage>(std::move(pending)));
+                                                     std::make_shared<const PendingImage>(std::move(pending)),
+                                                     VardelEngine::LoadCallback(this, &LoadDll::LoadSignatureFailed));
+}
+
+void LoadDll::LoadSignatureFailed(const std::any& /*retVal*/, const std::any& param) {
+  const auto* pending = std::any_cast<std::shared_ptr<const PendingImage>>(&param);
+  if (!pending || !*pending) return;
+  const std::string& name = (*pending)->name;
+  std::string why = "its signature ";
+  why += WhyMissing(InterSource::NetLoadData::ab_dir + name + ModuleImageCheck::kSignatureSuffix);
+  Missing(name, why);
 }
 
 void LoadDll::LoadSignatureComplete(const std::any& retVal, const std::any& param) {
@@ -200,6 +225,16 @@ void LoadDll::LoadPanelComplete(const std::any& retValue, const std::any& /*para
 }
 
 void LoadDll::Refuse(const std::string& name, const std::string& why) {
+  OfferRetry(name);
+  throw std::runtime_error("image " + name + " not loaded: " + why);
+}
+
+void LoadDll::Missing(const std::string& name, const std::string& why) {
+  LoggerHelper::Error("!!! LoadGameDll: image " + name + " not loaded: " + why);
+  OfferRetry(name);
+}
+
+void LoadDll::OfferRetry(const std::string& name) {
   const bool dialogOpen = !refused_.empty();
   if (std::find(refused_.begin(), refused_.end(), name) == refused_.end()) refused_.push_back(name);
   if (!dialogOpen) {
@@ -218,7 +253,6 @@ void LoadDll::Refuse(const std::string& name, const std::string& why) {
     // Without a dialog (logged by the manager) the next refusal tries again.
     if (!VardelEngine::MainTipManager::GetInstance()->OpenTip(param)) refused_.clear();
   }
-  throw std::runtime_error("image " + name + " not loaded: " + why);
 }
 
 void LoadDll::RetryRefusedImages() {

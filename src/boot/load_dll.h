@@ -22,7 +22,12 @@
 // way (it does not decrypt, its signature is missing or does not match, the
 // module loader rejects it) is not loaded: the refusal raises, so the typed
 // loader's completion wrapper logs it, and a tip dialog offers to fetch the
-// refused images again from the content server or to quit.
+// refused images again from the content server or to quit. A module image
+// that cannot be had at all (no manifest names it, no server sends it) and a
+// signature that cannot be had for an image that arrived end in the same
+// dialog, logged with the missing file's path, so the player never waits on
+// the loading screen for nothing. A supplement that cannot be had is only
+// missing: the boot goes on without it.
 //
 // Thread-safety: main thread only.
 #pragma once
@@ -80,11 +85,18 @@ class LoadDll : public platform::Component {
   };
   void CheckImage(PendingImage pending);
   void LoadSignatureComplete(const std::any& retVal, const std::any& param);
+  // The typed loader's answers when an image or a signature gives nothing.
+  void LoadImageFailed(const std::any& retVal, const std::any& param);
+  void LoadSignatureFailed(const std::any& retVal, const std::any& param);
   void UseImage(const PendingImage& pending);
   // Requests the image `name` through the typed loader.
   void RequestImage(const std::string& name);
   // Records `name` for the retry, opens the dialog unless it is open, and raises.
   [[noreturn]] void Refuse(const std::string& name, const std::string& why);
+  // The same without raising, for a file that did not come: logged here.
+  void Missing(const std::string& name, const std::string& why);
+  // Records `name` for the retry and opens the dialog unless it is open.
+  void OfferRetry(const std::string& name);
   // The dialog's retry: forgets the cached copies of the refused images and
   // their signatures, then requests them again.
   void RetryRefusedImages();

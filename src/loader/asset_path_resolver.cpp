@@ -28,4 +28,9 @@ bool AssetPathResolver::CacheFileReplacing(const std::string& cacheFilePath) {
   return !resolver || resolver->BeforeCacheFileReplaced(cacheFilePath);
 }
 
+std::string AssetPathResolver::ContentFolder() {
+  AssetPathResolver* resolver = Current();
+  return resolver ? resolver->ContentCacheFolder() : std::string();
+}
+
 }  // namespace VardelEngine

@@ -42,6 +42,10 @@ class AssetPathResolver {
   // Called before the loader writes a download over `cacheFilePath`, so the
   // record of the old bytes is dropped first. False: leave the file alone.
   virtual bool BeforeCacheFileReplaced(const std::string& /*cacheFilePath*/) { return true; }
+  // The folder (ending in '/') where the loader keeps what it downloads from
+  // the content servers, so the records set after those downloads name the
+  // files; empty: the loader's own folder.
+  virtual std::string ContentCacheFolder() { return {}; }
 
   static void Register(std::shared_ptr<AssetPathResolver> resolver);
   static AssetPathResolver* Current();
@@ -49,6 +53,8 @@ class AssetPathResolver {
   static Resolution Check(const std::string& path);
   // BeforeCacheFileReplaced of the registered resolver; true without one.
   static bool CacheFileReplacing(const std::string& cacheFilePath);
+  // ContentCacheFolder of the registered resolver; empty without one.
+  static std::string ContentFolder();
 };
 
 }  // namespace VardelEngine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/logger_helper.h"
+#include "loader/asset_path_resolver.h"
 #include "platform/atomic_file.h"
 #include "util/safe_path.h"
 
@@ -106,10 +107,20 @@ std::string DownloadCache::RelativeName(const std::string& url) const {
   return std::to_string(UrlHash(url));
 }
 
+std::string DownloadCache::ContentFolder() const {
+  std::string folder = AssetPathResolver::ContentFolder();
+  return folder.empty() ? mSavePath : folder;
+}
+
+std::string DownloadCache::FolderOf(const std::string& url) const {
+  const auto from = [&url](const std::string& prefix) { return !prefix.empty() && url.rfind(prefix, 0) == 0; };
+  return from(serverPath) || from(serverPath2) ? ContentFolder() : mSavePath;
+}
+
 std::string DownloadCache::UrlToCachePath(const std::string& url) const {
   const std::string name = RelativeName(url);
   if (UnsafePathReason(name, Colons::Allow)) return {};
-  return mSavePath + name;
+  return FolderOf(url) + name;
 }
 
 std::optional<std::string> DownloadCache::CacheFilePath(const std::string& url, bool log) const {
@@ -119,7 +130,7 @@ std::optional<std::string> DownloadCache::CacheFilePath(const std::string& url, 
     if (log) LoggerHelper::Error("!!! SaveFile refused, " + *reason + " of the cache name: " + url);
     return std::nullopt;
   }
-  return mSavePath + name;
+  return FolderOf(url) + name;
 }
 
 bool DownloadCache::IsCached(const std::string& url) const {

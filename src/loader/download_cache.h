@@ -2,10 +2,12 @@
 // get there.
 //
 // A content URL (one that starts with "http" once a server prefix is known)
-// maps to SavePath + what is left after both server prefixes are removed,
-// query string included; any other URL maps to SavePath + the decimal text of
-// UrlHash(url). Stored files never keep the query: SaveFile cuts the name at
-// its last '?'.
+// maps to what is left after both server prefixes are removed, query string
+// included; any other URL maps to the decimal text of UrlHash(url). The name
+// sits in SavePath, except that a URL of a content server goes to the
+// registered resolver's content folder when it names one (the cache
+// manifest's folder, so a first-use download is found there and recorded).
+// Stored files never keep the query: SaveFile cuts the name at its last '?'.
 //
 // What is left of a URL came from outside, so it is joined to the cache
 // folder with SafeJoinPath: a URL such as prefix + "../../x" has no cache
@@ -40,7 +42,10 @@ class DownloadCache {
   // 32-bit hash of the UTF-16 code units (two interleaved 33-multipliers).
   static std::int32_t UrlHash(std::string_view url);
 
-  // SavePath + the URL's relative name (query kept); empty when the name
+  // The folder of a content server's files: the resolver's content folder,
+  // or SavePath.
+  std::string ContentFolder() const;
+  // The URL's folder + its relative name (query kept); empty when the name
   // would leave the cache folder.
   std::string UrlToCachePath(const std::string& url) const;
   // The file SaveFile writes for `url` (query cut); nullopt when refused.
@@ -62,8 +67,10 @@ class DownloadCache {
   std::size_t SweepTemporaryFiles() const;
 
  private:
-  // The name below SavePath, query kept, before any safety check.
+  // The name below its folder, query kept, before any safety check.
   std::string RelativeName(const std::string& url) const;
+  // ContentFolder for a URL of a content server, else SavePath.
+  std::string FolderOf(const std::string& url) const;
 
   std::string mSavePath;
   std::string serverPath;

@@ -39,6 +39,16 @@ void Complete(const std::any& retValue, const std::any& param, const std::string
   }
 }
 
+// The failure answer of a load that asked for one, under the loader's callback rules.
+void Failed(const NetLoadData::LoadCallback& loadFailed, const std::any& param, const std::string& prefix) {
+  if (!loadFailed || !Loader::ShouldCallbackBeCalled(loadFailed) || !Loader::ShouldParamNotBeDestroyed(param)) return;
+  try {
+    loadFailed({}, param);
+  } catch (const std::exception& e) {
+    LoggerHelper::Error(prefix + e.what() + "    StackTrace:" + StackOf(e));
+  }
+}
+
 std::shared_ptr<LoadInfo> Direct(const std::string& url, WWWEnum type, std::int32_t category,
                                  NetLoadData::LoadCallback cb, std::any param) {
   auto info = std::make_shared<LoadInfo>(url, type, category);
@@ -98,11 +108,12 @@ std::any NetLoadData::LoadMP3Data(const std::string& url, LoadCallback loadCompl
 NetLoadData::Prepared NetLoadData::Prepare(const std::string& path, WWWEnum type, std::int32_t category,
                                            LoadCallback loadcb, std::any param, CompletionHandler done) {
   auto resolution = VardelEngine::AssetPathResolver::Check(path);
-  if (!resolution.finalPath || resolution.finalPath->empty()) return {};
   auto np = std::make_shared<NetloadParam>();
+  np->param = std::move(param);
+  // Without an address only the caller's parameter comes back.
+  if (!resolution.finalPath || resolution.finalPath->empty()) return {nullptr, std::move(np)};
   np->loadcb = std::move(loadcb);
   np->unpackAssetsData = std::move(resolution.record);
-  np->param = std::move(param);
   np->isSave = resolution.isSave;
   auto info = std::make_shared<LoadInfo>(*resolution.finalPath, type, category);
   info->IsSaveFile = resolution.isSave;
@@ -188,12 +199,15 @@ void NetLoadData::LoadMapItem(const std::string& mapFile, LoadCallback setMapIte
 }
 
 void NetLoadData::LoadBytesNow(const char* missingLine, const std::string& path, std::int32_t category,
-                               CompletionHandler done, LoadCallback loadCompleted, std::any param) {
+                               CompletionHandler done, LoadCallback loadCompleted, std::any param,
+                               LoadCallback loadFailed) {
   auto prepared = Prepare(path, WWWEnum::BYTES, category, std::move(loadCompleted), std::move(param), done);
   if (!prepared.info) {
     LoggerHelper::Error(missingLine);
+    Failed(loadFailed, prepared.param->param, std::string(missingLine) + " ");
     return;
   }
+  prepared.param->loadFailed = std::move(loadFailed);
   prepared.info->DownloadNow = true;
   Loader::Instance().Load(prepared.info);
 }
@@ -203,9 +217,10 @@ void NetLoadData::LoadMapVdm(const std::string& url, LoadCallback loadCompleted,
                std::move(loadCompleted), std::move(param));
 }
 
-void NetLoadData::LoadDllBytes(const std::string& url, LoadCallback loadCompleted, std::any param) {
+void NetLoadData::LoadDllBytes(const std::string& url, LoadCallback loadCompleted, std::any param,
+                               LoadCallback loadFailed) {
   LoadBytesNow("LoadDllBytes--->null!", ab_dir + url, Category(StaticData::SourceLoderType::TEXT), &LoadDllBytesDone,
-               std::move(loadCompleted), std::move(param));
+               std::move(loadCompleted), std::move(param), std::move(loadFailed));
 }
 
 void NetLoadData::LoadABDependencyPreCallback(const std::any& abobj, const std::any& param) {
@@ -279,6 +294,10 @@ void NetLoadData::LoadVdmDone(const std::any& retValue, const std::any& param) {
 }
 
 void NetLoadData::LoadDllBytesDone(const std::any& retValue, const std::any& param) {
+  if (!retValue.has_value()) {
+    if (const auto np = NetParam(param)) Failed(np->loadFailed, np->param, "!!! LoadDllBytesDone e.Message: ");
+    return;
+  }
   Complete(retValue, param, "!!! LoadDllBytesDone e.Message: ");
 }
 

@@ -4,10 +4,9 @@
 // use the URL as given and put the caller's callback into the request: it
 // hears null on failure. Wrapped loads resolve a logical path through the
 // registered AssetPathResolver, carry a NetloadParam and answer the caller
-// only with a value (never on failure), then record the asset as cached when
-// the server was chosen. A managed value returned by the loader is handed to
-// the caller at once where the operation says so. Values are those of
-// loaded_value.h.
+// only with a value (never on failure; LoadDllBytes may name a callback for
+// that), then record the asset as cached when the server was chosen. A managed value returned by the loader is handed
+// to the caller at once where the operation says so. Values are those of loaded_value.h.
 //
 //   NetLoadData::_instance().LoadGameAsset("hero", cb, param, "battle", false, true, 5);
 //
@@ -71,7 +70,9 @@ class NetLoadData : public platform::PlayerService {
                          bool DontDestroy, bool needDecode, std::int32_t sourceLoderType);
   void LoadMapItem(const std::string& mapFile, LoadCallback setMapItem, std::any param);
   void LoadMapVdm(const std::string& url, LoadCallback loadCompleted, std::any param);
-  void LoadDllBytes(const std::string& url, LoadCallback loadCompleted, std::any param);
+  // `loadFailed`, when given, hears (null, param) where loadCompleted would
+  // hear nothing: the path has no address (at once) or the load failed.
+  void LoadDllBytes(const std::string& url, LoadCallback loadCompleted, std::any param, LoadCallback loadFailed = {});
 
   // Textures, icons and audio.
   void LoadTextureNoBytes(const std::string& url, LoadCallback loadCompleted, std::any param);
@@ -102,7 +103,8 @@ class NetLoadData : public platform::PlayerService {
   NetLoadData() = default;
 
   using CompletionHandler = void (*)(const std::any&, const std::any&);
-  // The resolved wrapped request; null request when the path has no address.
+  // The resolved wrapped request; null request (and only the caller's
+  // parameter) when the path has no address.
   struct Prepared {
     std::shared_ptr<VardelEngine::LoadInfo> info;
     std::shared_ptr<NetloadParam> param;
@@ -117,7 +119,8 @@ class NetLoadData : public platform::PlayerService {
   // The bytes at a logical path, immediately; `missingLine` is logged when
   // the path has no address.
   static void LoadBytesNow(const char* missingLine, const std::string& path, std::int32_t category,
-                           CompletionHandler done, LoadCallback loadCompleted, std::any param);
+                           CompletionHandler done, LoadCallback loadCompleted, std::any param,
+                           LoadCallback loadFailed = {});
 
   static void LoadPanelAssetPreDone(const std::any& retValue, const std::any& param);
   static void LoadPanelAssetDone(const std::any& retValue, const std::any& param);

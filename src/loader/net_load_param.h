@@ -21,6 +21,7 @@ struct NetloadParam {
   std::any param;                                                    // handed back to loadcb
   bool isSave = false;                                               // the content server was chosen
   std::optional<std::string> manageTag;                              // texture loads
+  VardelEngine::LoadCallback loadFailed;  // hears (null, param) when the load gives nothing (LoadDllBytes)
 };
 
 }  // namespace InterSource

@@ -17,6 +17,13 @@ struct UnpackAssetsData {
   std::string a;       // file name inside the package, when not p
   std::int32_t f = 0;  // 1: must be current before the game starts
   std::int32_t s = 0;  // size in bytes
+  // Texts that were JSON null or absent where the record was read, so a
+  // manifest written from it says null again (empty texts only; the p key
+  // is never null).
+  std::uint8_t nullTexts = 0;
+  static constexpr std::uint8_t kNullN = 1;
+  static constexpr std::uint8_t kNullM = 2;
+  static constexpr std::uint8_t kNullA = 4;
 
   // Member order of the manifest format: n, m, p, a, f, s.
   template <class V>

@@ -179,4 +179,10 @@ void AssetsManager::ReadStoredServerManifest() {
   LoggerHelper::Debug("本地缓存的服务器资源版本信息获取成功！");
 }
 
+bool AssetsManager::StoredServerManifestExists() const {
+  std::error_code ec;
+  // A folder that cannot be searched says nothing: count the list as there, unreadable.
+  return std::filesystem::symlink_status(GetAssetsLocalServerUrl(), ec).type() != std::filesystem::file_type::not_found;
+}
+
 }  // namespace VardelEngine

@@ -173,6 +173,9 @@ class AssetsManager : public platform::Component {
   bool CacheManifestRead() const { return cacheManifestRead_; }
   // Reads the stored update list into the server map.
   void ReadStoredServerManifest();
+  // Whether any file (or link) stands where the stored update list goes;
+  // false only when there is none at all.
+  bool StoredServerManifestExists() const;
 
   // Writers; true when the file was replaced.
   bool Save_Local_Version();

@@ -37,8 +37,14 @@ std::string AssetsManagerResolver::ForceParsePathIngoreServer(const std::string&
 
 void AssetsManagerResolver::SetLocalUnpackAssetsData(const std::shared_ptr<UnpackAssetsData>& record) {
   AssetsManager* assets = assets_.get();
-  if (!assets || Loader::Instance().SavePath() != ManifestCacheFolder()) return;
+  if (!assets || Loader::Instance().Cache().ContentFolder() != ManifestCacheFolder()) return;
   assets->SetLocalUnpackAssetsData(record);
+}
+
+std::string AssetsManagerResolver::ContentCacheFolder() {
+  // Without a data folder the manifest's folder would be relative to wherever the process runs.
+  if (!assets_ || GameSettings::APP_PATH_D.empty()) return {};
+  return ManifestCacheFolder();
 }
 
 bool AssetsManagerResolver::BeforeCacheFileReplaced(const std::string& cacheFilePath) {

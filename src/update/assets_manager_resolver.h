@@ -22,10 +22,14 @@ class AssetsManagerResolver : public AssetPathResolver {
 
   Resolution CheckAssetUrl(const std::string& path) override;
   std::string ForceParsePathIngoreServer(const std::string& path) override;
-  // Records the download only when the loader's cache folder is the one the
-  // cache manifest describes; elsewhere the record would name other bytes.
+  // Records the download only when the loader keeps content files in the
+  // folder the cache manifest describes; elsewhere the record would name
+  // other bytes.
   void SetLocalUnpackAssetsData(const std::shared_ptr<UnpackAssetsData>& record) override;
   bool BeforeCacheFileReplaced(const std::string& cacheFilePath) override;
+  // The cache manifest's folder, APP_PATH_D + ASSET_CACHE_NAME_D, as it is
+  // now (each init reply may change it).
+  std::string ContentCacheFolder() override;
 
  private:
   platform::Ref<AssetsManager> assets_;

@@ -11,8 +11,8 @@
 // server, the package on offer). Stale temporaries of killed atomic writes
 // are swept from the data folder before anything is read.
 //
-// The network side: the init handshake (query values percent-encoded,
-// content addresses only http/https), the version checks and the package
+// The network side: the init handshake (query values as they are, bytes a
+// URL cannot carry percent-encoded; content addresses only http/https), the version checks and the package
 // offer, and the content update: one download chain at a time, each file's
 // length and MD5 checked before it is written, retries alternating the two
 // content servers, a free-space check before the first download, and the

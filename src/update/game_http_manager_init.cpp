@@ -26,14 +26,14 @@
 namespace VardelEngine {
 namespace {
 
-// RFC 3986 unreserved bytes stay as they are; every other byte is %XX.
-std::string PercentEncode(std::string_view value) {
+// Values go into the query as they are, '+', '&' and '=' included; only the
+// bytes a URL cannot carry (controls, space, '#', non-ASCII) become %XX.
+std::string QueryValue(std::string_view value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(value.size());
   for (const unsigned char c : value) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
+    if (c > 0x20 && c < 0x7F && c != '#') {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -62,6 +62,21 @@ const JsonNode* Member(const JsonNode& node, const char* key) {
   if (!node.IsObject()) return nullptr;
   const auto it = node.FindMember(key);
   return it == node.MemberEnd() ? nullptr : &it->value;
+}
+
+// The switch queries read anything but a boolean as false; the reply says so once.
+void WarnNonBooleanSwitches(const JsonNode& switches) {
+  if (!switches.IsObject()) {
+    LoggerHelper::Warning("switch_list--->>not an object; every switch reads false");
+    return;
+  }
+  std::string keys;
+  for (const auto& member : switches.GetObject()) {
+    if (member.value.IsBool()) continue;
+    if (!keys.empty()) keys += ", ";
+    keys.append(member.name.GetString(), member.name.GetStringLength());
+  }
+  if (!keys.empty()) LoggerHelper::Warning("switch_list--->>not a boolean, read as false: " + keys);
 }
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -116,10 +131,10 @@ std::string GameHttpManager::GetInitHttpUrl() {
   init_url = pieces.empty() ? default_url : pieces[0];
   config::useHttps = init_url.find("https") != std::string::npos;
   config::baseAssetsVersion = config::assetsVersion;
-  const std::string address =
-      init_url + "?plat=" + PercentEncode(channel) + "&pkg=" + PercentEncode(Zad::DeviceTool::GetVersion()) +
-      "&asset=" + PercentEncode(config::assetsVersion) + "&device=" + PercentEncode(Zad::DeviceTool::GetDeviceID()) +
-      "&os=" + PercentEncode(GameSettings::GetOs());
+  std::string address =
+      init_url + "?plat=" + QueryValue(channel) + "&pkg=" + QueryValue(Zad::DeviceTool::GetVersion()) +
+      "&asset=" + QueryValue(config::assetsVersion) + "&device=" + QueryValue(Zad::DeviceTool::GetDeviceID()) +
+      "&os=" + QueryValue(GameSettings::GetOs());
   LoggerHelper::Debug("http初始化地址-->" + address);
   return address;
 }
@@ -225,6 +240,7 @@ bool GameHttpManager::ParseHttpInitJson(const std::string& jsonStr) {
         config::gmActIssueLinkUrl = config::gmActUrl + "gm_link";
       }
       if (const JsonNode* switches = Member(*params, "switch_list")) switch_listJson = sub(switches);
+      if (switch_listJson) WarnNonBooleanSwitches(*switch_listJson);
       config::tolvanu_get_info_url = read("tolvanu_get_info");
       config::tolvanu_rebate = read("tolvanu_rebate");
       LoggerHelper::Debug("tolvanu_get_info_url-->" + config::tolvanu_get_info_url);
@@ -302,6 +318,11 @@ void GameHttpManager::HttpInitSucceed() {
       return;
     }
     if (Assets().ServerUnpackAssetsDataDic.Empty()) {
+      // A fresh install at the server's version has stored no list yet: fetch it as the retry would.
+      if (!Assets().StoredServerManifestExists()) {
+        R_Get_Http_AssetsUpdateFile();
+        return;
+      }
       OpenSystemTip(Text("Network_Error"), Text("Resource_File_Update_Failed"), Text("Retry"),
                     [this, self = platform::Ref<GameHttpManager>(this)] {
                       if (self) R_Get_Http_AssetsUpdateFile();
@@ -332,12 +353,7 @@ void GameHttpManager::Http_InitInfoAgain_Callback(const std::any& retValue, cons
 bool GameHttpManager::GetPHPSwitchListState(const std::string& key) const {
   if (!switch_listJson) return false;
   const JsonNode* value = Member(*switch_listJson, key.c_str());
-  if (!value) return false;
-  if (!value->IsBool()) {
-    LoggerHelper::Warning("GetPHPSwitchListState--->>switch " + key + " is not a boolean; read as false");
-    return false;
-  }
-  return value->GetBool();
+  return value && value->IsBool() && value->GetBool();
 }
 
 bool GameHttpManager::CheckIsOpenLoadingProgress() const {

@@ -1,7 +1,5 @@
 // GameHttpManager: package and content version checks and the package offer.
-#include <charconv>
 #include <map>
-#include <string_view>
 
 #include "bridge/device_tool.h"
 #include "bridge/network_helper.h"
@@ -12,50 +10,21 @@
 #include "ui/main_tip_manager.h"
 #include "update/download_package_manager.h"
 #include "update/game_http_manager.h"
+#include "update/package_version.h"
 
 namespace VardelEngine {
-namespace {
 
-std::string WithoutDots(std::string text) {
-  std::erase(text, '.');
-  return text;
-}
-
-// One dotted part as a number; what does not parse counts as 0.
-std::int32_t PartValue(std::string_view part) {
-  std::int32_t value = 0;
-  const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-  return error == std::errc() && end == part.data() + part.size() ? value : 0;
-}
-
-std::vector<std::int32_t> DottedNumbers(std::string_view version) {
-  std::vector<std::int32_t> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t dot = version.find('.', start);
-    parts.push_back(PartValue(version.substr(start, dot == std::string_view::npos ? dot : dot - start)));
-    if (dot == std::string_view::npos) return parts;
-    start = dot + 1;
-  }
-}
-
-}  // namespace
-
-// Compared part by part, so 1.0.10 is above 1.1.0 no longer; texts without
-// dots compare as single numbers, as the dot-free numbers always did.
+// The arguments are the versions' number texts (PackageVersion::Operand), so
+// the line shows what is compared.
 bool GameHttpManager::CheckVersion(const std::string& currentVersion, const std::string& serverVersion) {
   platform::Debug::Log("Check---->CheckVersion-->currentVersion:" + currentVersion +
                        "    serverVersion:" + serverVersion);
-  std::vector<std::int32_t> current = DottedNumbers(currentVersion);
-  std::vector<std::int32_t> server = DottedNumbers(serverVersion);
-  const std::size_t width = std::max(current.size(), server.size());
-  current.resize(width, 0);
-  server.resize(width, 0);
-  if (current > server) {
+  const int order = PackageVersion::Compare(currentVersion, serverVersion);
+  if (order > 0) {
     platform::Debug::Log("Check---->版本1高于版本2");
     return false;
   }
-  if (current == server) {
+  if (order == 0) {
     platform::Debug::Log("Check---->版本1等于版本2");
     return false;
   }
@@ -74,8 +43,8 @@ bool GameHttpManager::CheckAssetsVersion(const std::string& currentVersion, cons
 bool GameHttpManager::CheckApkVersionUpdate() {
   const std::string current = Zad::DeviceTool::GetVersion();
   if (!switch_listJson || !GetPHPSwitchListState("update_package") || !packageInfo) return false;
-  if (!CheckVersion(current, packageInfo->version)) return false;
-  OfferPackage(packageInfo->msg, WithoutDots(packageInfo->version));
+  if (!CheckVersion(PackageVersion::Operand(current), PackageVersion::Operand(packageInfo->version))) return false;
+  OfferPackage(packageInfo->msg, PackageVersion::WithoutDots(packageInfo->version));
   return true;
 }
 
@@ -87,9 +56,9 @@ bool GameHttpManager::CheckApkVersionUpdateByVerifyLogin(const std::string& serv
   if (!on) return false;
   platform::Debug::Log("Check---->CheckApkVersionUpdate 111111111111111111");
   const std::string offered = serverVersion.empty() ? "0" : serverVersion;
-  if (!CheckVersion(current, offered)) return false;
+  if (!CheckVersion(PackageVersion::Operand(current), PackageVersion::Operand(offered))) return false;
   platform::Debug::Log("Check---->CheckApkVersionUpdate 22222222222222222222222");
-  OfferPackage(Text("Download_Game"), WithoutDots(offered));
+  OfferPackage(Text("Download_Game"), PackageVersion::WithoutDots(offered));
   return true;
 }
 

@@ -21,7 +21,8 @@ namespace {
 namespace od = simdjson::ondemand;
 
 // Reads the text of a string member: a view into the document when it has no
-// escapes, else a decoded copy kept by `map`. Null and other kinds read empty.
+// escapes, else a decoded copy kept by `map`. Null and other kinds leave the
+// view without data: a null text, written back as null.
 simdjson::error_code ReadText(od::value value, ManifestMap* map, std::string_view* out) {
   std::string_view raw = value.raw_json_token();
   if (raw.empty() || raw.front() != '"') return simdjson::SUCCESS;
@@ -179,7 +180,11 @@ std::string WriteManifest(const ManifestMap& map) {
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
   const auto text = [&writer](std::string_view value) {
-    writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+    if (value.data() == nullptr) {
+      writer.Null();
+    } else {
+      writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+    }
   };
   writer.StartArray();
   map.ForEach([&](const ManifestEntry& e) {

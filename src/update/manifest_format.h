@@ -2,6 +2,8 @@
 // "n", "m", "p", "a" (strings), "f", "s" (integers). The writer emits them in
 // that order without white space; the reader maps members by name, ignores
 // others, and leaves a missing member (or one of another JSON kind) empty or 0.
+// A text member that was null or missing is a null text (a view without
+// data), which the writer emits as JSON null.
 //
 //   ManifestMap map;
 //   std::string error;

@@ -26,6 +26,21 @@ std::uint32_t PathHash(std::string_view p) {
   return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
+UnpackAssetsData Copy(const ManifestEntry& e) {
+  const auto nullBit = [](std::string_view text, std::uint8_t bit) {
+    return text.data() == nullptr ? bit : std::uint8_t{0};
+  };
+  return UnpackAssetsData{
+      std::string(e.n),
+      std::string(e.m),
+      std::string(e.p),
+      std::string(e.a),
+      e.f,
+      e.s,
+      static_cast<std::uint8_t>(nullBit(e.n, UnpackAssetsData::kNullN) | nullBit(e.m, UnpackAssetsData::kNullM) |
+                                nullBit(e.a, UnpackAssetsData::kNullA))};
+}
+
 }  // namespace
 
 std::size_t ManifestMap::Probe(std::string_view p, std::uint32_t hash) const {
@@ -88,6 +103,12 @@ void ManifestMap::Set(const UnpackAssetsData& record) {
                              std::pair{&entry.p, record.p.size()}, std::pair{&entry.a, record.a.size()}}) {
     *field = all.substr(at, size);
     at += size;
+  }
+  // A null text is a view without data.
+  for (auto [field, bit] :
+       {std::pair{&entry.n, UnpackAssetsData::kNullN}, std::pair{&entry.m, UnpackAssetsData::kNullM},
+        std::pair{&entry.a, UnpackAssetsData::kNullA}}) {
+    if ((record.nullTexts & bit) != 0 && field->empty()) *field = std::string_view();
   }
   entry.f = record.f;
   entry.s = record.s;
@@ -177,16 +198,12 @@ void ManifestMap::Merge(ManifestMap&& other) {
 std::vector<UnpackAssetsData> ManifestMap::Records() const {
   std::vector<UnpackAssetsData> records;
   records.reserve(live_);
-  ForEach([&records](const ManifestEntry& e) {
-    records.push_back(
-        UnpackAssetsData{std::string(e.n), std::string(e.m), std::string(e.p), std::string(e.a), e.f, e.s});
-  });
+  ForEach([&records](const ManifestEntry& e) { records.push_back(Copy(e)); });
   return records;
 }
 
 std::shared_ptr<UnpackAssetsData> ManifestMap::ToRecord(const ManifestEntry& entry) {
-  return std::make_shared<UnpackAssetsData>(UnpackAssetsData{
-      std::string(entry.n), std::string(entry.m), std::string(entry.p), std::string(entry.a), entry.f, entry.s});
+  return std::make_shared<UnpackAssetsData>(Copy(entry));
 }
 
 }  // namespace VardelEngine

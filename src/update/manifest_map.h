@@ -32,6 +32,8 @@
 
 namespace VardelEngine {
 
+// A text without data (a default view) is null: JSON null or missing where it
+// was read; an empty text read as "" has data.
 struct ManifestEntry {
   std::string_view n;
   std::string_view m;

@@ -2,6 +2,8 @@
 // query, the parse into the settings, the switches and the retry dialogs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "bridge/channel_agent.h"
 #include "dev_server/dev_server.h"
 #include "loader/config.h"
@@ -26,17 +28,17 @@ class InitHandshakeTest : public FlowFixture {
   static constexpr const char* kPlainReply = R"({"param_list":{"update_url":"${CONTENT_URL}"}})";
 };
 
-TEST_F(InitHandshakeTest, QueryGoesToTheChannelAddressOrTheDefaultWithEncodedValues) {
+TEST_F(InitHandshakeTest, QueryGoesToTheChannelAddressOrTheDefault) {
   struct Case {
     std::string initText;
     std::string expectedStart;
     bool https;
   } cases[] = {
       {"",
-       "http://cls." + config::domainName + "/and_channel/query.php?plat=and_channel&pkg=1.0.3&asset=1%202%26x&device=",
+       "http://cls." + config::domainName + "/and_channel/query.php?plat=and_channel&pkg=1.0.3&asset=1%202&x&device=",
        false},
       {"https://init.example/q.php,example.test",
-       "https://init.example/q.php?plat=and_channel&pkg=1.0.3&asset=1%202%26x&device=", true},
+       "https://init.example/q.php?plat=and_channel&pkg=1.0.3&asset=1%202&x&device=", true},
   };
   config::assetsVersion = "1 2&x";
   for (const Case& c : cases) {
@@ -47,6 +49,29 @@ TEST_F(InitHandshakeTest, QueryGoesToTheChannelAddressOrTheDefaultWithEncodedVal
     EXPECT_NE(address.find("&os="), std::string::npos);
     EXPECT_EQ(config::useHttps, c.https) << c.initText;
     EXPECT_EQ(config::configDomainName, c.initText.empty() ? config::domainName : "example.test");
+  }
+}
+
+// Values go in as they are; only what a URL cannot carry is percent-encoded.
+TEST_F(InitHandshakeTest, QueryValuesGoInAsTheyAreSaveWhatAURLCannotCarry) {
+  const struct {
+    const char* value;
+    const char* sent;
+  } cases[] = {
+      {"1.0.0.20261201", "1.0.0.20261201"},
+      {"a+b=c&d", "a+b=c&d"},
+      {"50%", "50%"},
+      {"x/y?z:@!$'()*,;~", "x/y?z:@!$'()*,;~"},
+      {"1 2", "1%202"},
+      {"#top", "%23top"},
+      {"\t\r\n\x01\x7f", "%09%0D%0A%01%7F"},
+      {"版本", "%E7%89%88%E6%9C%AC"},
+  };
+  for (const auto& c : cases) {
+    config::assetsVersion = c.value;
+    const std::string address = http().GetInitHttpUrl();
+    const std::size_t from = address.find("&asset=") + 7;
+    EXPECT_EQ(address.substr(from, address.find("&device=") - from), c.sent) << address;
   }
 }
 
@@ -65,7 +90,6 @@ TEST_F(InitHandshakeTest, ReplyFillsTheSettingsPagesAndSwitches) {
   EXPECT_EQ(http().merge_spid, "7");
   EXPECT_FALSE(http().GetPHPSwitchListState("update_assets"));
   EXPECT_FALSE(http().GetPHPSwitchListState("hide_loading"));
-  EXPECT_TRUE(log.Contains("switch hide_loading is not a boolean"));
   EXPECT_FALSE(http().GetPHPSwitchListState("audit_version"));
 
   // Without "param_list" the address stays and every switch reads false.
@@ -73,6 +97,83 @@ TEST_F(InitHandshakeTest, ReplyFillsTheSettingsPagesAndSwitches) {
   EXPECT_EQ(config::assetsURL, server_->ContentUrl());
   EXPECT_FALSE(http().switch_listJson);
   EXPECT_FALSE(http().CheckIsOpenLoadingProgress());
+}
+
+// Switches that are not booleans read false, said once per reply however
+// often they are asked.
+TEST_F(InitHandshakeTest, NonBooleanSwitchesAreWarnedOncePerReply) {
+  const struct {
+    const char* switches;
+    bool hideLoading;
+    std::size_t warnings;
+    const char* names;
+  } cases[] = {
+      {R"({"update_assets":true,"hide_loading":true})", true, 0, ""},
+      {R"({"update_assets":true,"hide_loading":"yes"})", false, 1, "hide_loading"},
+      {R"({"update_assets":true,"hide_loading":"yes","audit_version":1,"audit_version_percent":null})", false, 1,
+       "hide_loading, audit_version, audit_version_percent"},
+      {R"(["hide_loading"])", false, 1, "not an object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.switches);
+    const std::string reply = std::string(R"({"param_list":{"switch_list":)") + c.switches + "}}";
+    test_support::ScopedLogCapture log;
+    for (std::size_t replies = 1; replies <= 2; ++replies) {
+      ASSERT_TRUE(http().ParseHttpInitJson(reply));
+      for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(http().GetPHPSwitchListState("hide_loading"), c.hideLoading);
+        EXPECT_FALSE(http().CheckIosAuditShowPercent());
+        http().CheckIsOpenLoadingProgress();
+      }
+      EXPECT_EQ(log.Count("switch_list--->>"), c.warnings * replies);
+    }
+    if (c.warnings > 0) {
+      EXPECT_TRUE(log.Contains(c.names));
+    }
+  }
+}
+
+// Same content version as the server: with no stored update list at all
+// (a new install of a package at that version) the list is fetched at once;
+// a stored list that cannot be read keeps its dialog.
+TEST_F(InitHandshakeTest, TheSameVersionFetchesTheListWhenNoneIsStored) {
+  const std::string reply = R"({"param_list":{"update_url":"${CONTENT_URL}","switch_list":{"update_assets":true}},)"
+                            R"("version_info":{"assets_info":{"version":"7"}}})";
+  Content("unpackServer.json", R"([{"n":"hero","m":"1","p":"ab/hero.assetbundle","f":0,"s":1}])");
+  const struct {
+    const char* name;
+    const char* stored;  // nullptr: no stored list
+    bool fetched;
+  } cases[] = {
+      {"none stored", nullptr, true},
+      {"not a manifest", "<html>", false},
+      {"empty file", "", false},
+      {"no records", "[]", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(data_ + "unpackServer.json");
+    if (c.stored) Write(data_ + "unpackServer.json", c.stored);
+    config::assetsVersion = "7";
+    server_->SetInitReply(reply);
+    const int finishes = finishes_;
+    const int lists = server_->content().Hits("/unpackServer.json");
+    ASSERT_TRUE(Handshake([&] { return !Dialogs().empty() || finishes_ > finishes; }));
+    EXPECT_EQ(server_->content().Hits("/unpackServer.json"), lists + (c.fetched ? 1 : 0));
+    if (c.fetched) {
+      EXPECT_TRUE(Dialogs().empty());
+      EXPECT_EQ(finishes_, finishes + 1);
+      EXPECT_EQ(Read(data_ + "unpackServer.json"), Read(tree_ + "unpackServer.json"));
+      continue;
+    }
+    ASSERT_EQ(Dialogs().size(), 1u);
+    EXPECT_EQ(Title(Dialogs().back()), "网络错误");
+    EXPECT_EQ(Message(Dialogs().back()), "资源更新失败");
+    // Its retry fetches the list.
+    Dialogs().back()->MClick();
+    ASSERT_TRUE(RunUntil([&] { return finishes_ > finishes; }));
+    EXPECT_EQ(server_->content().Hits("/unpackServer.json"), lists + 1);
+  }
 }
 
 TEST_F(InitHandshakeTest, FailuresOpenARetryDialogWhoseButtonQueriesAgain) {

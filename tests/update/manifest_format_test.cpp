@@ -48,8 +48,9 @@ TEST(ManifestFormatTest, ReadsByNameAndWritesInTheFormatOrder) {
   EXPECT_EQ(quoted->f, 0);
   EXPECT_EQ(quoted->s, 0);
 
-  EXPECT_EQ(WriteManifest(map), R"([{"n":"","m":"bb","p":"ab/hero.assetbundle","a":"hero_alt","f":0,"s":0},)"
-                                R"({"n":"","m":"","p":"data/中\"q\".txt","a":"","f":0,"s":0}])");
+  // Members that were null or missing are written as null.
+  EXPECT_EQ(WriteManifest(map), R"([{"n":null,"m":"bb","p":"ab/hero.assetbundle","a":"hero_alt","f":0,"s":0},)"
+                                R"({"n":null,"m":null,"p":"data/中\"q\".txt","a":null,"f":0,"s":0}])");
   // The record serializer writes the same member order.
   UnpackAssetsData record{"hero", "bb", "ab/hero.assetbundle", "", 1, 7};
   EXPECT_EQ(platform::RecordSerializer::ToJson(record),
@@ -58,6 +59,40 @@ TEST(ManifestFormatTest, ReadsByNameAndWritesInTheFormatOrder) {
   ManifestMap back;
   ASSERT_TRUE(ReadManifest(WriteManifest(map), "test", &back, &error));
   EXPECT_EQ(WriteManifest(back), WriteManifest(map));
+}
+
+// A null text member stays null through the maps and the records the cache
+// manifest is written from; an empty one stays empty.
+TEST(ManifestFormatTest, NullTextMembersAreWrittenBackAsNull) {
+  const struct {
+    const char* read;
+    const char* written;
+  } cases[] = {
+      {R"({"p":"ab/a"})", R"({"n":null,"m":null,"p":"ab/a","a":null,"f":0,"s":0})"},
+      {R"({"n":null,"m":"x","p":"ab/a","a":null,"f":1,"s":2})",
+       R"({"n":null,"m":"x","p":"ab/a","a":null,"f":1,"s":2})"},
+      {R"({"n":"","m":"","p":"ab/a","a":"","f":1,"s":2})", R"({"n":"","m":"","p":"ab/a","a":"","f":1,"s":2})"},
+      {R"({"n":"\u0041","m":7,"p":"ab/a","a":["x"]})", R"({"n":"A","m":null,"p":"ab/a","a":null,"f":0,"s":0})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read);
+    ManifestMap read;
+    std::string error;
+    ASSERT_TRUE(ReadManifest(std::string("[") + c.read + "]", "test", &read, &error)) << error;
+    const std::string expected = std::string("[") + c.written + "]";
+    EXPECT_EQ(WriteManifest(read), expected);
+    // As a download records it: a record copied from the list, set in the cache map.
+    ManifestMap cache;
+    cache.Set(*ManifestMap::ToRecord(*read.Find("ab/a")));
+    EXPECT_EQ(WriteManifest(cache), expected);
+    ManifestMap again;
+    for (const UnpackAssetsData& record : read.Records()) again.Set(record);
+    EXPECT_EQ(WriteManifest(again), expected);
+  }
+  // A record made in code has texts, empty or not.
+  ManifestMap made;
+  made.Set(UnpackAssetsData{"", "m", "ab/b", "", 1, 1});
+  EXPECT_EQ(WriteManifest(made), R"([{"n":"","m":"m","p":"ab/b","a":"","f":1,"s":1}])");
 }
 
 TEST(ManifestFormatTest, TextsThatAreNotManifestsAreRefused) {

@@ -1,10 +1,13 @@
 // Loads by logical path through the real AssetsManager against a loopback
 // content server built by the pipeline: a first-use download replaces a stale
-// cache file under the journal, and the throttled save.
+// cache file under the journal and is kept where the cache manifest looks,
+// and the throttled save.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <any>
+#include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +35,7 @@ class TypedLoadsTest : public UpdateFixture {
     options.onDemandPrefixes = {"ab/"};
     EXPECT_TRUE(content_pipeline::Build(options, nullptr, &error)) << error;
     server_.set_mount_point("/", temp_.path() + "/server");
+    server_.set_logger([this](const httplib::Request&, const httplib::Response&) { ++requests_; });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
@@ -51,6 +55,7 @@ class TypedLoadsTest : public UpdateFixture {
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
+  std::atomic<int> requests_{0};
 };
 
 TEST_F(TypedLoadsTest, AFirstUseDownloadReplacesAStaleCacheFileUnderTheJournal) {
@@ -93,20 +98,47 @@ TEST_F(TypedLoadsTest, AFirstUseDownloadReplacesAStaleCacheFileUnderTheJournal) 
   EXPECT_FALSE(isSave);
 }
 
-// With another cache sub-folder the loader's copy is not where the cache
-// manifest looks, so it is not recorded there.
-TEST_F(TypedLoadsTest, ADownloadOutsideTheManifestsFolderIsNotRecorded) {
+// A first-use download is stored in the cache sub-folder the init reply
+// chose, where the cache manifest looks, and recorded there: the next start
+// loads it from the cache without asking the server.
+TEST_F(TypedLoadsTest, AFirstUseDownloadIsKeptInTheManifestsCacheFolderAndNotFetchedAgain) {
+  const auto loadModule = [this] {
+    std::vector<std::any> got;
+    InterSource::NetLoadData::_instance().LoadDllBytes(
+        "game.dll",
+        VardelEngine::LoadCallback::Lambda([&got](const std::any& v, const std::any&) { got.push_back(v); }), {});
+    EXPECT_TRUE(RunUntil([&got] { return !got.empty(); }));
+    Frames(3);
+    return got.empty() ? nullptr : VardelEngine::LoadedValue::Bytes(got.front());
+  };
   ASSERT_TRUE(RunLocalPhase());
   UseServer();
-  GameSettings::ASSET_CACHE_NAME_D = "cache7/";
-  std::vector<std::any> got;
-  InterSource::NetLoadData::_instance().LoadDllBytes(
-      "game.dll", VardelEngine::LoadCallback::Lambda([&got](const std::any& v, const std::any&) { got.push_back(v); }),
-      {});
-  ASSERT_TRUE(RunUntil([&got] { return !got.empty(); }));
-  Frames(3);
-  EXPECT_TRUE(Exists(data_ + "cache/ab/game.dll"));
-  EXPECT_EQ(assets().LocalUnpackAssetsDataDic.Find("ab/game.dll"), nullptr);
+  VardelEngine::AssetsManager::SetAssetsCacheDir("1.0.0.20261207");
+  ASSERT_EQ(GameSettings::ASSET_CACHE_NAME_D, "cache7/");
+  const auto fetched = loadModule();
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(requests_, 1);
+  EXPECT_EQ(Read(data_ + "cache7/ab/game.dll"), std::string(fetched->begin(), fetched->end()));
+  EXPECT_FALSE(Exists(data_ + "cache/ab/game.dll"));
+  const auto* record = assets().LocalUnpackAssetsDataDic.Find("ab/game.dll");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->m, assets().ServerUnpackAssetsDataDic.Find("ab/game.dll")->m);
+
+  // The next start (killed before any save: the journal holds the record).
+  KillPlayer();
+  StartPlayer();
+  ASSERT_TRUE(RunLocalPhase());
+  UseServer();
+  VardelEngine::AssetsManager::SetAssetsCacheDir("1.0.0.20261207");
+  std::optional<std::string> url;
+  bool isSave = true;
+  assets().CheckAssetUrl("ab/game.dll", &url, &isSave);
+  EXPECT_EQ(url, "file:///" + data_ + "cache7/ab/game.dll");
+  EXPECT_FALSE(isSave);
+  const auto again = loadModule();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *fetched);
+  EXPECT_EQ(requests_, 1) << "the server was asked again";
 }
 
 TEST_F(TypedLoadsTest, TheThrottledSaveWritesAtMostOnceEvery180Seconds) {

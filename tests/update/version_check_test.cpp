@@ -7,6 +7,7 @@
 #include "support/log_capture.h"
 #include "ui/main_comm_tip_data.h"
 #include "ui/main_download_package_panel_view.h"
+#include "update/package_version.h"
 #include "update/support/flow_fixture.h"
 
 namespace update_test {
@@ -14,21 +15,71 @@ namespace {
 
 using VardelEngine::GameHttpManager;
 
-TEST(VersionCompareTest, DottedPartsCompareAsNumbers) {
+// Package versions as the offer compares them: every '.' removed, one signed
+// 32-bit number each, 0 for what does not parse; and with the part-by-part
+// build setting, dotted parts one by one.
+TEST(VersionCompareTest, PackageVersionsCompareAsDotFreeNumbersOrByParts) {
   struct Case {
     const char* current;
     const char* server;
-    bool newer;
+    bool newer;         // the dot-free rule (the default)
+    bool newerByParts;  // the part-by-part setting
   } cases[] = {
-      {"1.0.3", "1.0.3", false}, {"1.0.3", "1.0.4", true},   {"1.0.3", "1.0", false}, {"1.0.9", "1.1.0", true},
-      {"1.0.10", "1.1.0", true}, {"1.1.0", "1.0.10", false}, {"", "1.0.1", true},     {"1.0.3", "x", false},
-      {"103", "104", true},      {"1.0.3", "", false},       {"1.0", "1.0.0", false},
+      {"1.0.3", "1.0.3", false, false},
+      {"1.0.3", "1.0.4", true, true},
+      {"1.0.3", "1.0", false, false},  // 103 > 10
+      {"1.0.9", "1.1.0", true, true},
+      {"1.0.10", "1.1.0", false, true},  // 1010 > 110
+      {"1.1.0", "1.0.10", true, false},
+      {"1.0", "1.0.0", true, false},  // 10 < 100
+      {"", "1.0.1", true, true},
+      {"1.0.3", "", false, false},
+      {"1.0.3", "x", false, false},
+      {"103", "104", true, true},
+      // Beyond 32 bits the number is 0: an offer never wins, a current version always loses to a positive one.
+      {"1.0.3", "2.147.483.647", true, true},
+      {"1.0.3", "2.147.483.648", false, true},
+      {"1.0.3.20261201", "1.0.4", true, true},
+      {"1.0.3.20261201", "1.0.3", true, false},
+      {"1.0.3", "99999999999", false, false},
+      {"-1", "0", true, true},
+      {" 1.0.3\n", "1.0.4", true, true},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(GameHttpManager::CheckVersion(c.current, c.server), c.newer) << c.current << " -> " << c.server;
+  for (const bool byParts : {false, true}) {
+    VardelEngine::PackageVersion::byParts = byParts;
+    for (const Case& c : cases) {
+      EXPECT_EQ(GameHttpManager::CheckVersion(VardelEngine::PackageVersion::Operand(c.current),
+                                              VardelEngine::PackageVersion::Operand(c.server)),
+                byParts ? c.newerByParts : c.newer)
+          << c.current << " -> " << c.server << (byParts ? " by parts" : "");
+    }
   }
+  VardelEngine::PackageVersion::byParts = false;
   EXPECT_TRUE(GameHttpManager::CheckAssetsVersion("5", "4"));
   EXPECT_FALSE(GameHttpManager::CheckAssetsVersion("5", "5"));
+}
+
+TEST(VersionCompareTest, ANumberIsASigned32BitDecimalOrZero) {
+  const struct {
+    const char* text;
+    std::int32_t number;
+  } cases[] = {
+      {"103", 103},
+      {"", 0},
+      {"x", 0},
+      {"10x", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", 0},
+      {"-2147483648", -2147483647 - 1},
+      {"-2147483649", 0},
+      {" 7 ", 7},
+      {"+8", 8},
+      {"+-8", 0},
+      {"1.0", 0},
+      {"0x10", 0},
+      {"\t12\r\n", 12},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VardelEngine::PackageVersion::Number(c.text), c.number) << c.text;
 }
 
 class PackageOfferTest : public FlowFixture {
@@ -89,7 +140,10 @@ TEST_F(PackageOfferTest, NoOfferWithoutTheSwitchAPackageOrANewerVersion) {
 
 TEST_F(PackageOfferTest, TheExternalSwitchHandsTheAddressToTheBrowser) {
   server_->SetInitReply(Reply(R"("update_package":true,"update_package_external":true)", kPackage));
+  test_support::ScopedLogCapture numbers;
   ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  // The comparison's line shows the numbers compared.
+  EXPECT_TRUE(numbers.Contains("Check---->CheckVersion-->currentVersion:103    serverVersion:104"));
   auto* offer = Dialogs().back();
   EXPECT_EQ(offer->mButtonFont_lbl->text(), "去下载");
   test_support::ScopedLogCapture log;
