@@ -116,7 +116,7 @@ std::string GameHttpManager::GetInitHttpUrl() {
   init_url = pieces.empty() ? default_url : pieces[0];
   config::useHttps = init_url.find("https") != std::string::npos;
   config::baseAssetsVersion = config::assetsVersion;
-  const std::string address =
+  std::string address =
       init_url + "?plat=" + PercentEncode(channel) + "&pkg=" + PercentEncode(Zad::DeviceTool::GetVersion()) +
       "&asset=" + PercentEncode(config::assetsVersion) + "&device=" + PercentEncode(Zad::DeviceTool::GetDeviceID()) +
       "&os=" + PercentEncode(GameSettings::GetOs());
