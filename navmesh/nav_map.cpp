@@ -3,6 +3,7 @@
 #include <DetourAlloc.h>
 #include <DetourCommon.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -116,7 +117,7 @@ const std::int32_t* NavMap::Path() const {
 dtStatus NavMap::Snap(const float* p, Placement placement, dtPolyRef* ref, float* out) const {
   if (placement == Placement::CorridorWalk) {
     for (const Placed& placed : placed_) {
-      if (std::memcmp(placed.point, p, sizeof(placed.point)) == 0 && SearchKeeps(*mesh_, placed.ref, p)) {
+      if (std::equal(p, p + 3, placed.point) && SearchKeeps(*mesh_, placed.ref, p)) {
         *ref = placed.ref;
         dtVcopy(out, p);
         return DT_SUCCESS;

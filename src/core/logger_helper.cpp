@@ -42,7 +42,7 @@ std::string Demangle(const char* mangled) {
 
 // "module(mangled+0x12) [0xaddr]" -> the demangled function, or the whole text.
 std::string FrameText(const char* symbol) {
-  const std::string text(symbol);
+  std::string text(symbol);
   const auto open = text.find('(');
   const auto plus = text.find('+', open == std::string::npos ? 0 : open);
   if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return text;
@@ -187,7 +187,7 @@ std::string LoggerHelper::GetStacksInfo() {
   return out;
 }
 
-void LoggerHelper::DebugText(std::string text, const platform::Object* context, bool isShowStack, Where where) {
+void LoggerHelper::DebugText(const std::string& text, const platform::Object* context, bool isShowStack, Where where) {
   if (!IsDemoBuild()) return;
   if (!IsMainThread()) {
     ThreadLogger::Debug(text);
@@ -199,13 +199,14 @@ void LoggerHelper::DebugText(std::string text, const platform::Object* context, 
   Log(ConcatText(" [DEBUG]: ", location, text, " Index = ", index), DEBUG, context);
 }
 
-void LoggerHelper::InfoText(std::string text, const platform::Object* context, bool isShowStack, Where where) {
+void LoggerHelper::InfoText(const std::string& text, const platform::Object* context, bool isShowStack, Where where) {
   if (!IsDemoBuild() || !Allows(INFO)) return;
   const std::string location = isShowStack ? GetStackInfo(where) : std::string();
   Log(ConcatText(" [INFO]: ", location, text), INFO, context);
 }
 
-void LoggerHelper::WarningText(std::string text, const platform::Object* context, bool isShowStack, Where where) {
+void LoggerHelper::WarningText(const std::string& text, const platform::Object* context, bool isShowStack,
+                               Where where) {
   if (!IsMainThread()) {
     ThreadLogger::Warn(text);
     return;
@@ -215,7 +216,7 @@ void LoggerHelper::WarningText(std::string text, const platform::Object* context
   Log(ConcatText(" [WARNING]: ", location, text), WARNING, context);
 }
 
-void LoggerHelper::ErrorText(std::string text, const platform::Object* context, bool isShowStack) {
+void LoggerHelper::ErrorText(const std::string& text, const platform::Object* context, bool isShowStack) {
   if (!IsMainThread()) {
     ThreadLogger::Error(text);
     return;
@@ -225,7 +226,7 @@ void LoggerHelper::ErrorText(std::string text, const platform::Object* context, 
   Log(ConcatText(" [ERROR]: ", text, "\n", stack), ERROR, context);
 }
 
-void LoggerHelper::CriticalText(std::string text, const platform::Object* context, bool isShowStack) {
+void LoggerHelper::CriticalText(const std::string& text, const platform::Object* context, bool isShowStack) {
   if (!IsDemoBuild() || !Allows(CRITICAL)) return;
   const std::string stack = isShowStack ? GetStacksInfo() : std::string();
   Log(ConcatText(" [CRITICAL]: ", text, "\n", stack), CRITICAL, context);

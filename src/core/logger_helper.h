@@ -134,11 +134,11 @@ class LoggerHelper {
   static std::uint64_t index;
 
  private:
-  static void DebugText(std::string text, const platform::Object* context, bool isShowStack, Where where);
-  static void InfoText(std::string text, const platform::Object* context, bool isShowStack, Where where);
-  static void WarningText(std::string text, const platform::Object* context, bool isShowStack, Where where);
-  static void ErrorText(std::string text, const platform::Object* context, bool isShowStack);
-  static void CriticalText(std::string text, const platform::Object* context, bool isShowStack);
+  static void DebugText(const std::string& text, const platform::Object* context, bool isShowStack, Where where);
+  static void InfoText(const std::string& text, const platform::Object* context, bool isShowStack, Where where);
+  static void WarningText(const std::string& text, const platform::Object* context, bool isShowStack, Where where);
+  static void ErrorText(const std::string& text, const platform::Object* context, bool isShowStack);
+  static void CriticalText(const std::string& text, const platform::Object* context, bool isShowStack);
   static bool Allows(ELogLevel level) { return (CurrentLogLevels.load() & level) != 0; }
 };
 

@@ -59,6 +59,7 @@ NetworkReachability Reachability::internetReachability() {
   }
   freeifaddrs(list);
   std::vector<NetworkInterfaceFacts> interfaces;
+  interfaces.reserve(byName.size());
   for (auto& [name, facts] : byName) interfaces.push_back(std::move(facts));
   return Classify(interfaces);
 }

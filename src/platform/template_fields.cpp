@@ -16,7 +16,7 @@ const TemplateFields::Field* TemplateFields::Find(std::string_view key) const {
   return it == fields_.end() ? nullptr : &it->second;
 }
 
-std::string TemplateFields::GetString(std::string_view key, std::string fallback) const {
+std::string TemplateFields::GetString(std::string_view key, const std::string& fallback) const {
   const Field* field = Find(key);
   return field && field->kind == Field::Kind::String ? field->text : fallback;
 }

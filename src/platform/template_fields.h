@@ -48,7 +48,7 @@ class TemplateFields {
   std::vector<std::string> Keys() const;
   const Field* Find(std::string_view key) const;
 
-  std::string GetString(std::string_view key, std::string fallback = {}) const;
+  std::string GetString(std::string_view key, const std::string& fallback = {}) const;
   double GetNumber(std::string_view key, double fallback = 0) const;
   int GetInt(std::string_view key, int fallback = 0) const;
   bool GetBool(std::string_view key, bool fallback = false) const;

@@ -54,7 +54,7 @@ simdjson::error_code ReadRecord(od::object object, ManifestMap* map, ManifestEnt
     if (auto error = field.key().get(rawKey)) return error;
     // The members are one plain letter; a key with an escape is decoded first.
     const char* key = rawKey.raw();
-    char name = key[0] != '\\' && key[0] != '"' && key[1] == '"' ? key[0] : 0;
+    char name = key[0] != '\\' && key[0] != '"' && key[1] == '"' ? key[0] : '\0';
     if (key[0] == '\\') {
       std::string_view decoded;
       if (auto error = field.unescaped_key().get(decoded)) return error;

@@ -186,8 +186,7 @@ void ManifestMap::Clear() {
 
 void ManifestMap::Merge(ManifestMap&& other) {
   if (slots_.empty()) {
-    *this = std::move(other);
-    other.Clear();
+    *this = std::exchange(other, ManifestMap{});
     return;
   }
   kept_.insert(kept_.end(), other.kept_.begin(), other.kept_.end());

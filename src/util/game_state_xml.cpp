@@ -30,6 +30,7 @@ std::string GameStateXML::SerializeObject(const void*, std::string_view) { retur
 
 std::optional<std::string> GameStateXML::DeserializeObject(std::string_view, std::string_view) { return std::nullopt; }
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the parameter names callers know
 void GameStateXML::CreateXML(std::string_view _FileName, std::string_view _data) {
   const std::string path = DataPath(_FileName);
   LoggerHelper::Debug("CreateXML--->>" + path);
@@ -37,6 +38,7 @@ void GameStateXML::CreateXML(std::string_view _FileName, std::string_view _data)
   if (!platform::AtomicWriteFile(path, _data, &error)) throw std::runtime_error(error);
 }
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the parameter names callers know
 std::string GameStateXML::LoadXML(std::string_view _FileName) {
   const std::string path = DataPath(_FileName);
   std::ifstream in(path, std::ios::binary);

@@ -24,7 +24,9 @@ class GameStateXML {
   static std::string SerializeObject(const void* pObject, std::string_view typeName);
   static std::optional<std::string> DeserializeObject(std::string_view pXmlizedString, std::string_view myType);
   // Writes `_data` to data folder + "/" + `_FileName`.
+  // NOLINTNEXTLINE(bugprone-reserved-identifier): the parameter names callers know
   static void CreateXML(std::string_view _FileName, std::string_view _data);
+  // NOLINTNEXTLINE(bugprone-reserved-identifier): the parameter names callers know
   static std::string LoadXML(std::string_view _FileName);
 };
 

@@ -22,7 +22,7 @@ bool IsUtf8Name(const std::string& name) { return name == "utf-8" || name == "ut
 
 // The names callers use (the platform's encoding names) mapped onto iconv's.
 std::string IconvName(std::string_view charSet) {
-  const std::string name = Lower(charSet);
+  std::string name = Lower(charSet);
   if (name == "unicode" || name == "utf-16" || name == "utf16") return "UTF-16LE";
   if (name == "unicodefffe" || name == "utf-16be") return "UTF-16BE";
   if (name == "ascii" || name == "us-ascii") return "ASCII";

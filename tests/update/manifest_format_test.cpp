@@ -160,6 +160,20 @@ TEST(ManifestMapTest, RemovedEntriesComeBackInPlace) {
   EXPECT_EQ(map.Find("a")->m, "9");
 }
 
+// Merging into an empty map hands the whole source over; the source is left
+// empty and usable, not with a stale count.
+TEST(ManifestMapTest, MergeIntoAnEmptyMapLeavesTheSourceEmpty) {
+  ManifestMap source;
+  for (const char* p : {"x", "y"}) source.Set(UnpackAssetsData{p, "1", p, "", 1, 1});
+  ManifestMap map;
+  map.Merge(std::move(source));
+  EXPECT_EQ(Paths(map), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(source.Count(), 0u);  // NOLINT(bugprone-use-after-move): Merge leaves it empty
+  EXPECT_EQ(source.Find("x"), nullptr);
+  source.Set(UnpackAssetsData{"z", "1", "z", "", 1, 1});
+  EXPECT_EQ(Paths(source), (std::vector<std::string>{"z"}));
+}
+
 // Against a plain model: growth through many rehashes, keys set again,
 // removed and revived, looked up one at a time and in batches of every size.
 TEST(ManifestMapTest, AgreesWithAPlainModelThroughGrowth) {

@@ -491,6 +491,7 @@ std::shared_ptr<JniBackend> JniBackend::StartVm(const std::string& libjvmPath,
   auto create = reinterpret_cast<CreateVm>(dlsym(library, "JNI_CreateJavaVM"));
   if (!create) throw JavaException(libjvmPath + " has no JNI_CreateJavaVM");
   std::vector<JavaVMOption> vmOptions;
+  vmOptions.reserve(options.size());
   for (const auto& option : options) vmOptions.push_back(JavaVMOption{const_cast<char*>(option.c_str()), nullptr});
   JavaVMInitArgs arguments{};
   arguments.version = kJniVersion;

@@ -90,7 +90,7 @@ void TextGrid::Cell::Set(std::string_view glyph) {
 
 void TextGrid::Put(int column, int row, std::string_view glyph, int width) {
   if (row < 0 || row >= rows_ || column < 0 || column + width > columns_) return;
-  const std::size_t at = static_cast<std::size_t>(row * columns_ + column);
+  const std::size_t at = static_cast<std::size_t>(row) * columns_ + column;
   // Overwriting half of a wide glyph blanks its other half.
   if (cells_[at].size == 0 && column > 0) cells_[at - 1].Blank();
   if (column + width < columns_ && cells_[at + width].size == 0) cells_[at + width].Blank();
@@ -177,7 +177,7 @@ void TextGrid::Render(const DrawList& list, int screenWidth, int screenHeight) {
 std::string TextGrid::Row(int row) const {
   std::string out;
   for (int c = 0; c < columns_; ++c) {
-    const Cell& cell = cells_[static_cast<std::size_t>(row * columns_ + c)];
+    const Cell& cell = cells_[static_cast<std::size_t>(row) * columns_ + c];
     out.append(cell.bytes, cell.size);
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();

@@ -39,9 +39,7 @@ namespace java_detail {
 template <class T>
 JavaValue ToJavaValue(T&& value) {
   using V = std::remove_cvref_t<T>;
-  if constexpr (std::is_same_v<V, bool>) {
-    return value;
-  } else if constexpr (std::is_same_v<V, float> || std::is_same_v<V, double>) {
+  if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, float> || std::is_same_v<V, double>) {
     return value;
   } else if constexpr (std::is_integral_v<V> && sizeof(V) <= 4) {
     return static_cast<std::int32_t>(value);
