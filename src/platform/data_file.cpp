@@ -35,6 +35,15 @@ std::optional<std::string_view> Below(std::string_view root, std::string_view pa
   return rest;
 }
 
+bool HasParentStep(std::string_view path) {
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    if (path.substr(0, slash) == "..") return true;
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return false;
+}
+
 const char* KindName(mode_t mode) {
   if (S_ISLNK(mode)) return "a link";
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -148,6 +157,10 @@ std::optional<DataFolder> DataFolder::Open(const std::string& path, bool create)
     std::error_code ignored;  // the open below tells what went wrong
     fs::create_directories(start, ignored);
   }
+  if (rest && HasParentStep(*rest)) {
+    errno = EACCES;
+    return std::nullopt;
+  }
   int fd = ::open(start.empty() ? "." : start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   if (!rest) return DataFolder(fd, path, false);
@@ -158,11 +171,6 @@ std::optional<DataFolder> DataFolder::Open(const std::string& path, bool create)
     const std::string segment(left.substr(0, slash));
     left = slash == std::string_view::npos ? std::string_view() : left.substr(slash + 1);
     if (segment.empty() || segment == ".") continue;
-    if (segment == "..") {
-      ::close(fd);
-      errno = EACCES;
-      return std::nullopt;
-    }
     shown = Join(shown, segment);
     const int child = OpenChild(fd, shown, segment, create);
     const int saved = errno;
@@ -232,6 +240,10 @@ void DataFolder::MakeRoomFor(std::string_view nameView) const {
 int OpenDataFile(const std::string& path, int flags, mode_t mode) {
   if (!IsGuardedPath(path)) return ::open(path.c_str(), flags | O_CLOEXEC, mode);
   const std::size_t slash = path.rfind('/');
+  if (std::string_view(path).substr(slash + 1) == "..") {
+    errno = EACCES;
+    return -1;
+  }
   const std::optional<DataFolder> folder = DataFolder::Open(path.substr(0, slash), false);
   if (!folder) return -1;
   return folder->OpenFile(std::string_view(path).substr(slash + 1), flags, mode);
