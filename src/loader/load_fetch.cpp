@@ -35,8 +35,7 @@ std::shared_ptr<LoadFetch> LoadFetch::Start(const std::string& url, const WWWFor
   }
   const std::string path = LocalPath(url);
   // Through the data folder's rules: a FIFO there would block this frame for ever.
-  std::optional<std::vector<std::uint8_t>> bytes =
-      path.empty() ? std::nullopt : platform::ReadDataFileBytes(path);
+  std::optional<std::vector<std::uint8_t>> bytes = path.empty() ? std::nullopt : platform::ReadDataFileBytes(path);
   if (!bytes) {
     fetch->error_ = "Cannot read file " + path;
     return fetch;

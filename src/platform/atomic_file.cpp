@@ -173,8 +173,7 @@ bool AtomicFile::Commit(std::string* error, Durability durability) {
   if (::close(fd) != 0) return failAndRemove("cannot close " + temp_);
   folder_.MakeRoomFor(targetName_);
   const int dir = folder_.fd();
-  if (Step(AtomicFileStep::Rename, [&] { return ::renameat(dir, tempName_.c_str(), dir, targetName_.c_str()); }) !=
-      0) {
+  if (Step(AtomicFileStep::Rename, [&] { return ::renameat(dir, tempName_.c_str(), dir, targetName_.c_str()); }) != 0) {
     return failAndRemove("cannot rename over " + target_);
   }
   if (!now) return true;

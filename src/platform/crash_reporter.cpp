@@ -12,8 +12,8 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/application.h"

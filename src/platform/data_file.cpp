@@ -63,10 +63,8 @@ std::string Join(const std::string& folder, std::string_view name) {
 
 // Removes the entry (a folder with all it holds); a link goes itself, what
 // it names stays.
-bool RemoveEntry(int dirFd, const std::string& shownPath, const std::string& name, mode_t mode,
-                 const char* belongs) {
-  Debug::LogWarning("Data folder: " + shownPath + " was " + KindName(mode) + " where " + belongs +
-                    " belongs; removed");
+bool RemoveEntry(int dirFd, const std::string& shownPath, const std::string& name, mode_t mode, const char* belongs) {
+  Debug::LogWarning("Data folder: " + shownPath + " was " + KindName(mode) + " where " + belongs + " belongs; removed");
   if (!S_ISDIR(mode)) return ::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT;
   // The folders above were just walked without links, and remove_all
   // never follows one.

@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "platform/application.h"
-#include "platform/data_file.h"
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
+#include "platform/data_file.h"
 #include "platform/md5.h"
 
 namespace platform {

@@ -53,10 +53,10 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = fs::relative(entry.path(), folder).generic_string();
-    files[name] = entry.is_symlink()            ? "link to " + fs::read_symlink(entry.path()).string()
-                  : entry.is_regular_file()     ? test_support::ReadFile(entry.path().string())
-                  : entry.is_directory()        ? "folder"
-                                                : "other";
+    files[name] = entry.is_symlink()        ? "link to " + fs::read_symlink(entry.path()).string()
+                  : entry.is_regular_file() ? test_support::ReadFile(entry.path().string())
+                  : entry.is_directory()    ? "folder"
+                                            : "other";
   }
   return files;
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <string>
 #include <vector>
 
@@ -180,9 +179,8 @@ TEST_F(CacheJournalTest, FailedWritesKeepTheOldEntryAndReportNoSuccess) {
   VardelEngine::GameHttpManager::SetDemoBuild(true);
   config::assetsVersion = "2.0";
   test_support::ScopedLogCapture capture;
-  platform::SetAtomicFileFault([](platform::AtomicFileStep step) {
-    return step == platform::AtomicFileStep::Rename ? ENOSPC : 0;
-  });
+  platform::SetAtomicFileFault(
+      [](platform::AtomicFileStep step) { return step == platform::AtomicFileStep::Rename ? ENOSPC : 0; });
   EXPECT_FALSE(assets().Save_Local_Version());
   EXPECT_FALSE(assets().Save_Server_Assets_Unpack("[{\"p\":\"x\"}]"));
   EXPECT_FALSE(assets().Save_Local_Assets_Unpack());
