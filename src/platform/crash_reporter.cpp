@@ -124,12 +124,11 @@ void WriteRecord(int signal) {
   const int folderFd = recordFolderFd.load();
   if (folderFd < 0) return;
   char name[96];
-  name[0] = '\0';
-  std::strcat(name, "crash_");
-  std::strcat(name, pid);
-  std::strcat(name, "_");
-  std::strcat(name, now);
-  std::strcat(name, ".txt");
+  std::size_t length = 0;
+  for (const char* part : {"crash_", static_cast<const char*>(pid), "_", static_cast<const char*>(now), ".txt"}) {
+    for (; *part && length + 1 < sizeof(name); ++part) name[length++] = *part;
+  }
+  name[length] = '\0';
   // Into the folder opened at set-up, never through a link: whatever holds
   // the name already (a link, an older record) goes first.
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;

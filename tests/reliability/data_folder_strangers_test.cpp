@@ -180,8 +180,9 @@ class DataFolderStrangersTest : public ::testing::Test {
       case Stranger::LinkToFolder:
         fs::create_directories(outside + "/folder");
         for (const std::string& file : filesBelow) {
-          fs::create_directories(fs::path(outside + "/folder/" + file).parent_path());
-          test_support::WriteFile(outside + "/folder/" + file, kSecret);
+          const fs::path copy = fs::path(outside) / "folder" / file;
+          fs::create_directories(copy.parent_path());
+          test_support::WriteFile(copy.string(), kSecret);
         }
         fs::create_directory_symlink(outside + "/folder", path);
         break;
@@ -239,15 +240,18 @@ TEST_F(DataFolderStrangersTest, EveryFileAndFolderThePlayerWritesIsItsOwnWhateve
       const std::map<std::string, std::string> before = Contents(outside);
       EXPECT_TRUE(Start(kind, server, data));
       EXPECT_EQ(Contents(outside), before);
-      const fs::file_status left = fs::symlink_status(data + "/" + name);
+      const fs::path planted = fs::path(data) / name;
+      const fs::file_status left = fs::symlink_status(planted);
       EXPECT_TRUE(stranger == Stranger::LinkToFolder ? fs::is_directory(left) : fs::is_regular_file(left));
       if (stranger != Stranger::LinkToFolder) return;
       // The folder's files were written into it, so the next start finds them.
       std::map<std::string, int> hits;
-      for (const auto& [p, bytes] : kContent) hits[p] = server.content().Hits("/" + p);
+      for (const auto& [p, bytes] : kContent) hits[p] = server.content().Hits(std::string("/").append(p));
       EXPECT_TRUE(Start(kind, server, data));
-      for (const std::string& file : below) EXPECT_TRUE(fs::is_regular_file(data + "/" + name + "/" + file)) << file;
-      for (const auto& [p, count] : hits) EXPECT_EQ(server.content().Hits("/" + p), count) << p << " downloaded again";
+      for (const std::string& file : below) EXPECT_TRUE(fs::is_regular_file(planted / file)) << file;
+      for (const auto& [p, count] : hits) {
+        EXPECT_EQ(server.content().Hits(std::string("/").append(p)), count) << p << " downloaded again";
+      }
       EXPECT_EQ(Contents(outside), before);
     };
     for (const std::string& file : files) {
