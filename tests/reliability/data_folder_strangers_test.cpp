@@ -224,6 +224,8 @@ TEST_F(DataFolderStrangersTest, EveryFileAndFolderThePlayerWritesIsItsOwnWhateve
                                    "cache/ab/one.bin", "cache/ab/two.bin", "cache/data/three.txt"}) {
         EXPECT_TRUE(written.count(expected)) << "a content update did not write " << expected;
       }
+      // Downloads are counted where the second start below expects none.
+      EXPECT_GT(server.content().Hits("/ab/one.bin"), 0);
     } else {
       EXPECT_TRUE(written.count("mirv-104.apk")) << "the package download did not write its package";
     }
