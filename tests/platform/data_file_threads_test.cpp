@@ -29,6 +29,7 @@ TEST(DataFileThreadsTest, WalksThatMakeTheSameFoldersAtOnceAllLand) {
   constexpr int kFolders = 20;
   std::vector<int> failures(kThreads, 0);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int f = 0; f < kFolders; ++f) {
