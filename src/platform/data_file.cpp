@@ -104,7 +104,7 @@ std::optional<Buffer> ReadAll(const std::string& path, std::size_t spare) {
   struct stat info {};
   const std::size_t size = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
   Buffer bytes;
-  bytes.reserve(size + spare);
+  bytes.reserve(size + 1 + spare);  // the byte that tells growth costs no copy
   bytes.resize(size);
   std::size_t used = 0;
   for (;;) {
