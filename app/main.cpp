@@ -78,10 +78,11 @@ int main(int argc, char** argv) {
   if (options.logFile.empty() && options.frontEnd == FrontEnd::Terminal && ::isatty(STDOUT_FILENO)) {
     options.logFile = data + "/console.log";
   }
+  // Configured first: a log file in the data folder is opened under its rules.
+  platform::Application::Configure(options.application);
   if (!options.logFile.empty() && !platform::Debug::SetLogFile(options.logFile)) {
     return Fail("cannot open log file " + options.logFile);
   }
-  platform::Application::Configure(options.application);
 
   platform::Player player;
   // Worker-thread log lines reach the console only once the flusher exists.

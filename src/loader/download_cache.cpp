@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "core/logger_helper.h"
 #include "loader/asset_path_resolver.h"
 #include "platform/atomic_file.h"
+#include "platform/data_file.h"
 #include "util/safe_path.h"
 
 namespace VardelEngine {
@@ -137,7 +138,8 @@ bool DownloadCache::IsCached(const std::string& url) const {
   const std::string path = UrlToCachePath(url);
   if (path.empty()) return false;
   std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
+  // A link is no cache file, whatever it names.
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec));
 }
 
 bool DownloadCache::SaveFile(const std::string& url, std::span<const std::uint8_t> bytes) const {
@@ -163,13 +165,8 @@ std::size_t DownloadCache::SweepTemporaryFiles() const {
 bool DownloadCache::Holds(const std::string& url, std::span<const std::uint8_t> bytes) const {
   const auto path = CacheFilePath(url, false);
   if (!path) return false;
-  std::error_code ec;
-  if (std::filesystem::file_size(*path, ec) != bytes.size() || ec) return false;
-  std::ifstream file(*path, std::ios::binary);
-  std::vector<char> held(bytes.size());
-  return file.read(held.data(), static_cast<std::streamsize>(held.size())) &&
-         std::equal(held.begin(), held.end(), bytes.begin(),
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+  const std::optional<std::vector<std::uint8_t>> held = platform::ReadDataFileBytes(*path);
+  return held && std::equal(held->begin(), held->end(), bytes.begin(), bytes.end());
 }
 
 void DownloadCache::RemoveFile(const std::string& url) const {

@@ -17,7 +17,8 @@
 // Linux and Android, inside the cache). Writes are atomic (temporary file,
 // fsync, rename), so a crash or a full disk never leaves a truncated file
 // under the cache name, and the temporary files a killed write leaves are
-// swept when the cache starts.
+// swept when the cache starts. A link where a cache folder or file belongs
+// is replaced, never written through (platform/data_file.h).
 //
 // Thread-safety: main thread only (one loader owns it).
 #pragma once

@@ -1,8 +1,9 @@
 #include "loader/load_fetch.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <utility>
 
+#include "platform/data_file.h"
 #include "platform/http/http_form.h"
 
 namespace VardelEngine {
@@ -33,13 +34,13 @@ std::shared_ptr<LoadFetch> LoadFetch::Start(const std::string& url, const WWWFor
     return fetch;
   }
   const std::string path = LocalPath(url);
-  std::ifstream file(path, std::ios::binary);
-  if (path.empty() || !file) {
+  // Through the data folder's rules: a FIFO there would block this frame for ever.
+  std::optional<std::vector<std::uint8_t>> bytes = path.empty() ? std::nullopt : platform::ReadDataFileBytes(path);
+  if (!bytes) {
     fetch->error_ = "Cannot read file " + path;
     return fetch;
   }
-  fetch->bytes_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad()) fetch->error_ = "Cannot read file " + path;
+  fetch->bytes_ = std::move(*bytes);
   return fetch;
 }
 

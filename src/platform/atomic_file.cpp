@@ -10,10 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <utility>
 
 #include "platform/atomic_file_fault.h"
+#include "platform/data_file.h"
 
 namespace platform {
 namespace {
@@ -99,34 +101,37 @@ bool IsAtomicTempName(std::string_view fileName) {
 }
 
 std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& target, std::string* error) {
-  namespace fs = std::filesystem;
-  fs::path folder = fs::path(target).parent_path();
-  if (folder.empty()) folder = ".";
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    if (error) *error = "cannot create folder " + folder.string() + ": " + ec.message();
+  std::string folderPath = std::filesystem::path(target).parent_path().string();
+  if (folderPath.empty()) folderPath = ".";
+  std::optional<DataFolder> folder = DataFolder::Open(folderPath, true);
+  if (!folder) {
+    Fail(error, "cannot create folder " + folderPath);
     return nullptr;
   }
-  std::string temp;
+  std::string name;
   int fd = -1;
   do {
-    temp = (folder / (std::string(kTempPrefix) + ProcessToken() + "-" + Hex8(tempCounter++))).string();
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    name = std::string(kTempPrefix) + ProcessToken() + "-" + Hex8(tempCounter++);
+    fd = folder->OpenFile(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
   } while (fd < 0 && errno == EEXIST);
   if (fd < 0) {
-    Fail(error, "cannot create " + temp);
+    Fail(error, "cannot create " + (std::filesystem::path(folderPath) / name).string());
     return nullptr;
   }
-  return std::unique_ptr<AtomicFile>(new AtomicFile(target, folder.string(), std::move(temp), fd));
+  return std::unique_ptr<AtomicFile>(new AtomicFile(target, std::move(*folder), std::move(name), fd));
 }
 
-AtomicFile::AtomicFile(std::string target, std::string folder, std::string temp, int fd)
-    : target_(std::move(target)), folder_(std::move(folder)), temp_(std::move(temp)), fd_(fd) {}
+AtomicFile::AtomicFile(std::string target, DataFolder folder, std::string tempName, int fd)
+    : target_(std::move(target)),
+      targetName_(std::filesystem::path(target_).filename().string()),
+      folder_(std::move(folder)),
+      tempName_(std::move(tempName)),
+      temp_((std::filesystem::path(folder_.path()) / tempName_).string()),
+      fd_(fd) {}
 
 AtomicFile::~AtomicFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!done_) ::unlink(temp_.c_str());
+  if (!done_) ::unlinkat(folder_.fd(), tempName_.c_str(), 0);
 }
 
 bool AtomicFile::Write(std::string_view bytes, std::string* error) {
@@ -151,7 +156,7 @@ bool AtomicFile::Commit(std::string* error, Durability durability) {
   done_ = true;
   const auto failAndRemove = [&](const std::string& what) {
     const int saved = errno;
-    ::unlink(temp_.c_str());
+    ::unlinkat(folder_.fd(), tempName_.c_str(), 0);
     errno = saved;
     return Fail(error, what);
   };
@@ -166,7 +171,9 @@ bool AtomicFile::Commit(std::string* error, Durability durability) {
     return failAndRemove("cannot sync " + temp_);
   }
   if (::close(fd) != 0) return failAndRemove("cannot close " + temp_);
-  if (Step(AtomicFileStep::Rename, [&] { return ::rename(temp_.c_str(), target_.c_str()); }) != 0) {
+  folder_.MakeRoomFor(targetName_);
+  const int dir = folder_.fd();
+  if (Step(AtomicFileStep::Rename, [&] { return ::renameat(dir, tempName_.c_str(), dir, targetName_.c_str()); }) != 0) {
     return failAndRemove("cannot rename over " + target_);
   }
   if (!now) return true;
@@ -174,13 +181,8 @@ bool AtomicFile::Commit(std::string* error, Durability durability) {
   // back the old file, so the write is not reported done. The target holds
   // the complete new bytes either way. A file system that cannot sync a
   // folder at all says EINVAL; there the rename is as durable as it gets.
-  const int dirFd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return Fail(error, "cannot open folder " + folder_ + " to sync it");
-  const int synced = Step(AtomicFileStep::SyncFolder, [&] { return ::fsync(dirFd); });
-  const int saved = errno;
-  ::close(dirFd);
-  errno = saved;
-  if (synced != 0 && errno != EINVAL) return Fail(error, "cannot sync folder " + folder_);
+  const int synced = Step(AtomicFileStep::SyncFolder, [&] { return ::fsync(dir); });
+  if (synced != 0 && errno != EINVAL) return Fail(error, "cannot sync folder " + folder_.path());
   return true;
 }
 

@@ -15,6 +15,11 @@
 // counter. A write killed half-way leaves such a file behind; sweepers find
 // them with IsAtomicTempName, or remove them with RemoveStaleAtomicTemps.
 //
+// The folder is walked and the temporary file made through DataFolder
+// (data_file.h): below the data folder no link is followed, and a folder
+// where the target belongs is removed before the rename, which would fail
+// on it at every attempt.
+//
 // Thread-safety: safe from any thread for different targets.
 #pragma once
 
@@ -22,6 +27,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/data_file.h"
 
 namespace platform {
 
@@ -50,10 +57,12 @@ class AtomicFile {
   bool Commit(std::string* error = nullptr, Durability durability = Durability::Now);
 
  private:
-  AtomicFile(std::string target, std::string folder, std::string temp, int fd);
+  AtomicFile(std::string target, DataFolder folder, std::string tempName, int fd);
 
   std::string target_;
-  std::string folder_;
+  std::string targetName_;
+  DataFolder folder_;  // renames and syncs go through it, never through the path again
+  std::string tempName_;
   std::string temp_;
   int fd_;
   bool done_ = false;

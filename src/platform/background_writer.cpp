@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string_view>
 
 #include "platform/atomic_file.h"
 #include "platform/atomic_file_fault.h"
+#include "platform/data_file.h"
 
 namespace platform {
 namespace {
@@ -27,11 +29,12 @@ std::string SyncPath(const std::string& path, bool folder) {
   if (const int fault = AtomicFileFaultFor(AtomicFileStep::BatchSync); fault != 0) {
     return "cannot sync " + path + ": " + std::strerror(fault);
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+  std::optional<DataFolder> opened = folder ? DataFolder::Open(path, false) : std::nullopt;
+  const int fd = folder ? (opened ? opened->fd() : -1) : OpenDataFile(path, O_RDONLY);
   if (fd < 0) return "cannot open " + path + " to sync it: " + std::strerror(errno);
   const int result = folder ? ::fsync(fd) : ::fdatasync(fd);
   const int error = result == 0 ? 0 : errno;
-  ::close(fd);
+  if (!folder) ::close(fd);
   if (IsSyncError(error)) return "cannot sync " + path + ": " + std::strerror(error);
   return {};
 }

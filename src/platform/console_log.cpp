@@ -1,7 +1,12 @@
 #include "platform/console_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+
+#include "platform/data_file.h"
 
 namespace platform {
 namespace {
@@ -76,8 +81,12 @@ void Debug::Write(LogType type, std::string_view message, std::string_view stack
 
 bool Debug::SetLogFile(const std::string& path) {
   RecursiveMutexLock lock(Debug::LogLock());
-  std::FILE* file = std::fopen(path.c_str(), "a");
-  if (!file) return false;
+  const int fd = OpenDataFile(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+  if (!file) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
   Sink& sink = TheSink();
   if (sink.file) std::fclose(sink.file);
   sink.file = file;

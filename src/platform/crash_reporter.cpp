@@ -13,9 +13,11 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/application.h"
+#include "platform/data_file.h"
 #include "platform/thread_annotations.h"
 
 namespace platform {
@@ -46,7 +48,7 @@ Settings& State() EXCLUSIVE_LOCKS_REQUIRED(settingsLock) {
 // read these published buffers and make system calls.
 std::vector<std::unique_ptr<char[]>> textBuffers;  // every buffer ever published, kept alive
 std::atomic<const char*> recordValues{nullptr};
-std::atomic<const char*> recordFolder{nullptr};
+std::atomic<int> recordFolderFd{-1};
 std::array<char, 512> terminateReason{};
 std::atomic<bool> recording{false};
 std::array<struct sigaction, kFatalSignals.size()> previousActions{};
@@ -113,24 +115,25 @@ const char* SignalName(int signal) {
 }
 
 void WriteRecord(int signal) {
-  const char* folder = recordFolder.load();
-  if (!folder) return;
   char pid[24];
   char now[24];
   char number[24];
   FormatNumber(static_cast<long>(getpid()), pid);
   FormatNumber(static_cast<long>(time(nullptr)), now);
   FormatNumber(signal, number);
-  char path[4096];
-  path[0] = '\0';
-  if (std::strlen(folder) + 64 >= sizeof(path)) return;
-  std::strcat(path, folder);
-  std::strcat(path, "/crash_");
-  std::strcat(path, pid);
-  std::strcat(path, "_");
-  std::strcat(path, now);
-  std::strcat(path, ".txt");
-  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int folderFd = recordFolderFd.load();
+  if (folderFd < 0) return;
+  char name[96];
+  std::size_t length = 0;
+  for (const char* part : {"crash_", static_cast<const char*>(pid), "_", static_cast<const char*>(now), ".txt"}) {
+    for (; *part && length + 1 < sizeof(name); ++part) name[length++] = *part;
+  }
+  name[length] = '\0';
+  // Into the folder opened at set-up, never through a link: whatever holds
+  // the name already (a link, an older record) goes first.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = openat(folderFd, name, kFlags, 0600);
+  if (fd < 0 && errno == EEXIST && unlinkat(folderFd, name, 0) == 0) fd = openat(folderFd, name, kFlags, 0600);
   if (fd < 0) return;
   WriteText(fd, "signal=");
   WriteText(fd, SignalName(signal));
@@ -218,17 +221,27 @@ void CrashReporter::Init(const std::string& appId) {
   Settings& s = State();
   s.calls.push_back(fmt::format("Init({})", appId));
   if (!IsHexId(appId)) throw std::invalid_argument("crash-reporting app id is not 10 hexadecimal characters");
-  const std::filesystem::path folder = std::filesystem::path(Application::persistentDataPath()) / "crash";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error || !std::filesystem::is_directory(folder)) {
-    throw std::runtime_error("crash record folder " + folder.string() + " cannot be made: " + error.message());
+  const std::string folder = (std::filesystem::path(Application::persistentDataPath()) / "crash").string();
+  std::optional<DataFolder> opened = DataFolder::Open(folder, true);
+  if (!opened) {
+    throw std::runtime_error("crash record folder " + folder + " cannot be made: " + std::strerror(errno));
   }
   s.appId = appId;
-  s.folder = folder.string();
+  s.folder = folder;
   s.initialized = true;
   PublishValues(s);
-  recordFolder.store(Publish(s.folder));
+  // The handler keeps one descriptor number: a later set-up moves it to the
+  // new folder in one step.
+  const int fd = fcntl(opened->fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd >= 0) {
+    const int previous = recordFolderFd.load();
+    if (previous < 0) {
+      recordFolderFd.store(fd);
+    } else {
+      dup3(fd, previous, O_CLOEXEC);
+      close(fd);
+    }
+  }
   // backtrace loads its unwinder on first use; do that now, not in the handler.
   void* warm[4];
   backtrace(warm, 4);

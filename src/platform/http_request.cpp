@@ -13,6 +13,7 @@
 
 #include "platform/bundle/asset_bundle.h"
 #include "platform/console_log.h"
+#include "platform/data_file.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_form.h"
 #include "platform/texture2d.h"
@@ -121,9 +122,9 @@ std::shared_ptr<HttpRequest> HttpRequest::GetToFile(std::string url, std::string
   request->filePath_ = std::move(path);
   // Opened now, so a file that cannot be written fails before anything is
   // sent; a file made here is removed again unless a byte reaches it.
-  int fd = ::open(request->filePath_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  int fd = OpenDataFile(request->filePath_, O_WRONLY | O_APPEND);
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(request->filePath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fd = OpenDataFile(request->filePath_, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0644);
     request->createdFile_ = fd >= 0;
   }
   request->fd_ = fd;

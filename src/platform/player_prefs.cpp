@@ -5,13 +5,13 @@
 #include <rapidjson/writer.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 
 #include "platform/application.h"
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
+#include "platform/data_file.h"
 #include "platform/thread_annotations.h"
 
 namespace platform {
@@ -20,11 +20,9 @@ namespace platform {
 bool KeyValueStore::Load() {
   values_.clear();
   dirty_ = false;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return true;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  const std::optional<std::string> read = ReadDataFile(path_);
+  if (!read) return true;
+  const std::string& text = *read;
   rapidjson::Document doc;
   doc.Parse(text.data(), text.size());
   bool ok = !doc.HasParseError() && doc.IsObject();

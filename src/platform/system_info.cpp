@@ -12,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
+#include "platform/data_file.h"
 #include "platform/md5.h"
 
 namespace platform {
@@ -54,7 +55,8 @@ std::string StoredRandomId() {
   const std::string& folder = Application::persistentDataPath();
   if (folder.empty()) return RandomHex();
   const fs::path file = fs::path(folder) / "device_id";
-  std::string stored = FirstLine(file);
+  const std::string kept = ReadDataFile(file.string()).value_or("");
+  std::string stored = Trimmed(kept.substr(0, kept.find('\n')));
   if (stored.size() == 32 && stored.find_first_not_of("0123456789abcdef") == std::string::npos) return stored;
   stored = RandomHex();
   std::string error;

@@ -8,12 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <utility>
 
 #include "core/logger_helper.h"
+#include "platform/data_file.h"
 #include "platform/record_serializer.h"
 #include "update/record_path.h"
 
@@ -34,6 +33,17 @@ std::string DropLine(const std::string& p) {
   return line;
 }
 
+// Cuts the journal to `size` bytes through a descriptor of the file itself,
+// never a link; a missing journal is already empty. The failure, if any.
+std::optional<std::string> CutTo(const std::string& path, std::size_t size) {
+  const int fd = platform::OpenDataFile(path, O_WRONLY);
+  if (fd < 0) return errno == ENOENT ? std::nullopt : std::optional<std::string>(std::strerror(errno));
+  const bool cut = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  const int error = errno;
+  ::close(fd);
+  return cut ? std::nullopt : std::optional<std::string>(std::strerror(error));
+}
+
 }  // namespace
 
 CacheJournal::~CacheJournal() { Close(); }
@@ -49,7 +59,7 @@ void CacheJournal::Close() {
 }
 
 bool CacheJournal::Append(const std::string& lines, bool sync) {
-  if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) fd_ = platform::OpenDataFile(path_, O_WRONLY | O_APPEND | O_CREAT, 0644);
   if (fd_ < 0) {
     LoggerHelper::Error("CacheJournal--->>cannot open " + path_ + ": " + std::strerror(errno));
     return false;
@@ -95,15 +105,13 @@ bool CacheJournal::Add(const std::vector<const UnpackAssetsData*>& records) {
 
 int CacheJournal::Replay(ManifestMap* map) {
   Close();  // the file may have been replaced since it was opened
-  std::ifstream file(path_, std::ios::binary);
-  if (!file) return 0;
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  file.close();
+  const std::optional<std::string> read = platform::ReadDataFile(path_);
+  if (!read) return 0;
+  const std::string& text = *read;
   const std::size_t complete = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
   if (complete < text.size()) {
     LoggerHelper::Warning("CacheJournal--->>cut line ignored at the end of " + path_);
-    std::error_code ec;
-    std::filesystem::resize_file(path_, complete, ec);
+    CutTo(path_, complete);
   }
   int applied = 0;
   std::size_t start = 0;
@@ -139,12 +147,10 @@ int CacheJournal::Replay(ManifestMap* map) {
 }
 
 bool CacheJournal::Truncate() {
-  std::error_code ec;
-  if (fd_ < 0 && !std::filesystem::exists(path_, ec)) return true;
   Close();
-  std::filesystem::resize_file(path_, 0, ec);
-  if (ec) LoggerHelper::Error("CacheJournal--->>cannot truncate " + path_ + ": " + ec.message());
-  return !ec;
+  const std::optional<std::string> failure = CutTo(path_, 0);
+  if (failure) LoggerHelper::Error("CacheJournal--->>cannot truncate " + path_ + ": " + *failure);
+  return !failure;
 }
 
 }  // namespace VardelEngine

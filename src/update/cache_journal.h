@@ -10,7 +10,9 @@
 //
 // Lines: "-" + JSON string of p, or "+" + the record as JSON. A line cut by a
 // kill is ignored and cut off the file; a bad line is skipped with a warning.
-// Replaying twice gives the same map. The file stays open between appends.
+// Replaying twice gives the same map. The file stays open between appends;
+// it is opened and cut only through platform/data_file.h, so a link or FIFO
+// in its place is removed, never followed or waited on.
 //
 // Thread-safety: main thread only.
 #pragma once

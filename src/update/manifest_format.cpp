@@ -5,13 +5,12 @@
 #include <simdjson.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <utility>
 
 #include "core/logger_helper.h"
+#include "platform/data_file.h"
 #include "update/record_path.h"
 #include "util/file_helper.h"
 
@@ -125,15 +124,7 @@ simdjson::error_code ReadAll(od::parser& parser, const std::string& text, std::s
 }  // namespace
 
 std::string ReadStateFileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!file || ec) return {};
-  std::string text;
-  text.reserve(size + simdjson::SIMDJSON_PADDING);
-  text.resize(size);
-  file.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<std::size_t>(file.gcount()));
+  std::string text = platform::ReadDataFile(path, simdjson::SIMDJSON_PADDING).value_or(std::string());
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) return FileHelper::GetFileText(path);
   if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
     return FileHelper::GetFileText(path);

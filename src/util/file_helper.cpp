@@ -1,17 +1,21 @@
 #include "util/file_helper.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <istream>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "core/logger_helper.h"
 #include "platform/application.h"
 #include "platform/atomic_file.h"
+#include "platform/data_file.h"
 #include "platform/md5.h"
 #include "util/text_encoding.h"
 
@@ -21,11 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(fmt::format("cannot open {}: {}", path, std::strerror(errno)));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
-  return bytes;
+  std::optional<std::string> bytes = platform::ReadDataFile(path);
+  if (!bytes) throw std::runtime_error(fmt::format("cannot read {}: {}", path, std::strerror(errno)));
+  return std::move(*bytes);
 }
 
 }  // namespace
@@ -69,9 +71,12 @@ std::int64_t FileHelper::GetFileLength(const std::string& url) {
 }
 
 std::string FileHelper::GetFileText(const std::string& url) {
-  if (!fs::is_regular_file(url)) return {};
-  const std::string bytes = ReadWhole(url);
-  return TextEncoding::DecodeWithBom({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  // Below the data folder the open itself removes what is not a file.
+  if (!platform::IsGuardedPath(url) && !fs::is_regular_file(url)) return {};
+  const std::optional<std::string> bytes = platform::ReadDataFile(url);
+  if (!bytes && errno == ENOENT) return {};
+  if (!bytes) throw std::runtime_error(fmt::format("cannot read {}: {}", url, std::strerror(errno)));
+  return TextEncoding::DecodeWithBom({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
 }
 
 std::vector<std::string> FileHelper::GetFileLines(const std::string& url) {
@@ -115,11 +120,16 @@ void FileHelper::SaveStreamToFile(const std::string& path, std::istream& ms) {
   std::string buffer(end > here ? static_cast<std::size_t>(end - here) : 0, '\0');
   ms.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
   buffer.resize(static_cast<std::size_t>(ms.gcount()));
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error(fmt::format("cannot create {}: {}", path, std::strerror(errno)));
-  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
+  const int fd = platform::OpenDataFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) throw std::runtime_error(fmt::format("cannot create {}: {}", path, std::strerror(errno)));
+  std::size_t written = 0;
+  while (written < buffer.size()) {
+    const ssize_t n = ::write(fd, buffer.data() + written, buffer.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 || written < buffer.size()) throw std::runtime_error("cannot write " + path);
 }
 
 std::string FileHelper::GetMD5HashHex(std::string_view input) { return platform::Md5::Hex(input); }

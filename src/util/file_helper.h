@@ -6,7 +6,10 @@
 // WriteBytes and ReadBytes log failures ("WriteBytes--->>" / "ReadBytes--->>"
 // + reason) and do not throw; the other operations let file-system errors
 // (std::filesystem::filesystem_error, std::runtime_error) reach the caller.
-// Paths that come from outside are joined with SafeJoinPath first.
+// Paths that come from outside are joined with SafeJoinPath first. Files
+// below the data folder are opened through platform/data_file.h: no link is
+// followed, and a FIFO, device or folder where a file belongs is removed and
+// read as a missing file.
 //
 // Thread-safety: stateless; calls on different files may run on any thread.
 #pragma once

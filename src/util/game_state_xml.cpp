@@ -1,12 +1,12 @@
 #include "util/game_state_xml.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "core/logger_helper.h"
 #include "platform/application.h"
 #include "platform/atomic_file.h"
+#include "platform/data_file.h"
 #include "util/text_encoding.h"
 
 namespace VardelEngine {
@@ -41,10 +41,9 @@ void GameStateXML::CreateXML(std::string_view _FileName, std::string_view _data)
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the parameter names callers know
 std::string GameStateXML::LoadXML(std::string_view _FileName) {
   const std::string path = DataPath(_FileName);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return TextEncoding::DecodeWithBom({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  const std::optional<std::string> bytes = platform::ReadDataFile(path);
+  if (!bytes) throw std::runtime_error("cannot open " + path);
+  return TextEncoding::DecodeWithBom({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
 }
 
 }  // namespace VardelEngine

@@ -110,6 +110,34 @@ TEST_F(CrashReporterDeathTest, AFatalSignalLeavesARecordWithTheValuesSet) {
   }
 }
 
+// Another app may put a link where the record folder belongs: records
+// still land in a real folder of ours, never in the folder it names.
+TEST_F(CrashReporterDeathTest, ARecordFolderThatIsALinkIsReplacedByARealOne) {
+  test_support::TempFolder outside("outside");
+  for (const bool toFolder : {true, false}) {
+    SCOPED_TRACE(toFolder ? "link to a folder" : "link to a file");
+    const fs::path crash = fs::path(data.path()) / "crash";
+    fs::remove_all(crash);
+    fs::remove_all(outside.path() + "/target");
+    if (toFolder) {
+      fs::create_directories(outside.path() + "/target");
+      fs::create_directory_symlink(outside.path() + "/target", crash);
+    } else {
+      std::ofstream(outside.path() + "/target") << "outside";
+      fs::create_symlink(outside.path() + "/target", crash);
+    }
+    EXPECT_EXIT(SetUpAndCrash(SIGSEGV), DiedAbnormally, "");
+    EXPECT_FALSE(fs::is_symlink(crash));
+    EXPECT_NE(OnlyRecord().find("signal=SIGSEGV (11)"), std::string::npos);
+    if (toFolder) {
+      EXPECT_TRUE(fs::is_empty(outside.path() + "/target"));
+    } else {
+      std::ifstream in(outside.path() + "/target");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside");
+    }
+  }
+}
+
 TEST(CrashReporterTest, AnIdThatIsNotTenHexDigitsIsRefused) {
   for (const char* id : {"", "4be0c6f2a", "4be0c6f2a1f", "4be0c6f2ag"}) {
     EXPECT_THROW(CrashReporter::Init(id), std::invalid_argument) << id;

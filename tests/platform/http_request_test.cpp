@@ -8,15 +8,18 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/application.h"
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/http/http_client.h"
@@ -344,6 +347,46 @@ TEST_F(HttpFileDownloadTest, FailuresLeaveTheFileAsItWas) {
     ASSERT_TRUE(request->error()) << path;
     EXPECT_EQ(ReadFile(path_), expected) << path;
   }
+}
+
+// A package file that another app replaced by a link, a FIFO or a folder:
+// the download, ranged or whole, goes to a real file of ours and the file
+// the link names keeps its bytes.
+TEST_F(HttpFileDownloadTest, AStrangerWhereThePackageBelongsIsReplacedNotWrittenThrough) {
+  const ApplicationConfig saved = Application::config();
+  ApplicationConfig config = saved;
+  config.persistentDataPath = folder_.path();
+  Application::Configure(config);
+  test_support::TempFolder outside("outside");
+  const std::string secret = outside.path() + "/secret";
+  const std::pair<const char*, std::function<void()>> strangers[] = {
+      {"a link to an outside file", [&] { std::filesystem::create_symlink(secret, path_); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path_.c_str(), 0644), 0); }},
+      {"a folder", [&] { std::filesystem::create_directories(path_ + "/inside"); }},
+  };
+  for (const char* path : {"/file", "/whole"}) {
+    for (const auto& [name, plant] : strangers) {
+      SCOPED_TRACE(std::string(name) + ", " + path);
+      WriteFile(secret, kFile.substr(0, 40000));
+      std::filesystem::remove_all(path_);
+      plant();
+      auto request = HttpRequest::GetToFile(Url(path), path_);
+      request->SetRequestHeader("Range", "bytes=40000-");
+      ASSERT_TRUE(Finish(Sent(request)));
+      EXPECT_EQ(ReadFile(secret), kFile.substr(0, 40000));
+      // The ranged answer does not continue an empty file: it fails and
+      // leaves nothing; the whole one is the whole file.
+      const auto left = std::filesystem::symlink_status(path_);
+      if (std::string(path) == "/whole") {
+        ASSERT_TRUE(std::filesystem::is_regular_file(left));
+        EXPECT_EQ(ReadFile(path_), kFile);
+      } else {
+        EXPECT_TRUE(request->error());
+        EXPECT_FALSE(std::filesystem::exists(left));
+      }
+    }
+  }
+  Application::Configure(saved);
 }
 
 TEST_F(HttpFileDownloadTest, UnwritableFileFailsBeforeSending) {

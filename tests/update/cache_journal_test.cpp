@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/atomic_file_fault.h"
 #include "platform/console_log.h"
 #include "platform/record_serializer.h"
 #include "support/log_capture.h"
@@ -173,17 +175,18 @@ TEST_F(CacheJournalTest, APauseOrQuitBeforeTheManifestWasReadKeepsTheStoredFile)
 // root) makes each writer report the failure and leave the old entry.
 TEST_F(CacheJournalTest, FailedWritesKeepTheOldEntryAndReportNoSuccess) {
   ASSERT_TRUE(RunLocalPhase());
-  for (const char* name : {"version.txt", "unpackServer.json", "unpackCache.json"}) {
-    Write(data_ + name + "/keep", "old");
-  }
+  for (const char* name : {"version.txt", "unpackServer.json", "unpackCache.json"}) Write(data_ + name, "old");
   VardelEngine::GameHttpManager::SetDemoBuild(true);
   config::assetsVersion = "2.0";
   test_support::ScopedLogCapture capture;
+  platform::SetAtomicFileFault(
+      [](platform::AtomicFileStep step) { return step == platform::AtomicFileStep::Rename ? ENOSPC : 0; });
   EXPECT_FALSE(assets().Save_Local_Version());
   EXPECT_FALSE(assets().Save_Server_Assets_Unpack("[{\"p\":\"x\"}]"));
   EXPECT_FALSE(assets().Save_Local_Assets_Unpack());
+  platform::SetAtomicFileFault(nullptr);
   for (const char* name : {"version.txt", "unpackServer.json", "unpackCache.json"}) {
-    EXPECT_EQ(Read(data_ + name + "/keep"), "old") << name;
+    EXPECT_EQ(Read(data_ + name), "old") << name;
   }
   EXPECT_TRUE(capture.Contains("Save_Local_Version(失败)----->>>>"));
   EXPECT_TRUE(capture.Contains("Save_Server_Assets_Unpack(失败)----->>>>"));
