@@ -100,7 +100,8 @@ TEST_F(TerminalTest, DrawsADialogBoxWithNumberedButtonsAndTagFreeText) {
   const std::string printed = Printed();
   EXPECT_NE(printed.find("┌"), std::string::npos) << printed;
   EXPECT_NE(printed.find("网络错误"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("<b>连接失败</b>"), std::string::npos) << printed;  // server text shown as text
+  EXPECT_NE(printed.find("连接失败"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("<b>"), std::string::npos) << printed;  // markup styles, never shows
   EXPECT_EQ(printed.find("color="), std::string::npos) << printed;
   EXPECT_NE(printed.find("[1] 取消"), std::string::npos) << printed;
   EXPECT_NE(printed.find("[2] 确定"), std::string::npos) << printed;

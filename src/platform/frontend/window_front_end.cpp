@@ -220,9 +220,7 @@ void WindowFrontEnd::DrawPicture(const DrawItem& item) {
 void WindowFrontEnd::DrawLabel(const DrawItem& item) {
   const Text* label = item.text;
   const SDL_Rect box = ToRect(item.rect);
-  const int pixels = static_cast<int>(std::lround(label->fontSize * item.pixelsPerUnit));
-  TTF_Font* font = Font(pixels);
-  if (!font || box.w <= 0) return;
+  if (box.w <= 0) return;
   // Spans of one line side by side; a single span may wrap within the box.
   const auto spans = label->Spans();
   struct Piece {
@@ -233,11 +231,16 @@ void WindowFrontEnd::DrawLabel(const DrawItem& item) {
   int totalW = 0, maxH = 0;
   for (const RichText::Span& span : spans) {
     if (span.text.empty()) continue;
+    const int pixels =
+        static_cast<int>(std::lround((span.size > 0 ? span.size : label->fontSize) * item.pixelsPerUnit));
+    TTF_Font* font = Font(pixels);
+    if (!font) continue;
     const int wrap = spans.size() == 1 ? box.w : 0;
-    const auto key = std::make_tuple(span.text, pixels, Pack(span.color), wrap);
+    const int style = (span.bold ? TTF_STYLE_BOLD : 0) | (span.italic ? TTF_STYLE_ITALIC : 0);
+    const auto key = std::make_tuple(span.text, pixels, Pack(span.color), wrap, style);
     auto it = texts_.find(key);
     if (it == texts_.end()) {
-      TTF_SetFontStyle(font, (span.bold ? TTF_STYLE_BOLD : 0) | (span.italic ? TTF_STYLE_ITALIC : 0));
+      TTF_SetFontStyle(font, style);
       SDL_Surface* surface = wrap > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, span.text.c_str(), ToSdl(span.color), wrap)
                                       : TTF_RenderUTF8_Blended(font, span.text.c_str(), ToSdl(span.color));
       TTF_SetFontStyle(font, TTF_STYLE_NORMAL);

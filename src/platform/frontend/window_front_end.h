@@ -98,8 +98,8 @@ class WindowFrontEnd final : public FrameSystem {
     bool opaque = false;  // pictures: every pixel's alpha is 255
   };
   std::map<std::pair<const Texture2D*, const void*>, Cached> pictures_;
-  // Rendered texts by (text, pixel size, colour, wrap width).
-  std::map<std::tuple<std::string, int, std::uint32_t, int>, Cached> texts_;
+  // Rendered texts by (text, pixel size, colour, wrap width, font style).
+  std::map<std::tuple<std::string, int, std::uint32_t, int, int>, Cached> texts_;
 };
 
 }  // namespace platform
