@@ -3,6 +3,7 @@
 // and returns its exit code.
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,6 +56,19 @@ bool InstallFrontEnd(platform::Player& player, const vardel::player::PlayerOptio
   return true;
 }
 
+// A first run without options finds no package beside the player: say where
+// it looked and how to name one, before the update fails on every file.
+void WarnWithoutPackage(const std::string& streaming, bool consoleInFile) {
+  const std::string config = streaming + "/channelassets/assetsconfig.json";
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(config, ignored)) return;
+  const std::string line = "vardel-player: no package in " + streaming + " (" + config +
+                           " is missing); pass --streaming DIR with a package tree (content_pipeline build "
+                           "--package-out DIR writes one)";
+  platform::Debug::LogWarning(line);
+  if (consoleInFile) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +96,7 @@ int main(int argc, char** argv) {
     return Fail("cannot open log file " + options.logFile);
   }
   platform::Application::Configure(options.application);
+  WarnWithoutPackage(platform::Application::streamingAssetsPath(), !options.logFile.empty());
 
   platform::Player player;
   // Worker-thread log lines reach the console only once the flusher exists.
