@@ -17,6 +17,7 @@
 #include "platform/frontend/terminal_front_end.h"
 #include "platform/player.h"
 #include "player_options.h"
+#include "ui/native_dialogs.h"
 #if VARDEL_WITH_WINDOW
 #include "platform/frontend/window_front_end.h"
 #endif
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
   DesktopChannel::initUrl = options.initUrl;
   DesktopChannel::reportUrl = options.reportUrl;
   if (!options.signingPublicKey.empty()) ModuleImageCheck::PublicKeyHex = options.signingPublicKey;
+  // Native boxes have no Java side here: the front end shows them.
+  VardelEngine::NativeDialogs::Install();
   if (!BuildBootScene())
     return Fail("no boot scene: the launcher resources are missing in " + options.application.dataPath);
   return player.Run(60);
