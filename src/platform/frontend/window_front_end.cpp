@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/application.h"
@@ -83,9 +84,25 @@ WindowFrontEnd::WindowFrontEnd(Player& player, Options options) : player_(player
 
 bool WindowFrontEnd::Open(std::string* error) {
   const SystemAllocations system;
+  // Interrupts are the player's to handle, the same in every front end.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
+  }
+  videoStarted_ = true;
+  // Without a display SDL falls back to a driver that shows nothing, and the
+  // run would wait at its first dialog for a click nobody can make.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "offscreen" || driver == "dummy") {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!asked || std::string(asked).find(driver) == std::string::npos) {
+      *error = "no display for the window front end (SDL fell back to its " + driver +
+               " driver): set DISPLAY, run under xvfb-run, or set SDL_VIDEODRIVER=" + driver +
+               " to run without one on purpose";
+      return false;
+    }
+    Debug::Log("window: SDL's " + driver + " driver, as SDL_VIDEODRIVER asks: nothing is shown on screen");
   }
   if (TTF_Init() != 0) {
     *error = std::string("cannot start the font engine: ") + TTF_GetError();
@@ -119,7 +136,7 @@ WindowFrontEnd::~WindowFrontEnd() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (ttfStarted_) TTF_Quit();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TTF_Font* WindowFrontEnd::Font(int pixels) {
@@ -231,8 +248,8 @@ void WindowFrontEnd::DrawLabel(const DrawItem& item) {
   int totalW = 0, maxH = 0;
   for (const RichText::Span& span : spans) {
     if (span.text.empty()) continue;
-    const int pixels =
-        static_cast<int>(std::lround((span.size > 0 ? span.size : label->fontSize) * item.pixelsPerUnit));
+    const int pixels = static_cast<int>(
+        std::lround(static_cast<float>(span.size > 0 ? span.size : label->fontSize) * item.pixelsPerUnit));
     TTF_Font* font = Font(pixels);
     if (!font) continue;
     const int wrap = spans.size() == 1 ? box.w : 0;
@@ -338,7 +355,7 @@ void WindowFrontEnd::Step() {
     screenshotTaken_ = true;
     if (Screenshot(options_.screenshot)) {
       Debug::Log("window: screenshot " + options_.screenshot);
-      Application::Quit(0);
+      if (options_.quitAfterScreenshot) Application::Quit(0);
     } else {
       Debug::LogError("window: cannot write the screenshot " + options_.screenshot);
       Application::Quit(1);

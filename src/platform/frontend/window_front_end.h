@@ -1,7 +1,9 @@
 // The window front end (SDL2 and SDL2_ttf): the UI canvases in a window,
 // clicks and the keys 1-9 on the buttons that take input, answer rules when
 // given, and a screenshot: the first frame at or after `screenshotAt`
-// seconds is written as a PNG, then the run ends.
+// seconds is written as a PNG; the run goes on unless `quitAfterScreenshot`.
+// Without a display (SDL's offscreen or dummy driver, unless SDL_VIDEODRIVER
+// names it) Install fails. Signals are left to the player.
 //
 //   platform::WindowFrontEnd::Options options;
 //   options.screenshot = "docs/loading.png";
@@ -50,6 +52,7 @@ class WindowFrontEnd final : public FrameSystem {
     std::optional<std::string> answers;
     std::string screenshot;  // empty: none
     double screenshotAt = 1;
+    bool quitAfterScreenshot = false;
   };
 
   // Opens the window and adds the front end to `player`, which owns it.
@@ -66,6 +69,8 @@ class WindowFrontEnd final : public FrameSystem {
   void RenderOnly();
   // Writes the frame on screen as a PNG; false when it cannot.
   bool Screenshot(const std::string& path);
+  // A screenshot was asked for and its time has not come.
+  bool screenshotPending() const { return !options_.screenshot.empty() && !screenshotTaken_; }
 
  private:
   WindowFrontEnd(Player& player, Options options);
@@ -88,6 +93,7 @@ class WindowFrontEnd final : public FrameSystem {
   DialogAnswerer answerer_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  bool videoStarted_ = false;
   bool ttfStarted_ = false;
   bool screenshotTaken_ = false;
   std::map<int, TTF_Font*> fonts_;
