@@ -23,9 +23,12 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/frame_system.h"
 #include "platform/frontend/dialog_answerer.h"
+#include "platform/ui/rich_text.h"
+#include "platform/ui/text_layout.h"
 
 struct SDL_Color;
 struct SDL_Rect;
@@ -69,6 +72,9 @@ class WindowFrontEnd final : public FrameSystem {
   void RenderOnly();
   // Writes the frame on screen as a PNG; false when it cannot.
   bool Screenshot(const std::string& path);
+  // How the label `item` is laid out in its box (fitted, see TextLayout);
+  // null for an item that is no label or has no room.
+  const TextLayout* LayoutOf(const DrawItem& item);
   // A screenshot was asked for and its time has not come.
   bool screenshotPending() const { return !options_.screenshot.empty() && !screenshotTaken_; }
 
@@ -85,6 +91,13 @@ class WindowFrontEnd final : public FrameSystem {
   void Blit(const Texture2D* texture, SDL_Texture* picture, const SDL_Rect& r, const SDL_Color& c);
   bool CoversScreen(const DrawItem& item, int w, int h);
   TTF_Font* Font(int pixels);
+  struct CachedLayout {
+    std::vector<RichText::Span> spans;
+    TextLayout layout;
+    bool used = true;
+  };
+  const CachedLayout* Fit(const DrawItem& item);
+  static int StyleOf(const RichText::Span& span);
   void EndFrameCaches();
   void Present();
 
@@ -106,6 +119,8 @@ class WindowFrontEnd final : public FrameSystem {
   std::map<std::pair<const Texture2D*, const void*>, Cached> pictures_;
   // Rendered texts by (text, pixel size, colour, wrap width, font style).
   std::map<std::tuple<std::string, int, std::uint32_t, int, int>, Cached> texts_;
+  // Label layouts by (text, box width, box height, font pixels, rich text).
+  std::map<std::tuple<std::string, int, int, int, bool>, CachedLayout> layouts_;
 };
 
 }  // namespace platform
