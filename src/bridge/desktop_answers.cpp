@@ -30,6 +30,12 @@ std::shared_ptr<platform::JavaProxy> ProxyArgAt(const JavaCall& call, std::size_
 
 std::shared_ptr<platform::JavaProxy> ProxyArg(const JavaCall& call) { return ProxyArgAt(call, 0); }
 
+std::string TextArg(const JavaCall& call, std::size_t index) {
+  if (index >= call.args.size()) return {};
+  const auto* text = std::get_if<std::string>(&call.args[index]);
+  return text ? *text : std::string();
+}
+
 void InstallChannelAnswers() {
   static std::shared_ptr<platform::JavaProxy> listener;
   DesktopJavaBackend::SetAnswer(kAgent, "setEventListener", [](const JavaCall& call) {
@@ -70,6 +76,16 @@ void InstallDeviceAnswers() {
     platform::Application::Quit();
     return JavaValue{};
   });
+  // No system installer takes over on the desktop: the run ends as it would
+  // on a device, saying where the package is.
+  DesktopJavaBackend::SetAnswer(kDeviceTool, "installApk", [](const JavaCall& call) {
+    const std::string path = call.args.empty() ? std::string() : TextArg(call, 0);
+    platform::Debug::Log("java (desktop): " + call.className + ".installApk(" +
+                         (call.args.empty() ? std::string() : platform::DescribeJavaValue(call.args[0])) +
+                         "): no system installer on the desktop; the run ends, the package is at " + path);
+    platform::Application::Quit();
+    return JavaValue{};
+  });
   DesktopJavaBackend::SetAnswer(kDeviceTool, "setScreenBrightness", [](const JavaCall& call) {
     if (!call.args.empty()) {
       if (const auto* value = std::get_if<float>(&call.args[0])) brightness = *value;
@@ -90,12 +106,6 @@ void InstallDeviceAnswers() {
     if (audioListener) audioListener->Invoke("onComplete", {});
     return JavaValue{};
   });
-}
-
-std::string TextArg(const JavaCall& call, std::size_t index) {
-  if (index >= call.args.size()) return {};
-  const auto* text = std::get_if<std::string>(&call.args[index]);
-  return text ? *text : std::string();
 }
 
 void Present(const JavaCall& call, const DialogManager::DesktopDialog& dialog) {

@@ -110,8 +110,12 @@ TEST_F(DownloadPanelTest, DownloadsChecksAndInstallsAfterThreeSeconds) {
   EXPECT_EQ(Caption(), T("Download_Install"));
   EXPECT_TRUE(log_.Contains("获取大小400000"));
   EXPECT_EQ(Installs(), 0u);
+  EXPECT_FALSE(player_.quitRequested());
   WaitForInstaller();
   EXPECT_EQ(Installs(SavePath()), 1u);
+  // No installer takes over on the desktop: the run ends, naming the file.
+  EXPECT_TRUE(player_.quitRequested());
+  EXPECT_TRUE(log_.Contains("no system installer on the desktop; the run ends, the package is at " + SavePath()));
   Press();  // install again
   EXPECT_EQ(Installs(SavePath()), 2u);
 }
