@@ -117,6 +117,8 @@ void MainDownloadPackagePanelView::ChangeState(State next, const std::string& wh
 }
 
 void MainDownloadPackagePanelView::StartDownload() {
+  // A retry no longer says it failed.
+  if (state_ == State::Failed && progress_lbl) progress_lbl->set_text("");
   // Sizing from the press on: the routine sends its size query a frame later.
   ChangeState(State::Sizing, "download started");
   downloadCor = StartRoutine(LoadPackage());

@@ -404,6 +404,7 @@ TEST_F(DownloadPanelTest, EveryFailureEndsInADialogWithRetryAndQuitAndTheRetryRe
     c.disarm();
     list.Press(1);  // retry
     if (c.retryCompletes) {
+      EXPECT_NE(Progress(), T("Download_Packge_Failed"));
       ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
       EXPECT_EQ(ReadFile(SavePath()), kPackage);
       ASSERT_GT(server_.Ranges(c.path).size(), asked);
