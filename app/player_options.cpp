@@ -89,6 +89,15 @@ bool SetScreenshotAt(PlayerOptions& options, const std::string& value, std::stri
   return true;
 }
 
+bool SetAfterScreenshot(PlayerOptions& options, const std::string& value, std::string& error) {
+  if (value != "continue" && value != "quit") {
+    error = "--after-screenshot needs continue or quit, not " + value;
+    return false;
+  }
+  options.quitAfterScreenshot = value == "quit";
+  return true;
+}
+
 bool SetConfig(PlayerOptions& options, const std::string& value, std::string& error) {
   return ApplyConfigFile(value, options, error);
 }
@@ -116,6 +125,7 @@ constexpr Option kOptions[] = {
     {"answer", &SetAnswers, true},
     {"screenshot", &SetScreenshot, false},
     {"screenshot-at", &SetScreenshotAt, false},
+    {"after-screenshot", &SetAfterScreenshot, false},
 };
 
 const Option* Find(const std::string& key) {

@@ -5,7 +5,7 @@
 //                 [--config FILE] [--init-url ADDRESS[,DOMAIN]] [--report-url ADDRESS]
 //                 [--signing-public-key HEX]
 //                 [--frontend terminal|window|none] [--answer RULES]
-//                 [--screenshot FILE] [--screenshot-at SECONDS]
+//                 [--screenshot FILE] [--screenshot-at SECONDS] [--after-screenshot continue|quit]
 //
 // --init-url and --report-url replace the desktop channel's addresses that
 // the package's channel configuration gives; --signing-public-key replaces
@@ -39,6 +39,7 @@ struct PlayerOptions {
   std::optional<std::string> answers;  // answer rules (platform/frontend/answer_rules.h)
   std::string screenshot;              // window front end: a PNG of one frame
   double screenshotAt = 1;             // seconds after start
+  bool quitAfterScreenshot = false;    // else the run goes on to its end
 };
 
 // Applies `arguments` (without the program name) to `options`. False, with

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "bridge/channel_agent.h"
+#include "bridge/dialog_manager.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
 #include "platform/java/desktop_java_backend.h"
@@ -19,11 +20,20 @@ using platform::JavaValue;
 constexpr const char* kAgent = "com.zad.channel.ChannelAgent";
 constexpr const char* kDeviceTool = "com.zad.android.DeviceTool";
 constexpr const char* kAudioPlayer = "com.zad.android.AudioPlayer";
+constexpr const char* kDialogManager = "com.zad.android.DialogManager";
 
-std::shared_ptr<platform::JavaProxy> ProxyArg(const JavaCall& call) {
-  if (call.args.empty()) return nullptr;
-  if (const auto* proxy = std::get_if<std::shared_ptr<platform::JavaProxy>>(&call.args[0])) return *proxy;
-  return nullptr;
+std::shared_ptr<platform::JavaProxy> ProxyArgAt(const JavaCall& call, std::size_t index) {
+  if (index >= call.args.size()) return nullptr;
+  const auto* proxy = std::get_if<std::shared_ptr<platform::JavaProxy>>(&call.args[index]);
+  return proxy ? *proxy : nullptr;
+}
+
+std::shared_ptr<platform::JavaProxy> ProxyArg(const JavaCall& call) { return ProxyArgAt(call, 0); }
+
+std::string TextArg(const JavaCall& call, std::size_t index) {
+  if (index >= call.args.size()) return {};
+  const auto* text = std::get_if<std::string>(&call.args[index]);
+  return text ? *text : std::string();
 }
 
 void InstallChannelAnswers() {
@@ -66,6 +76,16 @@ void InstallDeviceAnswers() {
     platform::Application::Quit();
     return JavaValue{};
   });
+  // No system installer takes over on the desktop: the run ends as it would
+  // on a device, saying where the package is.
+  DesktopJavaBackend::SetAnswer(kDeviceTool, "installApk", [](const JavaCall& call) {
+    const std::string path = call.args.empty() ? std::string() : TextArg(call, 0);
+    platform::Debug::Log("java (desktop): " + call.className + ".installApk(" +
+                         (call.args.empty() ? std::string() : platform::DescribeJavaValue(call.args[0])) +
+                         "): no system installer on the desktop; the run ends, the package is at " + path);
+    platform::Application::Quit();
+    return JavaValue{};
+  });
   DesktopJavaBackend::SetAnswer(kDeviceTool, "setScreenBrightness", [](const JavaCall& call) {
     if (!call.args.empty()) {
       if (const auto* value = std::get_if<float>(&call.args[0])) brightness = *value;
@@ -88,6 +108,28 @@ void InstallDeviceAnswers() {
   });
 }
 
+void Present(const JavaCall& call, const DialogManager::DesktopDialog& dialog) {
+  if (!DialogManager::desktopFrontEnd) {
+    platform::Debug::LogWarning("DialogManager." + call.method + ": no front end to show \"" + dialog.title +
+                                "\"; nobody can answer it");
+    return;
+  }
+  DialogManager::desktopFrontEnd(dialog);
+}
+
+// Native boxes are shown by the player's front end, as its own dialogs.
+void InstallDialogAnswers() {
+  DesktopJavaBackend::SetAnswer(kDialogManager, "showMessage", [](const JavaCall& call) {
+    Present(call, {TextArg(call, 0), TextArg(call, 1), TextArg(call, 2), ProxyArgAt(call, 3), {}, nullptr});
+    return JavaValue{};
+  });
+  DesktopJavaBackend::SetAnswer(kDialogManager, "showConfirm", [](const JavaCall& call) {
+    Present(call, {TextArg(call, 0), TextArg(call, 1), TextArg(call, 2), ProxyArgAt(call, 3), TextArg(call, 4),
+                   ProxyArgAt(call, 5)});
+    return JavaValue{};
+  });
+}
+
 }  // namespace
 
 void InstallDesktopAnswers() {
@@ -96,6 +138,7 @@ void InstallDesktopAnswers() {
   installed = true;
   InstallChannelAnswers();
   InstallDeviceAnswers();
+  InstallDialogAnswers();
 }
 
 }  // namespace Zad

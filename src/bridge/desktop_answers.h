@@ -3,7 +3,8 @@
 // channel id, init address and report address come from ChannelAgent's mPc*
 // fields, the device id and version from the engine's device facts, and
 // "initialize" reports success through the registered listener, as a device
-// would. Everything else is logged by the back end.
+// would; DialogManager's boxes go to DialogManager::desktopFrontEnd.
+// Everything else is logged by the back end.
 //
 // Thread-safety: main thread only.
 #pragma once

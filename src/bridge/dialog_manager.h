@@ -3,6 +3,11 @@
 // DialogListener; the one the player picks runs its callback on the main
 // thread, through a task posted to the scheduler.
 //
+// Without a JVM (the desktop back end) nobody would show the boxes: the
+// desktop answers hand them to `desktopFrontEnd`, which the player registers
+// to show them as its own dialogs; a pressed button calls onPick() on its
+// listener, as the Java side does.
+//
 //   Zad::DialogManager::ShowConfirm("Update", "Download 20 MB?", "OK", [] { Download(); },
 //                                   "Later", nullptr);
 //
@@ -12,6 +17,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +37,19 @@ class DialogManager {
 
     const Callback callback;
   };
+
+  // One box for the desktop front end: one button (a message) or two (a
+  // confirmation: confirm and cancel). Each button's listener is the one
+  // the Java side would have been given.
+  struct DesktopDialog {
+    std::string title;
+    std::string message;
+    std::string confirmLabel;
+    std::shared_ptr<platform::JavaProxy> confirm;
+    std::string cancelLabel;                      // confirmations only
+    std::shared_ptr<platform::JavaProxy> cancel;  // null for a message
+  };
+  static inline std::function<void(const DesktopDialog&)> desktopFrontEnd;
 
   static void ShowMessage(const std::string& title, const std::string& message, const std::string& buttonLabel,
                           Callback buttonListener);

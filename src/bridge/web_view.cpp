@@ -24,10 +24,9 @@ std::string LowerScheme(const std::string& url) {
 
 bool WebView::Open(const std::string& url) {
   const std::string scheme = LowerScheme(url);
-  const bool allowed = (scheme == "https" || (scheme == "http" && allowHttp)) && url.find("://") == scheme.size();
+  const bool allowed = (scheme == "https" || scheme == "http") && url.find("://") == scheme.size();
   if (!allowed) {
-    VardelEngine::LoggerHelper::Error("WebView refused an address that is not " +
-                                      std::string(allowHttp ? "http(s)" : "https") + ": scheme \"" + scheme + "\"");
+    VardelEngine::LoggerHelper::Error("WebView refused an address that is not http(s): scheme \"" + scheme + "\"");
     return false;
   }
   webView.Get().CallStatic("open", url);

@@ -1,7 +1,7 @@
 // WebView: an in-game web page, opened by com.zad.android.GameWebView.open.
-// Only https addresses are opened, and http ones when allowHttp is set;
-// any other address (file:, javascript:, intent:, ...) is refused with an
-// error line and never reaches the Java side.
+// Only http and https addresses are opened; any other address (file:,
+// javascript:, intent:, ...) is refused with an error line and never
+// reaches the Java side.
 //
 //   Zad::WebView::Open("https://notice.vardel.test/today");
 //
@@ -18,8 +18,6 @@ class WebView {
  public:
   // Returns whether the page was handed to the Java side.
   static bool Open(const std::string& url);
-
-  static inline bool allowHttp = false;
 };
 
 }  // namespace Zad

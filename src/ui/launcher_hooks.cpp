@@ -1,15 +1,27 @@
 #include "ui/launcher_hooks.h"
 
 #include "platform/application.h"
+#include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
 #include "platform/ui/canvas.h"
+#include "ui/launcher_texts.h"
 
 namespace VardelEngine {
 
 std::string LauncherHooks::Text(const std::string& key) {
-  if (!preloadText) return {};
-  return preloadText(key).value_or(std::string());
+  if (preloadText) {
+    if (auto text = preloadText(key)) return *text;
+  }
+  const auto fallback = LauncherTexts::Fallback(key);
+  // One line says the package's texts are short; each key after it would
+  // only repeat that.
+  if (!fallbackWarned) {
+    fallbackWarned = true;
+    platform::Debug::LogWarning("launcher texts: the package's preload texts have no \"" + key +
+                                "\"; the built-in texts stand in for every missing key");
+  }
+  return fallback.value_or(std::string());
 }
 
 bool LauncherHooks::ProgressAllowed() { return progressAllowed && progressAllowed(); }
@@ -34,6 +46,7 @@ void LauncherHooks::Reset() {
   progressAllowed = nullptr;
   launcherCanvas = nullptr;
   loadingPictureUrl = nullptr;
+  fallbackWarned = false;
 }
 
 }  // namespace VardelEngine

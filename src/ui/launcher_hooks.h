@@ -1,7 +1,7 @@
 // What the launcher UI needs from the layers above it (the update service
 // and the boot), registered by them at start-up; tests set them directly.
-// Every hook has a default, so the UI runs (showing empty texts) before the
-// upper layers exist.
+// Every hook has a default, so the UI runs (with the built-in texts of
+// LauncherTexts) before the upper layers exist.
 //
 //   LauncherHooks::preloadText = [](const std::string& key) { return AssetsManager::GetPreLoadConfigConfig(key); };
 //   LauncherHooks::launcherCanvas = [] { return LoadDll::_instance->UpdateLaucherUICanvas; };
@@ -32,13 +32,16 @@ struct LauncherHooks {
   // hook: the streaming-assets URL + "/channelassets/update.jpg".
   static inline std::function<std::string()> loadingPictureUrl;
 
-  // The text of `key`, or "" when there is none.
+  // The package's text of `key`; without one the built-in text (the first
+  // such key logs one warning), or "" for a key nobody knows.
   static std::string Text(const std::string& key);
   static bool ProgressAllowed();
   static platform::Transform* LauncherCanvas();
   static std::string LoadingPictureUrl();
   // Clears every hook (tests).
   static void Reset();
+
+  static inline bool fallbackWarned = false;
 };
 
 }  // namespace VardelEngine

@@ -18,13 +18,8 @@ void MainAutoPointPointPoint::Show(const std::string& text) {
 
 void MainAutoPointPointPoint::SetText(const std::string& text) {
   Show("");
-  if (text.empty()) {
-    // An empty status also ends the old one, which the next dot step would
-    // otherwise bring back.
-    isAutoPoint = false;
-    cacheText.clear();
-    return;
-  }
+  // The old status and its dots stay: the next dot step shows it again.
+  if (text.empty()) return;
   std::string result = text;
   RemoveAll(result, "[b]");
   RemoveAll(result, "[i]");

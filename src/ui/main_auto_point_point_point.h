@@ -2,7 +2,8 @@
 // that count up (one, two, three, one, ...) once a second while the text asks
 // for them: a text with a point but no "MB" loses its points and gets the
 // cycling dots; download sizes ("MB") and texts without a point show as they
-// are. The markers "[b]" and "[i]" are removed.
+// are. The markers "[b]" and "[i]" are removed. An empty text only clears
+// the label: the old text and its dots come back at the next dot step.
 //
 // Template fields: "label" (the Text), "pointNumber", "changeTime".
 //

@@ -27,9 +27,10 @@ void MainCommTipData::Awake() {
 void MainCommTipData::Init(const MainTipParam& param) {
   mMainTipParam = param;
   SetText(title_lbl, param.Title);
-  // Messages carry server texts: they are shown as written, never as markup.
-  SetText(content_lbl,
-          MainStringHelper::BuildStringFormat("<color=#381414>{0}</color>", platform::RichText::Escape(param.Text)));
+  // Server messages may style themselves, but stay inside the message colour
+  // and a bounded size.
+  SetText(content_lbl, MainStringHelper::BuildStringFormat("<color=#381414>{0}</color>",
+                                                           platform::RichText::Contain(param.Text, kMaxMessageBytes)));
   SetText(lButtonFont_lbl, param.LButtonFont);
   SetText(mButtonFont_lbl, param.MButtonFont);
   SetText(rButtonFont_lbl, param.RButtonFont);

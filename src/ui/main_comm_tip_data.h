@@ -1,6 +1,7 @@
 // MainCommTipData: the component of the "tippanel" dialog. Init fills the
-// title, the message (shown as plain text in the message colour: markup in
-// it is escaped) and the captions, and shows the middle button or the left
+// title, the message (in the message colour; its own colour, bold, italic
+// and size tags apply inside it, kMaxMessageBytes of it at most) and the
+// captions, and shows the middle button or the left
 // and right ones. A press runs its callback and destroys the dialog; only the
 // first press counts.
 //
@@ -12,6 +13,7 @@
 // Thread-safety: main thread only.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -42,6 +44,8 @@ class MainCommTipData : public platform::Component,
   platform::Text* mButtonFont_lbl = nullptr;
   platform::Text* rButtonFont_lbl = nullptr;
   std::optional<MainTipParam> mMainTipParam;
+
+  static constexpr std::size_t kMaxMessageBytes = 4096;
 
   void Init(const MainTipParam& param);
   void LClick();

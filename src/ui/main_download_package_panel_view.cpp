@@ -63,7 +63,7 @@ void MainDownloadPackagePanelView::Init(const std::map<std::string, std::string>
     savePath = MainStringHelper::BuildString(platform::Application::persistentDataPath(), "/mirv-", version, ".apk");
   }
   if (packagePath.empty()) {
-    SetProgress(0, LauncherHooks::Text("Config_Error"));
+    Fail("no package address", "Config_Error");
   } else {
     BeginClick();
   }
@@ -80,9 +80,11 @@ void MainDownloadPackagePanelView::BeginClick() {
     StopDownload();
     Zad::DeviceTool::InstallApk(savePath);
   } else if (state_ == State::Sizing) {
-    // The size query of a download runs already; a second one would write
-    // into the same file.
-    LoggerHelper::Debug("DownloadPackagePanel: press during the size query ignored");
+    // A size query can hang until the stall limit: the press pauses it
+    // rather than going unanswered (a second query would share the file).
+    ChangeState(State::Paused, "pause pressed during the size query");
+    StopDownload();
+    SetCaption("Download_Continue");
   } else {
     StartDownload();
     SetCaption("Download_Pause");
@@ -101,6 +103,8 @@ const char* MainDownloadPackagePanelView::StateName(State state) {
       return "paused";
     case State::Done:
       return "done";
+    case State::Failed:
+      return "failed";
   }
   return "?";
 }
@@ -113,6 +117,8 @@ void MainDownloadPackagePanelView::ChangeState(State next, const std::string& wh
 }
 
 void MainDownloadPackagePanelView::StartDownload() {
+  // A retry no longer says it failed.
+  if (state_ == State::Failed && progress_lbl) progress_lbl->set_text("");
   // Sizing from the press on: the routine sends its size query a frame later.
   ChangeState(State::Sizing, "download started");
   downloadCor = StartRoutine(LoadPackage());
@@ -153,15 +159,25 @@ bool MainDownloadPackagePanelView::Verified(std::uint64_t total, std::string* wh
   return true;
 }
 
-void MainDownloadPackagePanelView::OpenFailureDialog() {
+void MainDownloadPackagePanelView::Fail(const std::string& why, const char* messageKey) {
+  webRequest.reset();
+  ChangeState(State::Failed, why);
+  // The panel keeps saying what went wrong, and its button retries, after
+  // the dialog is gone.
+  SetCaption("Download_Failed_Left");
+  if (progress_lbl) progress_lbl->set_text(LauncherHooks::Text(messageKey));
+  OpenFailureDialog(messageKey);
+}
+
+void MainDownloadPackagePanelView::OpenFailureDialog(const char* messageKey) {
   MainTipParam param;
   param.Title = LauncherHooks::Text("Version_Update");
-  param.Text = LauncherHooks::Text("Download_Packge_Failed");
+  param.Text = LauncherHooks::Text(messageKey);
   param.LButtonFont = LauncherHooks::Text("Download_Failed_Left");
   param.RButtonFont = LauncherHooks::Text("Download_Failed_Right");
   platform::Ref<MainDownloadPackagePanelView> self(this);
   param.LCallBack = [self] {
-    if (self && self->state_ == State::Idle) {
+    if (self && (self->state_ == State::Idle || self->state_ == State::Failed)) {
       self->StartDownload();
       self->SetCaption("Download_Pause");
     }
@@ -173,14 +189,14 @@ void MainDownloadPackagePanelView::OpenFailureDialog() {
 platform::Routine MainDownloadPackagePanelView::LoadPackage() {
   co_yield nullptr;
   if (packagePath.empty() || savePath.empty()) {
-    ChangeState(State::Idle, "no package to download");
+    Fail("no package address", "Config_Error");
     co_return;
   }
   auto head = platform::HttpRequest::Head(packagePath);
   co_yield head->Send();
   if (head->error()) {
     platform::Debug::LogError("获取不到资源文件 " + *head->error());
-    ChangeState(State::Idle, "size query failed");
+    Fail("size query failed", "Download_Packge_Failed");
     co_return;
   }
   std::uint64_t total = 0;
@@ -188,7 +204,7 @@ platform::Routine MainDownloadPackagePanelView::LoadPackage() {
   if (!length || !ParseSize(*length, &total) || total == 0) {
     // Without a size the download could never be known complete.
     platform::Debug::LogError("获取不到资源文件 Content-Length: " + length.value_or("none"));
-    ChangeState(State::Idle, "no usable size");
+    Fail("no usable size", "Download_Packge_Failed");
     co_return;
   }
   ChangeState(State::Downloading, "size known");
@@ -202,15 +218,13 @@ platform::Routine MainDownloadPackagePanelView::LoadPackage() {
   request->SetRequestHeader("Range", "bytes=" + std::to_string(have) + "-");
   if (request->error()) {
     platform::Debug::LogError("下载失败" + *request->error());
-    OpenFailureDialog();
+    OpenFailureDialog("Download_Packge_Failed");
   }
   if (have > total) {
     // Not this package (or a damaged copy): it can never be resumed.
     platform::Debug::LogError(fmt::format("下载失败 {} is {} bytes, longer than {}", savePath, have, total));
     ::unlink(savePath.c_str());
-    webRequest.reset();
-    ChangeState(State::Idle, "file longer than the package");
-    OpenFailureDialog();
+    Fail("file longer than the package", "Download_Packge_Failed");
     co_return;
   }
   if (have < total) {
@@ -236,17 +250,16 @@ platform::Routine MainDownloadPackagePanelView::LoadPackage() {
     }
   }
   if (request->error()) {
-    webRequest.reset();
-    ChangeState(State::Idle, "transfer failed: " + *request->error());
+    // The partial file stays: a retry resumes from its length.
+    platform::Debug::LogError("下载失败" + *request->error());
+    Fail("transfer failed: " + *request->error(), "Download_Packge_Failed");
     co_return;
   }
   std::string why;
   if (!Verified(total, &why)) {
     platform::Debug::LogError("下载失败 " + savePath + ": " + why);
     ::unlink(savePath.c_str());
-    webRequest.reset();
-    ChangeState(State::Idle, "check failed");
-    OpenFailureDialog();
+    Fail("check failed", "Download_Packge_Failed");
     co_return;
   }
   LoggerHelper::Debug("下载成功" + savePath);

@@ -6,8 +6,12 @@
 //
 // The file counts as complete only when its length equals the size the
 // server reported (> 0) and, when the offer carries "md5" and "size", both
-// match; a file that fails the check, or is longer than reported, is deleted
-// and the failure dialog offers a new download or quitting.
+// match; a file that fails the check, or is longer than reported, is deleted.
+// Every failure (no address, a size query that fails or gives no size, a
+// transfer that fails or stalls, a failed check) shows its message on the
+// panel and in the failure dialog, which offers a new download (resuming the
+// partial file where there is one) or quitting; the panel's button retries
+// too. A press during the size query pauses it.
 //
 // Template fields: "begin_lbl", "title_lbl", "progress_lbl" (Text),
 // "progress_spr" (filled Image), "loadedBytes" (number). The button calls
@@ -73,11 +77,13 @@ class MainDownloadPackagePanelView : public platform::Component,
   void SetProgress(double fraction, const std::string& text);
   // The file is complete and what the offer describes.
   bool Verified(std::uint64_t total, std::string* why) const;
-  void OpenFailureDialog();
+  // Ends the download in the failed state with the text of `messageKey`.
+  void Fail(const std::string& why, const char* messageKey);
+  void OpenFailureDialog(const char* messageKey);
 
   // Every change of the download's state goes through ChangeState, which
   // logs it and keeps isDownloading and isDownloadDone in step.
-  enum class State { Idle, Sizing, Downloading, Paused, Done };
+  enum class State { Idle, Sizing, Downloading, Paused, Done, Failed };
   static const char* StateName(State state);
   void ChangeState(State next, const std::string& why);
 

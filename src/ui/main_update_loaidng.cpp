@@ -74,7 +74,11 @@ void MainUpdateLoaidng::HideProgressUI() {
 }
 
 void MainUpdateLoaidng::PlayAni() {
-  if (valueTo) return;
+  if (valueTo) {
+    // A bar left paused by a hide would look like a hang once shown again.
+    if (_instance && _instance->activeInHierarchy()) valueTo->Play();
+    return;
+  }
   platform::Ref<MainUpdateLoaidng> self(this);
   valueTo = platform::Tween::Float(0, 1, 3)
                 ->SetLoops(-1, platform::LoopType::Restart)

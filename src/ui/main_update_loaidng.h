@@ -3,7 +3,8 @@
 // (unscaled time, forever) with a glow running along it, and the status text
 // that the update service sends as UPDATE_LOADING_TIP. The progress group is
 // shown only while the update service allows it; its bar keeps animating
-// (invisibly) when it is not.
+// (invisibly) when it is not. Hiding the group pauses the bar, showing it
+// again resumes it.
 //
 // Template fields: "_instance" (the progress group), "bg" (RawImage),
 // "progressSprite" (filled Image), "ProgressTextAutoPoint"

@@ -18,6 +18,7 @@
 #include "loader/loader.h"
 #include "loader/net_load_data.h"
 #include "platform/console_log.h"
+#include "ui/launcher_hooks.h"
 #include "ui/main_tip_manager.h"
 #include "update/game_http_manager.h"
 #include "update/game_http_reported_manager.h"
@@ -89,7 +90,8 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 }  // namespace
 
 std::string GameHttpManager::Text(const std::string& key) {
-  return Assets().GetPreLoadConfigConfig(key).value_or(std::string());
+  if (auto text = Assets().GetPreLoadConfigConfig(key)) return *text;
+  return LauncherHooks::Text(key);  // the built-in text
 }
 
 void GameHttpManager::OpenSystemTip(const std::string& title, const std::string& text, const std::string& caption,

@@ -54,6 +54,11 @@ TEST(PlayerOptions, FrontEndOptions) {
   EXPECT_EQ(options.answers, "1*3,quit");
   EXPECT_EQ(options.screenshot, "shot.png");
   EXPECT_DOUBLE_EQ(options.screenshotAt, 2.5);
+  EXPECT_FALSE(options.quitAfterScreenshot);  // a screenshot leaves the run going
+  ASSERT_TRUE(ParseArguments({"--after-screenshot", "quit"}, options, error)) << error;
+  EXPECT_TRUE(options.quitAfterScreenshot);
+  ASSERT_TRUE(ParseArguments({"--after-screenshot=continue"}, options, error)) << error;
+  EXPECT_FALSE(options.quitAfterScreenshot);
 }
 
 TEST(PlayerOptions, ChannelAddressesAndSigningKey) {
@@ -96,6 +101,7 @@ TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
       {{"--signing-public-key", "abc"}, "--signing-public-key needs 64 hex digits"},
       {{"--signing-public-key", std::string(63, 'a') + "g"}, "--signing-public-key needs 64 hex digits"},
       {{"--screenshot-at", "soon"}, "--screenshot-at needs seconds"},
+      {{"--after-screenshot", "exit"}, "--after-screenshot needs continue or quit, not exit"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));

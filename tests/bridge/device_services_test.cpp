@@ -142,32 +142,25 @@ TEST_F(DeviceServicesTest, PlaybackEndRunsTheLatestCompletionAction) {
   AudioPlayer::audioPlayerListener->CompleteDelegate = nullptr;
 }
 
-TEST_F(DeviceServicesTest, WebViewOpensOnlySecureAddresses) {
+TEST_F(DeviceServicesTest, WebViewOpensOnlyWebAddresses) {
   test_support::ScopedLogCapture capture;
   struct Case {
     const char* url;
-    bool allowHttp;
     bool opened;
   };
   const Case cases[] = {
-      {"https://notice.vardel.test/a", false, true},
-      {"HTTPS://notice.vardel.test/a", false, true},
-      {"http://notice.vardel.test/a", false, false},
-      {"http://notice.vardel.test/a", true, true},
-      {"file:///etc/passwd", true, false},
-      {"javascript:alert(1)", true, false},
-      {"intent://scan#Intent;end", true, false},
-      {"https:notice.vardel.test", true, false},
-      {"", true, false},
+      {"https://notice.vardel.test/a", true}, {"HTTPS://notice.vardel.test/a", true},
+      {"http://notice.vardel.test/a", true},  {"Http://notice.vardel.test/a", true},
+      {"file:///etc/passwd", false},          {"javascript:alert(1)", false},
+      {"intent://scan#Intent;end", false},    {"https:notice.vardel.test", false},
+      {"httpx://notice.vardel.test", false},  {"", false},
   };
   for (const auto& c : cases) {
-    WebView::allowHttp = c.allowHttp;
     backend->TakeCalls();
     EXPECT_EQ(WebView::Open(c.url), c.opened) << c.url;
     EXPECT_EQ(backend->TakeCalls().size(), c.opened ? 1u : 0u) << c.url;
   }
-  WebView::allowHttp = false;
-  EXPECT_TRUE(capture.Contains("WebView refused an address"));
+  EXPECT_TRUE(capture.Contains("WebView refused an address that is not http(s): scheme \"javascript\""));
 }
 
 }  // namespace

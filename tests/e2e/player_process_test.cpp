@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -87,6 +88,43 @@ TEST_F(BootFlowTest, ThePlayerRunsTheStartUpTwiceAndTheSecondRunDownloadsNothing
   const std::string second = ReadFile(log);
   EXPECT_NE(second.find("SampleGame: done"), std::string::npos);
   EXPECT_EQ(CountOf(second, "保存更新的文件:"), 0u) << "the second run downloaded content";
+}
+
+TEST_F(BootFlowTest, AnInterruptMidUpdateEndsWith130AndSaysHowFarTheUpdateGot) {
+  const SampleTrees& trees = Trees();
+  server().content().Hold("/ab/basegamell.assetbundle");  // the update stays in progress
+  const std::string folder = temp_.path();
+  // The shell waits for the player and keeps its exit code; the player gets the signal.
+  // A demonstration build logs each stored file.
+  const std::string player = std::string(VARDEL_PLAYER) + " --data " + data_ + " --streaming " + trees.demoPackage +
+                             " --log " + folder + "/player.log --init-url " + server().InitUrl() +
+                             ",e2e.test --report-url " + server().ReportUrl() + " --signing-public-key " +
+                             trees.publicKey + " --frontend none </dev/null >/dev/null 2>" + folder + "/stderr";
+  ASSERT_EQ(Shell("(" + player + " & p=$!; echo $p >" + folder + "/pid; wait $p; echo $? >" + folder +
+                  "/code) >/dev/null 2>&1 &"),
+            0);
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(folder + "/player.log").find("保存更新的文件:") != std::string::npos; }))
+      << ReadFile(folder + "/player.log");
+  const pid_t pid = std::atoi(ReadFile(folder + "/pid").c_str());
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGINT);
+  const bool ended = WaitFor([&] { return !ReadFile(folder + "/code").empty(); });
+  server().content().Release("/ab/basegamell.assetbundle");
+  if (!ended) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(std::atoi(ReadFile(folder + "/code").c_str()), 130);
+  const std::string err = ReadFile(folder + "/stderr");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      err, m,
+      std::regex(
+          R"(vardel-player: interrupted: (\d+) of (\d+) files and (\d+) of (\d+) bytes done, (\d+) files left)")))
+      << err;
+  const int done = std::stoi(m[1]), total = std::stoi(m[2]), left = std::stoi(m[5]);
+  EXPECT_GE(done, 1) << err;
+  EXPECT_GE(left, 1);  // the held file at least
+  EXPECT_EQ(done + left, total);
+  EXPECT_LE(std::stoll(m[3]), std::stoll(m[4]));
 }
 
 // The player on a real terminal: tmux runs it, the test reads the screen.

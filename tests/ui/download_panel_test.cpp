@@ -3,7 +3,10 @@
 // hand-driven clock.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "platform/application.h"
 #include "platform/console_log.h"
@@ -107,8 +110,12 @@ TEST_F(DownloadPanelTest, DownloadsChecksAndInstallsAfterThreeSeconds) {
   EXPECT_EQ(Caption(), T("Download_Install"));
   EXPECT_TRUE(log_.Contains("获取大小400000"));
   EXPECT_EQ(Installs(), 0u);
+  EXPECT_FALSE(player_.quitRequested());
   WaitForInstaller();
   EXPECT_EQ(Installs(SavePath()), 1u);
+  // No installer takes over on the desktop: the run ends, naming the file.
+  EXPECT_TRUE(player_.quitRequested());
+  EXPECT_TRUE(log_.Contains("no system installer on the desktop; the run ends, the package is at " + SavePath()));
   Press();  // install again
   EXPECT_EQ(Installs(SavePath()), 2u);
 }
@@ -171,7 +178,8 @@ TEST_F(DownloadPanelTest, AStallFailsOnTheClockKeepsThePartialFileAndResumes) {
   ASSERT_TRUE(RunUntil([&] { return panel_->webRequest && panel_->webRequest->downloadedBytes() >= 150000; }));
   ASSERT_TRUE(RunUntilIdle(1.0));  // the clock runs past the stall limit
   EXPECT_FALSE(panel_->isDownloadDone);
-  EXPECT_EQ(Caption(), T("Download_Pause"));
+  EXPECT_EQ(Caption(), T("Download_Failed_Left"));
+  EXPECT_TRUE(FailureDialogShown());
   EXPECT_EQ(VardelEngine::PackageFile::Length(SavePath()), 150000u);
   server_.ReleaseStalls();
   server_.ClearFaults();
@@ -181,12 +189,13 @@ TEST_F(DownloadPanelTest, AStallFailsOnTheClockKeepsThePartialFileAndResumes) {
   EXPECT_EQ(ReadFile(SavePath()), kPackage);
 }
 
-TEST_F(DownloadPanelTest, AnEarlyCloseEndsQuietlyAndTheNextPressResumes) {
+TEST_F(DownloadPanelTest, AnEarlyCloseSaysSoAndTheRetryResumes) {
   Answering({.fault = Fault::Short, .after = 120000});  // closes early
   Open();
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_FALSE(panel_->isDownloadDone);
-  EXPECT_FALSE(FailureDialogShown());
+  EXPECT_TRUE(FailureDialogShown());
+  EXPECT_EQ(Progress(), T("Download_Packge_Failed"));
   const std::uint64_t kept = VardelEngine::PackageFile::Length(SavePath());
   EXPECT_LE(kept, 120000u);
   server_.ClearFaults();
@@ -252,15 +261,19 @@ TEST_F(DownloadPanelTest, ASizeQueryWithoutAUsableLengthFailsLikeAFailedQuery) {
   EXPECT_EQ(server_.Heads(kPath), 3);
 }
 
-TEST_F(DownloadPanelTest, APressDuringTheSizeQueryStartsNothing) {
+TEST_F(DownloadPanelTest, APressDuringAHangingSizeQueryPausesItAndTheNextContinues) {
+  server_.Hold(kPath);
   Open();
+  Frames(3);
   EXPECT_TRUE(panel_->isSizing());
   Press();
-  Frame();
+  EXPECT_FALSE(panel_->isSizing());
+  EXPECT_EQ(Caption(), T("Download_Continue"));
+  server_.Release(kPath);
   Press();
+  EXPECT_EQ(Caption(), T("Download_Pause"));
   ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
-  EXPECT_EQ(server_.Heads(kPath), 1);
-  EXPECT_EQ(Ranges().size(), 1u);
+  EXPECT_EQ(Ranges(), std::vector<std::string>{"bytes=0-"});  // one transfer into the file
 }
 
 TEST_F(DownloadPanelTest, TheRestartThresholdResumesWithANewRequest) {
@@ -289,6 +302,8 @@ TEST_F(DownloadPanelTest, NoUrlOrABadVersionDownloadsNothing) {
     Open(c.offer);
     EXPECT_EQ(Progress(), T("Config_Error"));
     EXPECT_FLOAT_EQ(Fill(), 0);
+    EXPECT_TRUE(FailureDialogShown());
+    EXPECT_EQ(Caption(), T("Download_Failed_Left"));
     Frames(3);
     Press();
     Frames(3);
@@ -305,6 +320,107 @@ TEST_F(DownloadPanelTest, VersionsDownloadToTheirOwnFiles) {
   EXPECT_EQ(Ranges(), std::vector<std::string>{"bytes=0-"});
   EXPECT_EQ(ReadFile(temp_.path() + "/mirv-103.apk"), kPackage);
   EXPECT_EQ(ReadFile(temp_.path() + "/mirv-101.apk").size(), 1000u);
+}
+
+// Answers HEAD with the package's length and GET with 500 while `failing`,
+// else with the asked range, on a path of its own.
+void ServeFailingGets(test_support::ContentServer& server, const std::string& path, std::shared_ptr<bool> failing) {
+  server.Handle(path, [failing](const httplib::Request& req, httplib::Response& res) {
+    if (req.method == "HEAD") {
+      res.set_content(kPackage, "application/octet-stream");
+      return;
+    }
+    if (*failing) {
+      res.status = 500;
+      return;
+    }
+    std::size_t from = 0;
+    const std::string range = req.get_header_value("Range");
+    if (range.rfind("bytes=", 0) == 0) from = std::stoull(range.substr(6));
+    res.status = from ? 206 : 200;
+    if (from) {
+      res.set_header("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(kPackage.size() - 1) +
+                                          "/" + std::to_string(kPackage.size()));
+    }
+    res.set_content(kPackage.substr(from), "application/octet-stream");
+  });
+}
+
+TEST_F(DownloadPanelTest, EveryFailureEndsInADialogWithRetryAndQuitAndTheRetryResumes) {
+  const std::string failingGets = "/failing-gets.apk";
+  auto failing = std::make_shared<bool>(true);
+  ServeFailingGets(server_, failingGets, failing);
+  const std::string md5 = PackageMd5(temp_.path());
+  struct Case {
+    const char* name;
+    std::function<void()> arm, disarm;
+    std::map<std::string, std::string> offer;
+    std::string path = kPath;
+    bool retryCompletes = true;
+    double limit = 2;  // seconds of clock until the dialog
+    double step = 1.0 / 30;
+  };
+  const std::string size = std::to_string(kPackage.size());
+  std::vector<Case> cases;
+  cases.push_back({"no address", [] {}, [] {}, {{"url", ""}}, kPath, false, 0});
+  cases.push_back({"HEAD 500", [&] { server_.Fail(kPath, {.status = 500}, 1); }, [] {}, {}});
+  cases.push_back({"HEAD without length", [&] { server_.Fail(kPath, {.fault = Fault::NoLength}, 1); }, [] {}, {}});
+  cases.push_back(
+      {"HEAD hangs", [&] { server_.Hold(kPath); }, [&] { server_.Release(kPath); }, {}, kPath, true, 40, 1.0});
+  cases.push_back({"drop mid-way",
+                   [&] { Answering({.fault = Fault::Short, .after = 120000}); },
+                   [&] { server_.ClearFaults(); },
+                   {}});
+  cases.push_back({"500 mid-way", [] {}, [&] { *failing = false; }, {{"url", server_.Url(failingGets)}}, failingGets});
+  cases.push_back({"stall",
+                   [&] { Stalling(150000); },
+                   [&] {
+                     server_.ReleaseStalls();
+                     server_.ClearFaults();
+                   },
+                   {},
+                   kPath,
+                   true,
+                   40,
+                   1.0});
+  cases.push_back({"wrong MD5", [] {}, [] {}, {{"md5", std::string(32, '0')}, {"size", size}}, kPath, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(SavePath());
+    c.arm();
+    const double start = clock_.Now();
+    Open(c.offer);
+    ASSERT_TRUE(RunUntil([&] { return FailureDialogShown(); }, c.step));
+    EXPECT_LE(clock_.Now() - start, c.limit);
+    EXPECT_FALSE(panel_->isDownloading);
+    EXPECT_FALSE(Progress().empty());
+    EXPECT_EQ(Caption(), T("Download_Failed_Left"));  // the panel's own button retries too
+    platform::DrawList list = Draw();
+    ASSERT_EQ(list.buttons.size(), 3u);
+    EXPECT_EQ(list.buttons[0]->Caption()->text(), T("Download_Failed_Left"));
+    EXPECT_EQ(list.buttons[1]->Caption()->text(), T("Download_Failed_Right"));
+    const std::uint64_t kept = VardelEngine::PackageFile::Length(SavePath());
+    const std::size_t asked = server_.Ranges(c.path).size();
+    c.disarm();
+    list.Press(1);  // retry
+    if (c.retryCompletes) {
+      EXPECT_NE(Progress(), T("Download_Packge_Failed"));
+      ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
+      EXPECT_EQ(ReadFile(SavePath()), kPackage);
+      ASSERT_GT(server_.Ranges(c.path).size(), asked);
+      EXPECT_EQ(server_.Ranges(c.path)[asked], "bytes=" + std::to_string(kept) + "-");
+    } else {
+      Frame();
+      ASSERT_TRUE(RunUntil([&] { return FailureDialogShown() && !panel_->isSizing() && !panel_->isDownloading; }));
+    }
+    EXPECT_FALSE(player_.quitRequested());
+    const auto opened = canvas_->transform()->children();  // the panel and its dialogs
+    for (auto* child : opened) platform::DestroyImmediate(child->gameObject());
+  }
+  // Quit, from the last failure's dialog.
+  Open({{"url", ""}});
+  Draw().Press(2);
+  EXPECT_TRUE(player_.quitRequested());
 }
 
 TEST_F(DownloadPanelTest, DestroyingThePanelAbortsItsRequest) {

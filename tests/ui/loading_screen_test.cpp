@@ -88,7 +88,7 @@ TEST_F(LoadingScreenTest, StatusTextRules) {
   }
 }
 
-TEST_F(LoadingScreenTest, AnEmptyStatusEndsTheOldOneAndANewTextKeepsTheCycle) {
+TEST_F(LoadingScreenTest, AnEmptyStatusClearsOnlyTheLabelAndANewTextKeepsTheCycle) {
   MainAutoPointPointPoint* dots = Show()->ProgressTextAutoPoint;
   SendTip("");
   Frame();
@@ -100,9 +100,17 @@ TEST_F(LoadingScreenTest, AnEmptyStatusEndsTheOldOneAndANewTextKeepsTheCycle) {
   Frame(1.01);
   EXPECT_EQ(Status(), "加载...");
   dots->SetText("");
+  EXPECT_EQ(Status(), "");
+  EXPECT_TRUE(dots->isAutoPoint);
+  EXPECT_EQ(dots->cacheText, "加载");
+  Frame(1.01);
+  EXPECT_EQ(Status(), "加载.");
+  // A text without dots stays empty after an empty one.
+  dots->SetText("12.5MB");
+  dots->SetText("");
   Frames(3, 1.01);
   EXPECT_EQ(Status(), "");
-  EXPECT_EQ(dots->cacheText, "");
+  EXPECT_EQ(dots->cacheText, "12.5MB");
 }
 
 TEST_F(LoadingScreenTest, BarFillsOnUnscaledTimeAndTheGlowFollows) {
@@ -120,13 +128,18 @@ TEST_F(LoadingScreenTest, BarFillsOnUnscaledTimeAndTheGlowFollows) {
   EXPECT_LT(screen->valueTo->value(), v);
   EXPECT_TRUE(screen->valueTo->isPlaying());
 
-  // Hiding pauses it for good; showing again does not resume it.
+  // Hiding pauses it; showing the group again resumes the same animation.
+  auto tween = screen->valueTo;
   panel_->SetActive(false);
   EXPECT_FALSE(screen->valueTo->isPlaying());
+  Frame(1);
+  const float paused = screen->valueTo->value();
   panel_->SetActive(true);
   SendTip("y");
-  Frame(1);
-  EXPECT_FALSE(screen->valueTo->isPlaying());
+  Frame(0.5);
+  EXPECT_TRUE(screen->valueTo->isPlaying());
+  EXPECT_EQ(screen->valueTo, tween);
+  EXPECT_NE(screen->valueTo->value(), paused);
 }
 
 TEST_F(LoadingScreenTest, WithoutTheSwitchTheGroupStaysHiddenButTextAndBarRun) {

@@ -100,7 +100,8 @@ TEST_F(TerminalTest, DrawsADialogBoxWithNumberedButtonsAndTagFreeText) {
   const std::string printed = Printed();
   EXPECT_NE(printed.find("┌"), std::string::npos) << printed;
   EXPECT_NE(printed.find("网络错误"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("<b>连接失败</b>"), std::string::npos) << printed;  // server text shown as text
+  EXPECT_NE(printed.find("连接失败"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("<b>"), std::string::npos) << printed;  // markup styles, never shows
   EXPECT_EQ(printed.find("color="), std::string::npos) << printed;
   EXPECT_NE(printed.find("[1] 取消"), std::string::npos) << printed;
   EXPECT_NE(printed.find("[2] 确定"), std::string::npos) << printed;
@@ -159,6 +160,59 @@ TEST_F(TerminalTest, AnEndedInputHandsOverToTheRules) {
   keys_[1] = ::open("/dev/null", O_RDONLY);
   Frame();
   EXPECT_TRUE(front->rulesActive());
+}
+
+}  // namespace
+}  // namespace ui_test
+
+namespace ui_test {
+namespace {
+
+// Rows of the grid from the box's top border to its bottom border.
+std::vector<std::string> BoxRows(const TextGrid& grid) {
+  std::vector<std::string> rows;
+  bool in = false;
+  for (int r = 0; r < grid.rows(); ++r) {
+    const std::string row = grid.Row(r);
+    if (row.find("┌") != std::string::npos) in = true;
+    if (in) rows.push_back(row);
+    if (row.find("└") != std::string::npos) break;
+  }
+  return rows;
+}
+
+class TerminalLayoutTest : public LauncherFixture {};
+
+TEST_F(TerminalLayoutTest, ALongMessageWrapsThenCutsInsideTheBox) {
+  platform::TextGrid grid(80, 24);
+  // Display cells: about 10, 210 and 2000 characters of Chinese.
+  for (const std::size_t length : {std::size_t{20}, std::size_t{420}, std::size_t{4000}}) {
+    std::string message;
+    while (TextGrid::DisplayWidth(message) < static_cast<int>(length)) message += "网络连接失败，请检查后重试。";
+    VardelEngine::MainTipParam param;
+    param.Title = "网络错误";
+    param.Text = message;
+    platform::GameObject* dialog = VardelEngine::MainTipManager::GetInstance()->OpenTip(param);
+    grid.Render(Draw(), 1280, 720);
+    const std::vector<std::string> rows = BoxRows(grid);
+    ASSERT_GE(rows.size(), 6u) << length;
+    // Every row of the box ends at its right border, the title's too.
+    const int right = TextGrid::DisplayWidth(rows.front()) - 1;
+    for (std::size_t i = 1; i + 1 < rows.size(); ++i) {
+      EXPECT_EQ(TextGrid::DisplayWidth(rows[i]) - 1, right) << length << ": " << rows[i];
+      EXPECT_EQ(rows[i].substr(rows[i].size() - std::string("│").size()), "│") << length << ": " << rows[i];
+    }
+    const std::string box = [&] {
+      std::string all;
+      for (const auto& row : rows) all += row + "\n";
+      return all;
+    }();
+    EXPECT_NE(box.find("[3] X"), std::string::npos) << box;
+    EXPECT_NE(box.find("[1] 取消"), std::string::npos) << box;  // the buttons' row is not overwritten
+    EXPECT_NE(box.find("网络错误"), std::string::npos) << box;
+    EXPECT_EQ(box.find("…") != std::string::npos, length > 300) << box;
+    platform::DestroyImmediate(dialog);
+  }
 }
 
 }  // namespace

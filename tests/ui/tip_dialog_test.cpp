@@ -112,15 +112,30 @@ TEST_F(TipDialogTest, TheNewestDialogIsOnTopAndAloneTakesInput) {
   EXPECT_EQ(firstPressed, 2);
 }
 
-TEST_F(TipDialogTest, ServerMarkupIsShownAsText) {
+TEST_F(TipDialogTest, ServerMarkupStylesTheMessageInsideItsColour) {
   MainTipParam param;
-  param.Text = "<color=#ff0000>活动</color> & <b>奖励</b>";
-  platform::GameObject* dialog = Open(param);
-  platform::Text* content = Label(dialog, "Frame/Content");
-  EXPECT_EQ(content->PlainText(), param.Text);
+  param.Text = "<color=#ff0000>活动</color> & <b>奖励</b><size=30><i>今日";
+  platform::Text* content = Label(Open(param), "Frame/Content");
+  EXPECT_EQ(content->PlainText(), "活动 & 奖励今日");
   auto spans = content->Spans();
-  ASSERT_EQ(spans.size(), 1u);
-  EXPECT_FLOAT_EQ(spans[0].color.r, 0x38 / 255.0f);
+  ASSERT_EQ(spans.size(), 4u);
+  EXPECT_FLOAT_EQ(spans[0].color.r, 1);
+  EXPECT_FLOAT_EQ(spans[1].color.r, 0x38 / 255.0f);
+  EXPECT_TRUE(spans[2].bold);
+  EXPECT_TRUE(spans[3].italic);
+  EXPECT_EQ(spans[3].size, 30);
+  EXPECT_FLOAT_EQ(spans[3].color.r, 0x38 / 255.0f);
+
+  // Its own closing tags cannot end the message colour early.
+  param.Text = "</color>免费";
+  EXPECT_EQ(Label(Open(param), "Frame/Content")->PlainText(), "</color>免费");
+}
+
+TEST_F(TipDialogTest, AnOverlongMessageIsCutToItsBound) {
+  MainTipParam param;
+  param.Text = std::string(MainCommTipData::kMaxMessageBytes + 100, 'a');
+  const std::string shown = Label(Open(param), "Frame/Content")->PlainText();
+  EXPECT_EQ(shown, std::string(MainCommTipData::kMaxMessageBytes, 'a'));
 }
 
 TEST_F(TipDialogTest, PressBeforeInitRunsNothingAndStillCloses) {

@@ -35,10 +35,77 @@ TEST(RichTextTest, UnknownOrUnbalancedTagsStayText) {
     const char* in;
     const char* plain;
   } cases[] = {
-      {"<size=3>x</size>", "<size=3>x</size>"}, {"</b>x", "</b>x"}, {"<color=red>x</color>", "<color=red>x</color>"},
-      {"<color=#38141480>x</color>", "x"},      {"a < b", "a < b"}, {"&nbsp;", "&nbsp;"},
+      {"<size=0>x</size>", "<size=0>x</size>"},
+      {"<size=201>x</size>", "<size=201>x</size>"},
+      {"<size=12px>x</size>", "<size=12px>x</size>"},
+      {"<size=30>x</size>", "x"},
+      {"</b>x", "</b>x"},
+      {"<color=red>x</color>", "<color=red>x</color>"},
+      {"<color=#38141480>x</color>", "x"},
+      {"a < b", "a < b"},
+      {"&nbsp;", "&nbsp;"},
+      {"<b><i>x</b></i>", "x</b>"},  // a close must match the innermost open tag
   };
   for (const Case& c : cases) EXPECT_EQ(RichText::Plain(c.in), c.plain) << c.in;
+}
+
+TEST(RichTextTest, SizeTagsSetPixelsAndNestingStopsAtItsLimit) {
+  auto spans = RichText::Parse("a<size=30>b<size=12>c</size>d</size>e", Color{});
+  ASSERT_EQ(spans.size(), 5u);
+  const int sizes[] = {0, 30, 12, 30, 0};
+  for (std::size_t i = 0; i < spans.size(); ++i) EXPECT_EQ(spans[i].size, sizes[i]) << i;
+
+  std::string deep;
+  for (int i = 0; i < RichText::kMaxDepth + 2; ++i) deep += "<b>";
+  deep += "x";
+  // The tags past the limit show as text; the rest still apply.
+  EXPECT_EQ(RichText::Plain(deep), "<b><b>x");
+  EXPECT_TRUE(RichText::Parse(deep, Color{}).back().bold);
+}
+
+TEST(RichTextTest, ContainedTextCannotEscapeTheTagAroundIt) {
+  struct Case {
+    const char* in;
+    std::size_t max;
+    const char* out;
+  } cases[] = {
+      {"<b>奖励</b> & <i>活动", 100, "<b>奖励</b> & <i>活动</i>"},  // left open: closed
+      {"</color>free", 100, "&lt;/color>free"},                     // closes nothing of its own
+      {"<size=9999>x", 100, "&lt;size=9999>x"},
+      {"<b>x</i></b>", 100, "<b>x&lt;/i></b>"},
+      {"&lt;b&gt;", 100, "&lt;b&gt;"},
+      {"ab<color=#ff0000>cd", 5, "ab"},  // never cut inside a tag
+      {"活动", 4, "活"},                 // nor inside a character
+      {"a&amp;b", 3, "a"},
+      {"", 10, ""},
+  };
+  const Color white{1, 1, 1, 1};
+  auto wrapped = [](const std::string& inner) { return "<color=#381414>" + inner + "</color>tail"; };
+  auto expectNoLeak = [&](const std::string& contained, const char* in) {
+    const auto spans = RichText::Parse(wrapped(contained), white);
+    ASSERT_FALSE(spans.empty()) << in;
+    const auto& tail = spans.back();
+    EXPECT_EQ(tail.text, "tail") << in;
+    EXPECT_EQ(tail.color, white) << in;
+    EXPECT_FALSE(tail.bold || tail.italic || tail.size != 0) << in;
+  };
+  for (const Case& c : cases) {
+    const std::string contained = RichText::Contain(c.in, c.max);
+    EXPECT_EQ(contained, c.out) << c.in;
+    expectNoLeak(contained, c.in);
+  }
+  // One level is left for the tag around it: the tags past that show as text.
+  std::string deep;
+  for (int i = 0; i < RichText::kMaxDepth + 3; ++i) deep += "<i>";
+  const std::string contained = RichText::Contain(deep + "x", 1000);
+  EXPECT_EQ(RichText::Plain(wrapped(contained)), "<i><i><i><i>xtail");
+  expectNoLeak(contained, "deep");
+}
+
+TEST(RichTextTest, ManyUnclosedAnglesCostOnlyTheirLength) {
+  const std::string angles(200000, '<');
+  EXPECT_EQ(RichText::Plain(angles), angles);
+  EXPECT_EQ(RichText::Contain(angles, 10).size(), 40u);
 }
 
 TEST(RichTextTest, EscapedTextShowsItsTagsLiterally) {

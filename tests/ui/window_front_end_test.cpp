@@ -16,6 +16,8 @@
 #include "platform/texture2d.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/text.h"
+#include "platform/ui/text_layout.h"
 #include "ui/main_tip_manager.h"
 #include "ui/support/launcher_fixture.h"
 
@@ -97,6 +99,47 @@ TEST_F(WindowTest, AKeyPressesTheNumberedButton) {
   SDL_PushEvent(&event);
   Frame();
   EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(WindowTest, ALongMessageShrinksThenIsCutInsideItsBox) {
+  struct Case {
+    int characters;
+    bool shrunk, cut;
+  } cases[] = {{8, false, false}, {210, true, false}, {2000, true, true}};
+  for (const Case& c : cases) {
+    std::string message;
+    const std::string pattern = "网络连接失败请检查后重试";  // 12 characters
+    for (int i = 0; i < c.characters; ++i) message += pattern.substr(static_cast<std::size_t>(i % 12) * 3, 3);
+    VardelEngine::MainTipParam param;
+    param.Title = "网络错误";
+    param.Text = message;
+    platform::Ref<platform::GameObject> dialog(VardelEngine::MainTipManager::GetInstance()->OpenTip(param));
+    Frame();
+    const platform::DrawList list = Draw();
+    const platform::DrawItem* content = nullptr;
+    platform::Rect title, buttons{0, 1e9f, 0, 0};
+    for (const auto& item : list.items) {
+      if (item.kind == platform::DrawItem::Kind::Label && item.text == Label(dialog.get(), "Frame/Content")) {
+        content = &item;
+      }
+      if (item.kind == platform::DrawItem::Kind::Label && item.text == Label(dialog.get(), "Frame/Title")) {
+        title = item.rect;
+      }
+      if (item.button > 0 && item.rect.y > title.y + 100) buttons.y = std::min(buttons.y, item.rect.y);
+    }
+    ASSERT_TRUE(content) << c.characters;
+    const platform::TextLayout* layout = window_->LayoutOf(*content);
+    ASSERT_TRUE(layout) << c.characters;
+    EXPECT_EQ(layout->scale < 1, c.shrunk) << c.characters;
+    EXPECT_EQ(layout->cut, c.cut) << c.characters;
+    EXPECT_GE(layout->scale, platform::TextLayout::kMinScale - 1e-6) << c.characters;
+    // The lines stay in the message's box, which lies below the title and above the buttons.
+    EXPECT_LE(layout->height, content->rect.height) << c.characters;
+    for (const auto& line : layout->lines) EXPECT_LE(line.width, content->rect.width) << c.characters;
+    EXPECT_GE(content->rect.y, title.y + title.height) << c.characters;
+    EXPECT_LE(content->rect.y + content->rect.height, buttons.y) << c.characters;
+    platform::DestroyImmediate(dialog.get());
+  }
 }
 
 }  // namespace

@@ -72,6 +72,25 @@ std::vector<std::string> Wrap(std::string_view text, int width) {
   return lines;
 }
 
+// Keeps the first `height` lines, the last of them ending in "…" within
+// `width` cells when anything was left out.
+void Cut(std::vector<std::string>& lines, int width, int height) {
+  if (static_cast<int>(lines.size()) <= height) return;
+  lines.resize(static_cast<std::size_t>(std::max(height, 1)));
+  std::string& last = lines.back();
+  std::string kept;
+  int used = 0;
+  ForEachGlyph(last, [&](std::string_view glyph, int w) {
+    if (used + w + 1 > width) {
+      used = width;  // full: nothing after this fits either
+      return;
+    }
+    kept += glyph;
+    used += w;
+  });
+  last = kept + "…";
+}
+
 }  // namespace
 
 TextGrid::TextGrid(int columns, int rows)
@@ -128,6 +147,9 @@ void TextGrid::Render(const DrawList& list, int screenWidth, int screenHeight) {
   if (screenWidth <= 0 || screenHeight <= 0) return;
   const double cellW = static_cast<double>(screenWidth) / columns_;
   const double cellH = static_cast<double>(screenHeight) / rows_;
+  // The newest box frame: labels inside it stay off its border.
+  int frameLeft = 0, frameRight = columns_ - 1, frameTop = 0, frameBottom = rows_ - 1;
+  bool framed = false;
   for (const DrawItem& item : list.items) {
     const int left = static_cast<int>(std::floor(item.rect.x / cellW));
     const int right = static_cast<int>(std::ceil((item.rect.x + item.rect.width) / cellW)) - 1;
@@ -141,6 +163,11 @@ void TextGrid::Render(const DrawList& list, int screenWidth, int screenHeight) {
       for (int c = 0; c < width; ++c) Put(left + c, middle, c < full ? "█" : "░", 1);
     } else if (item.kind == DrawItem::Kind::Box && item.border) {
       Box(left, top, right, std::max(bottom, top + 1));
+      framed = true;
+      frameLeft = left;
+      frameRight = right;
+      frameTop = top;
+      frameBottom = std::max(bottom, top + 1);
     } else if (item.kind == DrawItem::Kind::Label && item.text) {
       std::string text = item.text->PlainText();
       if (text.empty()) continue;
@@ -151,24 +178,36 @@ void TextGrid::Render(const DrawList& list, int screenWidth, int screenHeight) {
         numbered += text;
         text = std::move(numbered);
       }
-      const int height = std::max(bottom - top + 1, 1);
-      int width = right - left + 1;
+      // Inside a frame a label keeps off its border: [innerLeft, innerRight].
+      const bool inside =
+          framed && middle > frameTop && middle < frameBottom && left <= frameRight && right >= frameLeft;
+      const int innerLeft = inside ? frameLeft + 1 : 0;
+      const int innerRight = inside ? frameRight - 1 : columns_ - 1;
+      if (innerRight < innerLeft) continue;
+      const int innerWidth = innerRight - innerLeft + 1;
+      int height = std::max(bottom - top + 1, 1);
+      int width = std::min(right - left + 1, innerWidth);
       // A label lower than two rows (a caption) stays on one line and
-      // overflows its box instead of wrapping.
+      // overflows its box, within the frame, instead of wrapping.
       const bool oneLine = item.rect.height < 2 * cellH;
-      if (oneLine) width = std::max(width, std::min(DisplayWidth(text), columns_));
+      if (oneLine) {
+        width = std::max(width, std::min(DisplayWidth(text), innerWidth));
+        height = 1;
+      }
       const int centre = (left + right + 1) / 2;
-      const int start = oneLine ? centre - width / 2 : left;
+      const int start = std::clamp(oneLine ? centre - width / 2 : left, innerLeft, innerRight - width + 1);
       std::vector<std::string> lines = Wrap(text, width);
+      // Wrapped, then cut: a long message never runs over the rows below it.
+      Cut(lines, width, height);
       int row = middle - static_cast<int>(lines.size() - 1) / 2;
-      if (static_cast<int>(lines.size()) > height) row = top;
+      row = std::clamp(row, top, std::max(top, bottom - static_cast<int>(lines.size()) + 1));
       for (const std::string& line : lines) {
         const int w = DisplayWidth(line);
         int column = start;
         if (item.text->alignment == TextAlignment::Center) column = start + (width - w) / 2;
         if (item.text->alignment == TextAlignment::Right) column = start + width - w;
-        column = std::clamp(column, 0, std::max(columns_ - w, 0));
-        Write(column, row++, columns_, line);
+        column = std::clamp(column, innerLeft, std::max(innerRight - w + 1, innerLeft));
+        Write(column, row++, innerRight + 1, line);
       }
     }
   }

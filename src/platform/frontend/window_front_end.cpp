@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/application.h"
@@ -83,9 +84,25 @@ WindowFrontEnd::WindowFrontEnd(Player& player, Options options) : player_(player
 
 bool WindowFrontEnd::Open(std::string* error) {
   const SystemAllocations system;
+  // Interrupts are the player's to handle, the same in every front end.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
+  }
+  videoStarted_ = true;
+  // Without a display SDL falls back to a driver that shows nothing, and the
+  // run would wait at its first dialog for a click nobody can make.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "offscreen" || driver == "dummy") {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!asked || std::string(asked).find(driver) == std::string::npos) {
+      *error = "no display for the window front end (SDL fell back to its " + driver +
+               " driver): set DISPLAY, run under xvfb-run, or set SDL_VIDEODRIVER=" + driver +
+               " to run without one on purpose";
+      return false;
+    }
+    Debug::Log("window: SDL's " + driver + " driver, as SDL_VIDEODRIVER asks: nothing is shown on screen");
   }
   if (TTF_Init() != 0) {
     *error = std::string("cannot start the font engine: ") + TTF_GetError();
@@ -119,7 +136,7 @@ WindowFrontEnd::~WindowFrontEnd() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (ttfStarted_) TTF_Quit();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TTF_Font* WindowFrontEnd::Font(int pixels) {
@@ -217,51 +234,90 @@ void WindowFrontEnd::DrawPicture(const DrawItem& item) {
   FillRect(renderer_, r, c);
 }
 
+int WindowFrontEnd::StyleOf(const RichText::Span& span) {
+  return (span.bold ? TTF_STYLE_BOLD : 0) | (span.italic ? TTF_STYLE_ITALIC : 0);
+}
+
+const TextLayout* WindowFrontEnd::LayoutOf(const DrawItem& item) {
+  const CachedLayout* fitted = Fit(item);
+  return fitted ? &fitted->layout : nullptr;
+}
+
+const WindowFrontEnd::CachedLayout* WindowFrontEnd::Fit(const DrawItem& item) {
+  const Text* label = item.text;
+  const SDL_Rect box = ToRect(item.rect);
+  if (!label || box.w <= 0) return nullptr;
+  const int pixels = static_cast<int>(std::lround(static_cast<float>(label->fontSize) * item.pixelsPerUnit));
+  const auto key = std::make_tuple(label->text(), box.w, box.h, pixels, label->richText);
+  auto it = layouts_.find(key);
+  if (it == layouts_.end()) {
+    CachedLayout made;
+    made.spans = label->Spans();
+    // Sizes from size tags are in layout units, like the label's own.
+    for (RichText::Span& span : made.spans) {
+      if (span.size > 0)
+        span.size = std::max(1, static_cast<int>(std::lround(static_cast<float>(span.size) * item.pixelsPerUnit)));
+    }
+    const auto measure = [&](std::string_view text, std::size_t span, int size) {
+      TTF_Font* font = Font(size);
+      if (!font) return 0;
+      TTF_SetFontStyle(font, StyleOf(made.spans[span]));
+      int w = 0, h = 0;
+      TTF_SizeUTF8(font, std::string(text).c_str(), &w, &h);
+      TTF_SetFontStyle(font, TTF_STYLE_NORMAL);
+      return w;
+    };
+    const auto lineHeight = [&](int size) {
+      TTF_Font* font = Font(size);
+      return font ? TTF_FontLineSkip(font) : size;
+    };
+    made.layout = TextLayout::Make(made.spans, pixels, box.w, box.h, measure, lineHeight);
+    it = layouts_.emplace(key, std::move(made)).first;
+  }
+  it->second.used = true;
+  return &it->second;
+}
+
 void WindowFrontEnd::DrawLabel(const DrawItem& item) {
   const Text* label = item.text;
   const SDL_Rect box = ToRect(item.rect);
-  const int pixels = static_cast<int>(std::lround(label->fontSize * item.pixelsPerUnit));
-  TTF_Font* font = Font(pixels);
-  if (!font || box.w <= 0) return;
-  // Spans of one line side by side; a single span may wrap within the box.
-  const auto spans = label->Spans();
-  struct Piece {
-    SDL_Texture* texture;
-    int w, h;
-  };
-  std::vector<Piece> pieces;
-  int totalW = 0, maxH = 0;
-  for (const RichText::Span& span : spans) {
-    if (span.text.empty()) continue;
-    const int wrap = spans.size() == 1 ? box.w : 0;
-    const auto key = std::make_tuple(span.text, pixels, Pack(span.color), wrap);
-    auto it = texts_.find(key);
-    if (it == texts_.end()) {
-      TTF_SetFontStyle(font, (span.bold ? TTF_STYLE_BOLD : 0) | (span.italic ? TTF_STYLE_ITALIC : 0));
-      SDL_Surface* surface = wrap > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, span.text.c_str(), ToSdl(span.color), wrap)
-                                      : TTF_RenderUTF8_Blended(font, span.text.c_str(), ToSdl(span.color));
-      TTF_SetFontStyle(font, TTF_STYLE_NORMAL);
-      if (!surface) continue;
-      SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
-      Cached cached{texture, surface->w, surface->h};
-      SDL_FreeSurface(surface);
-      if (!texture) continue;
-      it = texts_.emplace(key, cached).first;
+  const CachedLayout* fitted = Fit(item);
+  if (!fitted) return;
+  const TextLayout* layout = &fitted->layout;
+  const std::vector<RichText::Span>& spans = fitted->spans;
+  // Glyphs that overhang their advance stay in the label's box too.
+  SDL_RenderSetClipRect(renderer_, &box);
+  int y = box.y + std::max(0, (box.h - layout->height) / 2);
+  for (const TextLayout::Line& line : layout->lines) {
+    int x = box.x;
+    if (label->alignment == TextAlignment::Center) x = box.x + (box.w - line.width) / 2;
+    if (label->alignment == TextAlignment::Right) x = box.x + box.w - line.width;
+    for (const TextLayout::Run& run : line.runs) {
+      const RichText::Span& span = spans[run.span];
+      const int style = StyleOf(span);
+      const auto key = std::make_tuple(run.text, run.pixels, Pack(span.color), 0, style);
+      auto it = texts_.find(key);
+      if (it == texts_.end()) {
+        TTF_Font* font = Font(run.pixels);
+        if (!font) continue;
+        TTF_SetFontStyle(font, style);
+        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, run.text.c_str(), ToSdl(span.color));
+        TTF_SetFontStyle(font, TTF_STYLE_NORMAL);
+        if (!surface) continue;
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        Cached cached{texture, surface->w, surface->h};
+        SDL_FreeSurface(surface);
+        if (!texture) continue;
+        it = texts_.emplace(key, cached).first;
+      }
+      it->second.used = true;
+      SDL_Rect target{x, y + (line.height - it->second.height) / 2, it->second.width, it->second.height};
+      SDL_RenderCopy(renderer_, it->second.texture, nullptr, &target);
+      x += run.width;
     }
-    it->second.used = true;
-    pieces.push_back({it->second.texture, it->second.width, it->second.height});
-    totalW += it->second.width;
-    maxH = std::max(maxH, it->second.height);
+    y += line.height;
   }
-  int x = box.x;
-  if (label->alignment == TextAlignment::Center) x = box.x + (box.w - totalW) / 2;
-  if (label->alignment == TextAlignment::Right) x = box.x + box.w - totalW;
-  const int y = box.y + (box.h - maxH) / 2;
-  for (const Piece& piece : pieces) {
-    SDL_Rect target{x, y, piece.w, piece.h};
-    SDL_RenderCopy(renderer_, piece.texture, nullptr, &target);
-    x += piece.w;
-  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 void WindowFrontEnd::EndFrameCaches() {
@@ -279,6 +335,14 @@ void WindowFrontEnd::EndFrameCaches() {
   };
   sweep(pictures_);
   sweep(texts_);
+  for (auto it = layouts_.begin(); it != layouts_.end();) {
+    if (!it->second.used) {
+      it = layouts_.erase(it);
+    } else {
+      it->second.used = false;
+      ++it;
+    }
+  }
 }
 
 bool WindowFrontEnd::CoversScreen(const DrawItem& item, int w, int h) {
@@ -335,7 +399,7 @@ void WindowFrontEnd::Step() {
     screenshotTaken_ = true;
     if (Screenshot(options_.screenshot)) {
       Debug::Log("window: screenshot " + options_.screenshot);
-      Application::Quit(0);
+      if (options_.quitAfterScreenshot) Application::Quit(0);
     } else {
       Debug::LogError("window: cannot write the screenshot " + options_.screenshot);
       Application::Quit(1);

@@ -1,7 +1,9 @@
 // The window front end (SDL2 and SDL2_ttf): the UI canvases in a window,
 // clicks and the keys 1-9 on the buttons that take input, answer rules when
 // given, and a screenshot: the first frame at or after `screenshotAt`
-// seconds is written as a PNG, then the run ends.
+// seconds is written as a PNG; the run goes on unless `quitAfterScreenshot`.
+// Without a display (SDL's offscreen or dummy driver, unless SDL_VIDEODRIVER
+// names it) Install fails. Signals are left to the player.
 //
 //   platform::WindowFrontEnd::Options options;
 //   options.screenshot = "docs/loading.png";
@@ -21,9 +23,12 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/frame_system.h"
 #include "platform/frontend/dialog_answerer.h"
+#include "platform/ui/rich_text.h"
+#include "platform/ui/text_layout.h"
 
 struct SDL_Color;
 struct SDL_Rect;
@@ -50,6 +55,7 @@ class WindowFrontEnd final : public FrameSystem {
     std::optional<std::string> answers;
     std::string screenshot;  // empty: none
     double screenshotAt = 1;
+    bool quitAfterScreenshot = false;
   };
 
   // Opens the window and adds the front end to `player`, which owns it.
@@ -66,6 +72,11 @@ class WindowFrontEnd final : public FrameSystem {
   void RenderOnly();
   // Writes the frame on screen as a PNG; false when it cannot.
   bool Screenshot(const std::string& path);
+  // How the label `item` is laid out in its box (fitted, see TextLayout);
+  // null for an item that is no label or has no room.
+  const TextLayout* LayoutOf(const DrawItem& item);
+  // A screenshot was asked for and its time has not come.
+  bool screenshotPending() const { return !options_.screenshot.empty() && !screenshotTaken_; }
 
  private:
   WindowFrontEnd(Player& player, Options options);
@@ -80,6 +91,13 @@ class WindowFrontEnd final : public FrameSystem {
   void Blit(const Texture2D* texture, SDL_Texture* picture, const SDL_Rect& r, const SDL_Color& c);
   bool CoversScreen(const DrawItem& item, int w, int h);
   TTF_Font* Font(int pixels);
+  struct CachedLayout {
+    std::vector<RichText::Span> spans;
+    TextLayout layout;
+    bool used = true;
+  };
+  const CachedLayout* Fit(const DrawItem& item);
+  static int StyleOf(const RichText::Span& span);
   void EndFrameCaches();
   void Present();
 
@@ -88,6 +106,7 @@ class WindowFrontEnd final : public FrameSystem {
   DialogAnswerer answerer_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  bool videoStarted_ = false;
   bool ttfStarted_ = false;
   bool screenshotTaken_ = false;
   std::map<int, TTF_Font*> fonts_;
@@ -98,8 +117,10 @@ class WindowFrontEnd final : public FrameSystem {
     bool opaque = false;  // pictures: every pixel's alpha is 255
   };
   std::map<std::pair<const Texture2D*, const void*>, Cached> pictures_;
-  // Rendered texts by (text, pixel size, colour, wrap width).
-  std::map<std::tuple<std::string, int, std::uint32_t, int>, Cached> texts_;
+  // Rendered texts by (text, pixel size, colour, wrap width, font style).
+  std::map<std::tuple<std::string, int, std::uint32_t, int, int>, Cached> texts_;
+  // Label layouts by (text, box width, box height, font pixels, rich text).
+  std::map<std::tuple<std::string, int, int, int, bool>, CachedLayout> layouts_;
 };
 
 }  // namespace platform
