@@ -78,12 +78,14 @@ int main(int argc, char** argv) {
   if (options.logFile.empty() && options.frontEnd == FrontEnd::Terminal && ::isatty(STDOUT_FILENO)) {
     options.logFile = data + "/console.log";
   }
+  platform::Debug::SetLogFileLimit(options.logLimit);
   if (!options.logFile.empty() && !platform::Debug::SetLogFile(options.logFile)) {
     return Fail("cannot open log file " + options.logFile);
   }
   platform::Application::Configure(options.application);
 
   platform::Player player;
+  player.Service<platform::DocumentLimits>().maxDepth = options.jsonDepth;
   // Worker-thread log lines reach the console only once the flusher exists.
   VardelEngine::ThreadLogger::Instance();
   if (!InstallFrontEnd(player, options, &error)) return Fail(error);

@@ -1,7 +1,9 @@
 #include "loader/load_fetch.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "platform/http/http_form.h"
 
@@ -19,7 +21,7 @@ std::string LoadFetch::LocalPath(const std::string& url) {
   return url.substr(start);
 }
 
-std::shared_ptr<LoadFetch> LoadFetch::Start(const std::string& url, const WWWForm* form) {
+std::shared_ptr<LoadFetch> LoadFetch::Start(const std::string& url, const WWWForm* form, std::size_t maxBytes) {
   auto fetch = std::make_shared<LoadFetch>();
   if (IsRemote(url)) {
     if (form) {
@@ -29,6 +31,7 @@ std::shared_ptr<LoadFetch> LoadFetch::Start(const std::string& url, const WWWFor
     } else {
       fetch->request_ = platform::HttpRequest::Get(url);
     }
+    if (maxBytes > 0) fetch->request_->options().maxBodyBytes = maxBytes;
     fetch->request_->Send();
     return fetch;
   }
@@ -36,6 +39,12 @@ std::shared_ptr<LoadFetch> LoadFetch::Start(const std::string& url, const WWWFor
   std::ifstream file(path, std::ios::binary);
   if (path.empty() || !file) {
     fetch->error_ = "Cannot read file " + path;
+    return fetch;
+  }
+  std::error_code ec;
+  if (const auto size = std::filesystem::file_size(path, ec); maxBytes > 0 && !ec && size > maxBytes) {
+    fetch->error_ = "File " + path + " holds " + std::to_string(size) + " bytes, more than the limit of " +
+                    std::to_string(maxBytes);
     return fetch;
   }
   fetch->bytes_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
