@@ -356,6 +356,7 @@ platform::Routine Loader::ProduceResult(std::shared_ptr<Work> work) {
   if (info.Type == WWWEnum::TEXT) {
     if (work->bytes)
       work->result = LoadedText(std::make_shared<const std::string>(work->bytes->begin(), work->bytes->end()));
+    work->bytes.reset();  // saved already; a large text is not held twice until the callbacks
     co_return;
   }
   if (info.Type == WWWEnum::BYTES) {

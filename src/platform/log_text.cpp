@@ -18,8 +18,7 @@ std::string ClippedDocument(std::string_view text, std::size_t maxBytes) {
 std::string MaskCredentials(std::string_view text) {
   std::string out;
   std::size_t copied = 0;
-  for (std::size_t scheme = text.find("://"); scheme != std::string_view::npos;
-       scheme = text.find("://", scheme + 3)) {
+  for (std::size_t scheme = text.find("://"); scheme != std::string_view::npos; scheme = text.find("://", scheme + 3)) {
     const std::size_t start = scheme + 3;
     const std::size_t end = std::min(text.find_first_of("/?#\\ \t\r\n\"'<>", start), text.size());
     const std::size_t at = text.substr(start, end - start).rfind('@');

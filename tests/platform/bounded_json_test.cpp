@@ -87,8 +87,7 @@ TEST(BoundedJsonTest, TheRunningPlayersLimitsApply) {
     EXPECT_NE(deep->find("deeper than 3 levels"), std::string::npos) << *deep;
     const auto longer = ParseJson(four, DocumentKind::InitReply, &document);
     ASSERT_TRUE(longer);
-    EXPECT_NE(longer->find("9 bytes, longer than the limit of 8 bytes (init reply)"), std::string::npos)
-        << *longer;
+    EXPECT_NE(longer->find("9 bytes, longer than the limit of 8 bytes (init reply)"), std::string::npos) << *longer;
   }
   EXPECT_FALSE(ParseJson(four, DocumentKind::InitReply, &document));  // the defaults again
 }

@@ -65,7 +65,7 @@ class HostileDocumentsTest : public FlowFixture {
   }
   std::string GoodList() const { return "[" + Record("ab/a.bin", "a content", "9") + "]"; }
   // After a refusal the dialog's button, with the server behaving, finishes the update.
-  void RetryFinishes(const std::function<void()> behave) {
+  void RetryFinishes(const std::function<void()>& behave) {
     ASSERT_FALSE(Dialogs().empty());
     behave();
     const int before = finishes_;
@@ -144,7 +144,8 @@ TEST_F(HostileDocumentsTest, CredentialsInTheServersAddressesNeverReachTheLog) {
   const std::string content = server_->ContentUrl();  // "http://127.0.0.1:port/"
   PublishList(GoodList());
   server_->SetInitReply(R"({"param_list":{"update_url":")" + content.substr(0, 7) + "player:s3cret@" +
-                        content.substr(7) + R"(","switch_list":{"update_assets":true}},)"
+                        content.substr(7) +
+                        R"(","switch_list":{"update_assets":true}},)"
                         R"("version_info":{"assets_info":{"version":"2"}}})");
   // Demonstration builds log the addresses on their debug lines.
   VardelEngine::LoggerHelper::SetDemoBuild(true);
@@ -162,12 +163,14 @@ TEST_F(HostileDocumentsTest, AddressesThatAreNotWebAddressesAreDropped) {
   const char* addresses[] = {"file:///etc/passwd", "ftp://host/x", "javascript:alert(1)", "//host/x", "/etc/passwd"};
   for (const char* address : addresses) {
     SCOPED_TRACE(address);
-    const std::string quoted = std::string("\"") + address + "\"";
+    std::string reply =
+        R"({"param_list":{"update_url":"http://content/","verify_url":"@","report_url":"@","gm_issue_url":"@",)"
+        R"("server_record_url":"@"},"version_info":{"package_info":{"version":"9.9.9","url":"@"}}})";
+    for (std::size_t at = reply.find('@'); at != std::string::npos; at = reply.find('@', at)) {
+      reply.replace(at, 1, address);
+    }
     test_support::ScopedLogCapture log;
-    ASSERT_TRUE(http().ParseHttpInitJson(
-        R"({"param_list":{"update_url":"http://content/","verify_url":)" + quoted + R"(,"report_url":)" + quoted +
-        R"(,"gm_issue_url":)" + quoted + R"(,"server_record_url":)" + quoted +
-        R"(},"version_info":{"package_info":{"version":"9.9.9","url":)" + quoted + "}}}"));
+    ASSERT_TRUE(http().ParseHttpInitJson(reply));
     EXPECT_EQ(config::serverVerify, "");
     EXPECT_EQ(config::logReportUrl, "");
     EXPECT_EQ(config::gmActUrl, "");
