@@ -22,6 +22,7 @@ TEST(ConsoleLogThreadsTest, ThreadsWritingThroughARotationLeaveWholeLines) {
   platform::Debug::SetLogFileLimit(kLimit);
   ASSERT_TRUE(platform::Debug::SetLogFile(path));
   std::vector<std::thread> writers;
+  writers.reserve(4);
   for (int t = 0; t < 4; ++t) {
     writers.emplace_back([t] {
       for (int i = 0; i < 300; ++i)
