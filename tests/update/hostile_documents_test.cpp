@@ -91,25 +91,33 @@ TEST_F(HostileDocumentsTest, InitRepliesPastTheirBoundsEndInTheirDialogWithBound
       {"longer than its limit", R"({"merge_spid":")" + std::string(1 << 20, 'm') + R"("})", 64 << 10,
        "获取服务器列表失败", "exceeds the limit of 65536 bytes"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    limits() = platform::DocumentLimits{};
-    if (c.maxBytes) limits().SetMaxBytes(DocumentKind::InitReply, c.maxBytes);
-    PublishList(GoodList());
-    server_->SetInitReply(c.reply);
-    test_support::ScopedLogCapture log;
-    http().Get_Http_InitInfo();
-    ASSERT_TRUE(RunUntil([this] { return !Dialogs().empty(); }));
-    EXPECT_EQ(Message(Dialogs().back()), c.message);
-    EXPECT_TRUE(log.Contains(c.line));
-    // The reply is logged once, cut to a few kilobytes with its length.
-    EXPECT_LE(LongestLine(log), 5000u);
-    EXPECT_LE(log.Count("bytes in all]"), 1u);
-    if (c.reply.size() > 5000 && c.maxBytes == 0) {
-      EXPECT_EQ(log.Count(std::to_string(c.reply.size()) + " bytes in all]"), 1u);
+  // Demonstration builds also write the debug line that shows the reply.
+  struct DemoBuild {
+    explicit DemoBuild(bool on) { VardelEngine::LoggerHelper::SetDemoBuild(on); }
+    ~DemoBuild() { VardelEngine::LoggerHelper::SetDemoBuild(false); }
+  };
+  for (const bool demo : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (demo ? ", demonstration build" : ""));
+      const DemoBuild build(demo);
+      limits() = platform::DocumentLimits{};
+      if (c.maxBytes) limits().SetMaxBytes(DocumentKind::InitReply, c.maxBytes);
+      PublishList(GoodList());
+      server_->SetInitReply(c.reply);
+      test_support::ScopedLogCapture log;
+      http().Get_Http_InitInfo();
+      ASSERT_TRUE(RunUntil([this] { return !Dialogs().empty(); }));
+      EXPECT_EQ(Message(Dialogs().back()), c.message);
+      EXPECT_TRUE(log.Contains(c.line));
+      // The reply is logged once, cut to a few kilobytes with its length.
+      EXPECT_LE(LongestLine(log), 5000u);
+      EXPECT_LE(log.Count("bytes in all]"), 1u);
+      if (c.reply.size() > 5000 && c.maxBytes == 0) {
+        EXPECT_EQ(log.Count(std::to_string(c.reply.size()) + " bytes in all]"), 1u);
+      }
+      RetryFinishes([this] { server_->SetInitReply(kGoodReply); });
+      for (auto* dialog : Dialogs()) dialog->MClick();
     }
-    RetryFinishes([this] { server_->SetInitReply(kGoodReply); });
-    for (auto* dialog : Dialogs()) dialog->MClick();
   }
 }
 
