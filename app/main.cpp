@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
   }
   // Configured first: a log file in the data folder is opened under its rules.
   platform::Application::Configure(options.application);
+  platform::Debug::SetLogFileLimit(options.logLimit);
   if (!options.logFile.empty() && !platform::Debug::SetLogFile(options.logFile)) {
     return Fail("cannot open log file " + options.logFile);
   }
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> interruptLine;
   {
     platform::Player player;
+    player.Service<platform::DocumentLimits>().maxDepth = options.jsonDepth;
     // Worker-thread log lines reach the console only once the flusher exists.
     VardelEngine::ThreadLogger::Instance();
     Installed installed;

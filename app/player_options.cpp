@@ -98,6 +98,26 @@ bool SetAfterScreenshot(PlayerOptions& options, const std::string& value, std::s
   return true;
 }
 
+bool SetLogLimit(PlayerOptions& options, const std::string& value, std::string& error) {
+  const char* end = value.data() + value.size();
+  auto [ptr, ec] = std::from_chars(value.data(), end, options.logLimit);
+  if (ec != std::errc() || ptr != end || value.empty()) {
+    error = "--log-limit needs a number of bytes, not " + value;
+    return false;
+  }
+  return true;
+}
+
+bool SetJsonDepth(PlayerOptions& options, const std::string& value, std::string& error) {
+  const char* end = value.data() + value.size();
+  auto [ptr, ec] = std::from_chars(value.data(), end, options.jsonDepth);
+  if (ec != std::errc() || ptr != end || options.jsonDepth < 1 || options.jsonDepth > 100000) {
+    error = "--json-depth needs a number of levels from 1 to 100000, not " + value;
+    return false;
+  }
+  return true;
+}
+
 bool SetConfig(PlayerOptions& options, const std::string& value, std::string& error) {
   return ApplyConfigFile(value, options, error);
 }
@@ -126,6 +146,8 @@ constexpr Option kOptions[] = {
     {"screenshot", &SetScreenshot, false},
     {"screenshot-at", &SetScreenshotAt, false},
     {"after-screenshot", &SetAfterScreenshot, false},
+    {"log-limit", &SetLogLimit, true},
+    {"json-depth", &SetJsonDepth, true},
 };
 
 const Option* Find(const std::string& key) {

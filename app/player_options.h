@@ -6,6 +6,11 @@
 //                 [--signing-public-key HEX]
 //                 [--frontend terminal|window|none] [--answer RULES]
 //                 [--screenshot FILE] [--screenshot-at SECONDS] [--after-screenshot continue|quit]
+//                 [--log-limit BYTES] [--json-depth LEVELS]
+//
+// --log-limit is the size at which the log file is renamed to "<file>.1"
+// and started anew (0: no limit); --json-depth the deepest nesting of any
+// JSON document the player reads.
 //
 // --init-url and --report-url replace the desktop channel's addresses that
 // the package's channel configuration gives; --signing-public-key replaces
@@ -19,11 +24,14 @@
 // Each option is one row of the table in player_options.cpp.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/console_log.h"
+#include "platform/document_limits.h"
 
 namespace vardel::player {
 
@@ -40,6 +48,8 @@ struct PlayerOptions {
   std::string screenshot;              // window front end: a PNG of one frame
   double screenshotAt = 1;             // seconds after start
   bool quitAfterScreenshot = false;    // else the run goes on to its end
+  std::uint64_t logLimit = platform::Debug::kDefaultLogFileLimit;
+  int jsonDepth = platform::DocumentLimits{}.maxDepth;
 };
 
 // Applies `arguments` (without the program name) to `options`. False, with

@@ -1,6 +1,8 @@
 #include "loader/load_fetch.h"
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "platform/data_file.h"
@@ -20,7 +22,7 @@ std::string LoadFetch::LocalPath(const std::string& url) {
   return url.substr(start);
 }
 
-std::shared_ptr<LoadFetch> LoadFetch::Start(const std::string& url, const WWWForm* form) {
+std::shared_ptr<LoadFetch> LoadFetch::Start(const std::string& url, const WWWForm* form, std::size_t maxBytes) {
   auto fetch = std::make_shared<LoadFetch>();
   if (IsRemote(url)) {
     if (form) {
@@ -30,10 +32,17 @@ std::shared_ptr<LoadFetch> LoadFetch::Start(const std::string& url, const WWWFor
     } else {
       fetch->request_ = platform::HttpRequest::Get(url);
     }
+    if (maxBytes > 0) fetch->request_->options().maxBodyBytes = maxBytes;
     fetch->request_->Send();
     return fetch;
   }
   const std::string path = LocalPath(url);
+  std::error_code ec;
+  if (const auto size = std::filesystem::file_size(path, ec); maxBytes > 0 && !ec && size > maxBytes) {
+    fetch->error_ = "File " + path + " holds " + std::to_string(size) + " bytes, more than the limit of " +
+                    std::to_string(maxBytes);
+    return fetch;
+  }
   // Through the data folder's rules: a FIFO there would block this frame for ever.
   std::optional<std::vector<std::uint8_t>> bytes = path.empty() ? std::nullopt : platform::ReadDataFileBytes(path);
   if (!bytes) {

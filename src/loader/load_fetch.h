@@ -22,7 +22,8 @@ namespace VardelEngine {
 
 class LoadFetch {
  public:
-  static std::shared_ptr<LoadFetch> Start(const std::string& url, const WWWForm* form);
+  // `maxBytes` > 0 fails a longer body or file with an error that says so.
+  static std::shared_ptr<LoadFetch> Start(const std::string& url, const WWWForm* form, std::size_t maxBytes = 0);
 
   // The local file a file URL or path names: "file://" removed and leading
   // slashes collapsed to one ("file:////data/x" and "file:///data/x" -> "/data/x").

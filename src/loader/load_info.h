@@ -8,6 +8,7 @@
 #pragma once
 
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,6 +47,7 @@ class LoadInfo {
   bool InsertQueue = false;              // head of the queue instead of the tail
   std::int32_t TextureFormat = 0;        // 0: decoder's choice; else engine format code
   bool BundleUnloadFalse = true;         // release the container after the main asset
+  std::size_t MaxBytes = 0;              // longest body or file accepted; 0: the HTTP client's limit
 };
 
 }  // namespace VardelEngine

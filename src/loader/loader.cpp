@@ -356,6 +356,7 @@ platform::Routine Loader::ProduceResult(std::shared_ptr<Work> work) {
   if (info.Type == WWWEnum::TEXT) {
     if (work->bytes)
       work->result = LoadedText(std::make_shared<const std::string>(work->bytes->begin(), work->bytes->end()));
+    work->bytes.reset();  // saved already; a large text is not held twice until the callbacks
     co_return;
   }
   if (info.Type == WWWEnum::BYTES) {
@@ -439,7 +440,7 @@ platform::Routine Loader::RoutineUpdate(std::int32_t category) {
       auto work = std::make_shared<Work>(request);
       if (!request->BundleFromLocalFile) {
         queue->BeginDownload(url);
-        auto fetch = LoadFetch::Start(url, request->Form.get());
+        auto fetch = LoadFetch::Start(url, request->Form.get(), request->MaxBytes);
         while (!fetch->isDone()) {
           if (queue->IsPausing()) {
             fetch->Abort();
@@ -478,7 +479,7 @@ void Loader::ProcessImmediateWWW(const Request& info) {
 }
 
 platform::Routine Loader::DoProcessImmediateWWW(Request info) {
-  auto fetch = LoadFetch::Start(info->Url, info->Form.get());
+  auto fetch = LoadFetch::Start(info->Url, info->Form.get(), info->MaxBytes);
   while (!fetch->isDone()) co_yield nullptr;
   if (fetch->error()) {
     LoggerHelper::Error("!!! Loader load error: " + info->Url + " " + *fetch->error());

@@ -65,9 +65,10 @@ NetLoadData& NetLoadData::_instance() {
   return player->Service<NetLoadData>();
 }
 
-void NetLoadData::LoadUrl(const std::string& url, LoadCallback loadCompleted, std::any param) {
+void NetLoadData::LoadUrl(const std::string& url, LoadCallback loadCompleted, std::any param, std::size_t maxBytes) {
   auto info = Direct(url, WWWEnum::TEXT, Category(StaticData::SourceLoderType::TEXT), std::move(loadCompleted),
                      std::move(param));
+  info->MaxBytes = maxBytes;
   Loader::Instance().Load(info);
 }
 

@@ -50,7 +50,8 @@ class NetLoadData : public platform::PlayerService {
   static inline bool dynamicTest = false;
 
   // Direct loads.
-  void LoadUrl(const std::string& url, LoadCallback loadCompleted, std::any param);
+  // `maxBytes` > 0: a longer answer fails (the callback hears null).
+  void LoadUrl(const std::string& url, LoadCallback loadCompleted, std::any param, std::size_t maxBytes = 0);
   void LoadWWWForm(const std::string& url, std::shared_ptr<const VardelEngine::WWWForm> wwwForm,
                    LoadCallback loadCompleted, std::any param);
   std::any LoadText(const std::string& url, LoadCallback loadCompleted, std::any param, bool IsSaveFile);

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/log_text.h"
 
 #include "platform/data_file.h"
 
@@ -13,6 +17,9 @@ namespace {
 
 struct Sink {
   std::FILE* file GUARDED_BY(Debug::LogLock()) = nullptr;  // null: stderr
+  std::string path GUARDED_BY(Debug::LogLock());
+  std::uint64_t written GUARDED_BY(Debug::LogLock()) = 0;  // bytes in the file
+  std::uint64_t limit GUARDED_BY(Debug::LogLock()) = Debug::kDefaultLogFileLimit;
   int quietDepth GUARDED_BY(Debug::LogLock()) = 0;
 };
 
@@ -56,7 +63,29 @@ void Debug::LogException(std::string_view what, std::string_view where) {
   Write(LogType::Exception, message, where);
 }
 
+namespace {
+
+// A full log file becomes "<path>.1" (replacing the one before) and the log
+// goes on in a new file, so a flood of lines costs at most twice the limit.
+void RotateIfFull(Sink& sink) EXCLUSIVE_LOCKS_REQUIRED(Debug::LogLock()) {
+  if (!sink.file || sink.limit == 0 || sink.written < sink.limit) return;
+  std::fclose(sink.file);
+  std::error_code ec;
+  std::filesystem::rename(sink.path, sink.path + ".1", ec);
+  sink.file = std::fopen(sink.path.c_str(), ec ? "w" : "a");
+  sink.written = 0;
+  if (!sink.file) sink.path.clear();  // stderr from here on
+}
+
+}  // namespace
+
 void Debug::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+  // An address with a user and password is never written out.
+  std::string masked;
+  if (message.find('@') != std::string_view::npos) {
+    masked = MaskCredentials(message);
+    message = masked;
+  }
   RecursiveMutexLock lock(Debug::LogLock());
   Sink& sink = TheSink();
   if (sink.quietDepth == 0) {
@@ -70,6 +99,11 @@ void Debug::Write(LogType type, std::string_view message, std::string_view stack
       std::fprintf(out, "%.*s\n", static_cast<int>(stackTrace.size()), stackTrace.data());
     }
     std::fflush(out);
+    if (sink.file) {
+      sink.written += std::char_traits<char>::length(prefix) + message.size() + 1;
+      if (!stackTrace.empty()) sink.written += stackTrace.size() + 1;
+      RotateIfFull(sink);
+    }
   }
   if (logMessageReceived.listeners_.empty()) return;
   const std::string messageText(message);
@@ -90,7 +124,17 @@ bool Debug::SetLogFile(const std::string& path) {
   Sink& sink = TheSink();
   if (sink.file) std::fclose(sink.file);
   sink.file = file;
+  sink.path = path;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  sink.written = ec ? 0 : size;
+  RotateIfFull(sink);
   return true;
+}
+
+void Debug::SetLogFileLimit(std::uint64_t bytes) {
+  RecursiveMutexLock lock(Debug::LogLock());
+  TheSink().limit = bytes;
 }
 
 void Debug::SetStderrSink() {
@@ -98,6 +142,7 @@ void Debug::SetStderrSink() {
   Sink& sink = TheSink();
   if (sink.file) std::fclose(sink.file);
   sink.file = nullptr;
+  sink.path.clear();
 }
 
 void Debug::SetQuiet(bool quiet) {

@@ -38,6 +38,10 @@ class Debug {
   // Sink: stderr (the default) or a file appended to. Returns false when the
   // file cannot be opened; the sink then stays on stderr.
   static bool SetLogFile(const std::string& path);
+  // A log file that reaches `bytes` is renamed to "<path>.1" and started
+  // anew; 0 lets it grow. Every line is masked by MaskCredentials first.
+  static constexpr std::uint64_t kDefaultLogFileLimit = std::uint64_t{32} << 20;
+  static void SetLogFileLimit(std::uint64_t bytes);
   static void SetStderrSink();
   // Silences the sink (listeners still run); tests that expect error lines use
   // it. Calls nest: the sink speaks again once every SetQuiet(true) has had

@@ -10,6 +10,7 @@
 
 #include "platform/application.h"
 #include "platform/atomic_file.h"
+#include "platform/bounded_json.h"
 #include "platform/console_log.h"
 #include "platform/data_file.h"
 #include "platform/thread_annotations.h"
@@ -24,8 +25,8 @@ bool KeyValueStore::Load() {
   if (!read) return true;
   const std::string& text = *read;
   rapidjson::Document doc;
-  doc.Parse(text.data(), text.size());
-  bool ok = !doc.HasParseError() && doc.IsObject();
+  const auto refusal = ParseJson(text, DocumentKind::KeyValueStore, &doc);
+  bool ok = !refusal && doc.IsObject();
   std::map<std::string, Value> loaded;
   if (ok) {
     for (const char* section : {"i", "f", "s"}) {
@@ -51,7 +52,8 @@ bool KeyValueStore::Load() {
     }
   }
   if (!ok) {
-    Debug::LogError("Key-value store " + path_ + " is corrupt; starting with an empty store.");
+    Debug::LogError("Key-value store " + path_ + " is corrupt" + (refusal ? " (" + *refusal + ")" : std::string()) +
+                    "; starting with an empty store.");
     std::error_code ec;
     std::filesystem::rename(path_, path_ + ".corrupt", ec);
     dirty_ = true;

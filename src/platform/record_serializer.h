@@ -18,8 +18,9 @@
 //
 // Reading: fields missing from the text, or of another JSON kind, or out of
 // range keep the value they had; unknown members are ignored. Text that is
-// not JSON, or whose top level is not an object, throws
-// RecordSerializer::Error (nothing is changed then).
+// not JSON, nests or runs past the record bounds (platform/bounded_json.h),
+// or whose top level is not an object, throws RecordSerializer::Error
+// (nothing is changed then).
 //
 // Thread-safety: reentrant; a record is read or written by one thread at a time.
 #pragma once

@@ -7,6 +7,7 @@
 #include "loader/game_settings.h"
 #include "loader/main_wait_cache.h"
 #include "platform/atomic_file.h"
+#include "platform/log_text.h"
 #include "update/assets_manager.h"
 #include "update/manifest_format.h"
 #include "util/string_expand.h"
@@ -40,7 +41,7 @@ bool AssetsManager::Save_Local_Assets_Unpack() {
     return false;
   }
   const std::string text = WriteManifest(LocalUnpackAssetsDataDic);
-  if (LoggerHelper::IsDemoBuild()) LoggerHelper::Debug("Save_Local_Assets_Unpack-->" + text);
+  if (LoggerHelper::IsDemoBuild()) LoggerHelper::Debug("Save_Local_Assets_Unpack-->" + platform::ClippedDocument(text));
   if (!WriteStateFile("Save_Local_Assets", path, text)) return false;
   // The manifest holds every journalled change now.
   journal_.SetPath(CacheJournalPath());

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/logger_helper.h"
+#include "platform/bounded_json.h"
 #include "platform/data_file.h"
 #include "platform/record_serializer.h"
 #include "update/record_path.h"
@@ -113,6 +114,7 @@ int CacheJournal::Replay(ManifestMap* map) {
     LoggerHelper::Warning("CacheJournal--->>cut line ignored at the end of " + path_);
     CutTo(path_, complete);
   }
+  const std::size_t maxLine = platform::DocumentLimits::Current().MaxBytes(platform::DocumentKind::JournalLine);
   int applied = 0;
   std::size_t start = 0;
   while (start < complete) {
@@ -120,17 +122,18 @@ int CacheJournal::Replay(ManifestMap* map) {
     const std::string_view line(text.data() + start, end - start);
     start = end + 1;
     bool ok = false;
-    if (line.size() > 1 && line[0] == '-') {
+    if (line.size() > maxLine) {
+      // Nothing this journal writes is that long; refused unread.
+    } else if (line.size() > 1 && line[0] == '-') {
       rapidjson::Document doc;
-      doc.Parse(line.data() + 1, line.size() - 1);
-      if (!doc.HasParseError() && doc.IsString()) {
+      if (!platform::ParseJson(line.substr(1), platform::DocumentKind::JournalLine, &doc) && doc.IsString()) {
         map->Remove(std::string_view(doc.GetString(), doc.GetStringLength()));
         ok = true;
       }
     } else if (line.size() > 1 && line[0] == '+') {
       try {
         const auto record = platform::RecordSerializer::FromJson<UnpackAssetsData>(line.substr(1));
-        if (!UnsafeRecordPathReason(record.p)) {
+        if (!UnsafeRecordPathReason(record.p) && !UnsafeRecordSizeReason(record.s)) {
           map->Set(record);
           ok = true;
         }

@@ -2,12 +2,18 @@
 
 #include "platform/console_log.h"
 #include "platform/game_object.h"
+#include "platform/log_text.h"
 #include "platform/template.h"
 #include "ui/launcher_hooks.h"
 #include "ui/launcher_resources.h"
 #include "ui/main_download_package_panel_view.h"
 
 namespace VardelEngine {
+namespace {
+
+bool IsWebAddress(const std::string& url) { return url.starts_with("http://") || url.starts_with("https://"); }
+
+}  // namespace
 
 DownloadPackageManager* DownloadPackageManager::GetInstance() {
   if (!_instance) _instance = new DownloadPackageManager();  // lives for the process
@@ -15,6 +21,13 @@ DownloadPackageManager* DownloadPackageManager::GetInstance() {
 }
 
 void DownloadPackageManager::OpenDownloadPackagePanel(const std::map<std::string, std::string>& dic) {
+  std::map<std::string, std::string> offer = dic;
+  if (const auto url = offer.find("url"); url != offer.end() && !url->second.empty() && !IsWebAddress(url->second)) {
+    // The panel shows its configuration error; nothing reaches the installer.
+    platform::Debug::LogError("DownloadPackageManager--->>package address refused, not http or https: " +
+                              platform::ClippedDocument(url->second, 256));
+    url->second.clear();
+  }
   if (!DownloadPackagePanel) DownloadPackagePanel = LauncherResources::LoadTemplate("DownloadPackagePanel");
   if (!DownloadPackagePanel) return;  // logged by the loader of templates
   platform::GameObject* panel = DownloadPackagePanel->Instantiate(LauncherHooks::LauncherCanvas());
@@ -26,7 +39,7 @@ void DownloadPackageManager::OpenDownloadPackagePanel(const std::map<std::string
     platform::Destroy(panel);
     return;
   }
-  view->Init(dic);
+  view->Init(offer);
 }
 
 }  // namespace VardelEngine

@@ -20,7 +20,9 @@ class DownloadPackageManager {
  public:
   static DownloadPackageManager* GetInstance();
 
-  // `dic`: "version" (the dot-free number), "url", and "md5" and "size" when known.
+  // `dic`: "version" (the dot-free number), "url", and "md5" and "size" when
+  // known. An address that is not http or https is refused with an error
+  // line; the panel then shows its configuration error.
   void OpenDownloadPackagePanel(const std::map<std::string, std::string>& dic);
 
   std::shared_ptr<platform::Template> DownloadPackagePanel;

@@ -13,13 +13,20 @@
 #include "loader/loaded_value.h"
 #include "loader/net_load_data.h"
 #include "platform/atomic_file.h"
+#include "platform/bounded_json.h"
 #include "platform/console_log.h"
 #include "platform/game_object.h"
+#include "platform/log_text.h"
 #include "platform/player.h"
 #include "update/manifest_format.h"
 #include "util/vok_json_util.h"
 
 namespace VardelEngine {
+namespace {
+
+std::size_t MaxBytes(platform::DocumentKind kind) { return platform::DocumentLimits::Current().MaxBytes(kind); }
+
+}  // namespace
 
 GameHttpManager* GameHttpManager::_instance() {
   if (!instance && platform::Player::Current()) {
@@ -69,8 +76,9 @@ void GameHttpManager::Init_Local_Version() {
   Zad::ChannelAgent::CommonUToS(Zad::ChannelUserInfo{}, "logStartCheckGameVersionClient", "1");
   const std::string address = Assets().GetVersionLocalUrl();
   LoggerHelper::Debug("本地资源版本号地址:" + address);
-  InterSource::NetLoadData::_instance().LoadUrl(
-      address, LoadCallback(this, &GameHttpManager::Init_Local_Version_Callback), address);
+  InterSource::NetLoadData::_instance().LoadUrl(address,
+                                                LoadCallback(this, &GameHttpManager::Init_Local_Version_Callback),
+                                                address, MaxBytes(platform::DocumentKind::VersionText));
   Zad::ChannelAgent::CommonUToS(Zad::ChannelUserInfo{}, "logCheckGameVersionClientSuccess", "1");
 }
 
@@ -93,7 +101,8 @@ void GameHttpManager::GetAssetsStreamingLocalFile() {
   const std::string address = Assets().GetAssetsStreamingLocalUrl();
   LoggerHelper::Debug("本地Streaming资源版本信息地址:" + address);
   InterSource::NetLoadData::_instance().LoadUrl(
-      address, LoadCallback(this, &GameHttpManager::Init_Local_Streaming_Assets_File_Callback), address);
+      address, LoadCallback(this, &GameHttpManager::Init_Local_Streaming_Assets_File_Callback), address,
+      MaxBytes(platform::DocumentKind::Manifest));
 }
 
 void GameHttpManager::Init_Local_Streaming_Assets_File_Callback(const std::any& retValue, const std::any& /*param*/) {
@@ -119,7 +128,8 @@ void GameHttpManager::GetAssetsStreamingObbLocalFile() {
   const std::string address = Assets().GetAssetsObbLocalUrl();
   LoggerHelper::Debug("本地obb资源版本信息地址:" + address);
   InterSource::NetLoadData::_instance().LoadUrl(
-      address, LoadCallback(this, &GameHttpManager::Init_Local_Obb_Assets_File_Callback), address);
+      address, LoadCallback(this, &GameHttpManager::Init_Local_Obb_Assets_File_Callback), address,
+      MaxBytes(platform::DocumentKind::Manifest));
 }
 
 void GameHttpManager::Init_Local_Obb_Assets_File_Callback(const std::any& retValue, const std::any& /*param*/) {
@@ -129,7 +139,7 @@ void GameHttpManager::Init_Local_Obb_Assets_File_Callback(const std::any& retVal
   if (text.empty()) {
     LoggerHelper::Warning("本地缓存的obb资源版本信息是空的！" + Assets().Save_Obb_Assets_Name);
   } else {
-    const std::string shown = LoggerHelper::IsDemoBuild() ? text : std::string();
+    const std::string shown = LoggerHelper::IsDemoBuild() ? platform::ClippedDocument(text) : std::string();
     if (auto records = ParseAssetsUpdateFileJson(std::move(text))) {
       Assets().AddObbUnpackAssetsDic(std::move(*records));
       LoggerHelper::Debug("本地缓存的obb资源版本信息获取成功！" + shown);
@@ -142,7 +152,8 @@ void GameHttpManager::GetChannelAssetsConfigLocalFile() {
   const std::string address = Assets().GetChannelAssetsStreamingLocalUrl();
   LoggerHelper::Debug("本地ChannelStreaming资源版本信息地址:" + address);
   InterSource::NetLoadData::_instance().LoadUrl(
-      address, LoadCallback(this, &GameHttpManager::Init_Local_Streaming_ChannelAssets_File_Callback), address);
+      address, LoadCallback(this, &GameHttpManager::Init_Local_Streaming_ChannelAssets_File_Callback), address,
+      MaxBytes(platform::DocumentKind::Config));
 }
 
 void GameHttpManager::Init_Local_Streaming_ChannelAssets_File_Callback(const std::any& retValue,
@@ -179,7 +190,8 @@ void GameHttpManager::GetPreLoadConfigLocalFile() {
   const std::string address = Assets().GetPreLoadConfigLocalUrl();
   LoggerHelper::Debug("本地PreLoadConfig资源版本信息地址:" + address);
   InterSource::NetLoadData::_instance().LoadUrl(
-      address, LoadCallback(this, &GameHttpManager::Init_Local_Streaming_PreLoadConfig_File_Callback), address);
+      address, LoadCallback(this, &GameHttpManager::Init_Local_Streaming_PreLoadConfig_File_Callback), address,
+      MaxBytes(platform::DocumentKind::Config));
 }
 
 void GameHttpManager::Init_Local_Streaming_PreLoadConfig_File_Callback(const std::any& retValue,
@@ -207,10 +219,10 @@ std::optional<ManifestMap> GameHttpManager::ParseAssetsUpdateFileJson(std::strin
 std::optional<std::vector<ChannelAssetsConfigData>> GameHttpManager::ParseChannelAssetsUpdateFileJson(
     const std::string& text) {
   rapidjson::Document document;
-  document.Parse(text.data(), text.size());
+  const auto refusal = platform::ParseJson(text, platform::DocumentKind::Config, &document);
   std::string error;
-  if (document.HasParseError() || !document.IsArray()) {
-    error = "not a JSON array";
+  if (refusal || !document.IsArray()) {
+    error = refusal.value_or("not a JSON array");
   } else {
     std::vector<ChannelAssetsConfigData> entries;
     for (const auto& element : document.GetArray()) {
@@ -236,10 +248,10 @@ std::optional<std::vector<ChannelAssetsConfigData>> GameHttpManager::ParseChanne
 
 std::optional<PreLoadTextMap> GameHttpManager::ParsePreLoadConfigFileJson(const std::string& text) {
   rapidjson::Document document;
-  document.Parse(text.data(), text.size());
+  const auto refusal = platform::ParseJson(text, platform::DocumentKind::Config, &document);
   std::string error;
-  if (document.HasParseError() || !document.IsObject()) {
-    error = "not a JSON object";
+  if (refusal || !document.IsObject()) {
+    error = refusal.value_or("not a JSON object");
   } else {
     PreLoadTextMap texts;
     texts.reserve(document.MemberCount());

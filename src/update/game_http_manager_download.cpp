@@ -16,6 +16,7 @@
 #include "loader/net_load_data.h"
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
+#include "platform/document_limits.h"
 #include "platform/md5.h"
 #include "update/free_space_probe.h"
 #include "update/game_http_manager.h"
@@ -80,7 +81,8 @@ void GameHttpManager::Get_Http_AssetsUpdateFile() {
   const std::string address = Assets().GetAssetsUpdateUrl(phpAssetsVersion);
   LoggerHelper::Debug("去服务器获取最新的资源更新列表! 服务器资源版本地址:" + address);
   InterSource::NetLoadData::_instance().LoadUrl(
-      address, LoadCallback(this, &GameHttpManager::Http_AssetsUpdateFile_Callback), {});
+      address, LoadCallback(this, &GameHttpManager::Http_AssetsUpdateFile_Callback), {},
+      platform::DocumentLimits::Current().MaxBytes(platform::DocumentKind::UpdateList));
 }
 
 void GameHttpManager::R_Get_Http_AssetsUpdateFile() { Get_Http_AssetsUpdateFile(); }
@@ -167,8 +169,9 @@ void GameHttpManager::CheckAssetsUpdate(std::future<CacheFileIndex> cacheFiles) 
 
 bool GameHttpManager::HasSpaceFor(std::int64_t bytes) const {
   const std::optional<std::uint64_t> available = FreeSpaceOf(GameSettings::APP_PATH_D);
-  // Unknown (logged by the probe): the writes themselves will tell.
-  if (!available || *available >= static_cast<std::uint64_t>(bytes)) return true;
+  // Unknown (logged by the probe): the writes themselves will tell. Nothing to
+  // store needs no room (and a negative total is never read as a huge one).
+  if (!available || bytes <= 0 || *available >= static_cast<std::uint64_t>(bytes)) return true;
   LoggerHelper::Error(fmt::format("CheckAssetsUpdate--->>{} bytes to download, {} free in {}", bytes, *available,
                                   GameSettings::APP_PATH_D));
   return false;

@@ -17,7 +17,9 @@
 #include "loader/loaded_value.h"
 #include "loader/loader.h"
 #include "loader/net_load_data.h"
+#include "platform/bounded_json.h"
 #include "platform/console_log.h"
+#include "platform/log_text.h"
 #include "ui/launcher_hooks.h"
 #include "ui/main_tip_manager.h"
 #include "update/game_http_manager.h"
@@ -144,15 +146,17 @@ std::string GameHttpManager::GetInitHttpUrl() {
 void GameHttpManager::Get_Http_InitInfo() {
   LoggerHelper::Debug("Get_Http_InitInfo 发送PHP初始化消息！");
   GameHttpReportedManager::_instance()->ReportedFirstPHPLogBegin();
-  InterSource::NetLoadData::_instance().LoadUrl(GetInitHttpUrl(),
-                                                LoadCallback(this, &GameHttpManager::Http_InitInfo_Callback), {});
+  InterSource::NetLoadData::_instance().LoadUrl(
+      GetInitHttpUrl(), LoadCallback(this, &GameHttpManager::Http_InitInfo_Callback), {},
+      platform::DocumentLimits::Current().MaxBytes(platform::DocumentKind::InitReply));
 }
 
 void GameHttpManager::R_Get_Http_InitInfo() { Get_Http_InitInfo(); }
 
 void GameHttpManager::Http_InitInfo_Callback(const std::any& retValue, const std::any& /*param*/) {
   const LoadedText text = LoadedValue::Text(retValue);
-  const std::string jsonStr = text ? *text : std::string();
+  static const std::string kNoText;
+  const std::string& jsonStr = text ? *text : kNoText;  // the reply is not copied
   if (CheckPHPIsFaile(jsonStr)) return;
   std::string key;
   if (jsonStr.empty()) {
@@ -163,7 +167,10 @@ void GameHttpManager::Http_InitInfo_Callback(const std::any& retValue, const std
     HttpInitSucceed();
     return;
   } else {
-    LoggerHelper::Error("Http_InitInfo_Callback retValue parse failed!   jsonStr: " + jsonStr);
+    // Once per attempt: demonstration builds logged it in CheckPHPIsFaile already.
+    LoggerHelper::Error("Http_InitInfo_Callback retValue parse failed!   jsonStr: " +
+                        (LoggerHelper::IsDemoBuild() ? "(" + std::to_string(jsonStr.size()) + " bytes, logged above)"
+                                                     : platform::ClippedDocument(jsonStr)));
     key = "Server_List_Data_Format_Error";
   }
   OpenSystemTip(Text("Network_Error"), Text(key), Text("Retry"), [this, self = platform::Ref<GameHttpManager>(this)] {
@@ -177,7 +184,7 @@ bool GameHttpManager::CheckPHPIsFaile(const std::string& jsonStr) {
 
 bool GameHttpManager::CheckPHPIsFaile(const std::string& jsonStr, void (GameHttpManager::*retry)()) {
   if (jsonStr.empty()) return false;
-  LoggerHelper::Debug(jsonStr);
+  LoggerHelper::Debug(platform::ClippedDocument(jsonStr));
   static constexpr std::string_view kPrefix = "HttpError:";
   if (!jsonStr.starts_with(kPrefix)) return false;
   OpenSystemTip(
@@ -201,9 +208,10 @@ bool GameHttpManager::ParseHttpInitJson(const std::string& jsonStr) {
   pay_infoJson.reset();
   try {
     auto document = std::make_shared<rapidjson::Document>();
-    document->Parse(jsonStr.data(), jsonStr.size());
-    if (document->HasParseError() || !document->IsObject()) {
-      LoggerHelper::Error("serverAllJson is null!    \n" + jsonStr);
+    const auto refusal = platform::ParseJson(jsonStr, platform::DocumentKind::InitReply, document.get());
+    if (refusal || !document->IsObject()) {
+      // The reply itself is logged by the callers, once.
+      LoggerHelper::Error("serverAllJson is null!    \n" + refusal.value_or("not a JSON object"));
       return false;
     }
     serverAllJson = document;
@@ -212,10 +220,21 @@ bool GameHttpManager::ParseHttpInitJson(const std::string& jsonStr) {
     if (const JsonNode* params = Member(*document, "param_list")) {
       param_listJson = sub(params);
       const auto read = [params](const char* key) { return VokJsonUtil::GetString(params, key); };
+      // Every other address the server hands over is kept only when it is a web address.
+      const auto address = [&read](const char* key) {
+        std::string url = read(key);
+        if (!url.empty() && !IsHttpUrl(url)) {
+          LoggerHelper::Warning(std::string("ParseHttpInitJson--->>") + key +
+                                " dropped, not an http or https address: " + platform::ClippedDocument(url, 256));
+          url.clear();
+        }
+        return url;
+      };
       // Content addresses become download and cache-path prefixes: only web addresses.
       for (const char* key : {"update_url", "update_url2"}) {
         if (const std::string url = read(key); !url.empty() && !IsHttpUrl(url)) {
-          throw std::runtime_error(std::string(key) + " is not an http or https URL: " + url);
+          throw std::runtime_error(std::string(key) +
+                                   " is not an http or https URL: " + platform::ClippedDocument(url, 256));
         }
       }
       config::assetsURL = read("update_url");
@@ -225,16 +244,16 @@ bool GameHttpManager::ParseHttpInitJson(const std::string& jsonStr) {
         }
       }
       config::assetsURL2 = read("update_url2");
-      config::serverVerify = read("verify_url");
-      config::giftFetchUrl = read("gift_fetch_url");
-      config::logReportUrl = read("report_url");
-      config::noticeQueryUrl = read("notice_query_url");
-      config::gmReportUrl = read("gm_report_url");
-      config::gmActUrl = read("gm_issue_url");
-      config::uploadUrl = read("upload_url");
-      config::rank_info_url = read("rank_info_url");
-      config::rebateUrl = read("event_url");
-      config::webPayUrl = read("pay_event_url");
+      config::serverVerify = address("verify_url");
+      config::giftFetchUrl = address("gift_fetch_url");
+      config::logReportUrl = address("report_url");
+      config::noticeQueryUrl = address("notice_query_url");
+      config::gmReportUrl = address("gm_report_url");
+      config::gmActUrl = address("gm_issue_url");
+      config::uploadUrl = address("upload_url");
+      config::rank_info_url = address("rank_info_url");
+      config::rebateUrl = address("event_url");
+      config::webPayUrl = address("pay_event_url");
       SetServerPath();
       if (!config::gmActUrl.empty()) {
         config::gmActIssueUrl = config::gmActUrl + "gm_issue";
@@ -243,8 +262,8 @@ bool GameHttpManager::ParseHttpInitJson(const std::string& jsonStr) {
       }
       if (const JsonNode* switches = Member(*params, "switch_list")) switch_listJson = sub(switches);
       if (switch_listJson) WarnNonBooleanSwitches(*switch_listJson);
-      config::tolvanu_get_info_url = read("tolvanu_get_info");
-      config::tolvanu_rebate = read("tolvanu_rebate");
+      config::tolvanu_get_info_url = address("tolvanu_get_info");
+      config::tolvanu_rebate = address("tolvanu_rebate");
       LoggerHelper::Debug("tolvanu_get_info_url-->" + config::tolvanu_get_info_url);
       LoggerHelper::Debug("tolvanu_rebate-->" + config::tolvanu_rebate);
     }
@@ -264,7 +283,11 @@ bool GameHttpManager::ParseHttpInitJson(const std::string& jsonStr) {
     if (param_listJson) {
       if (const JsonNode* pay = Member(*param_listJson, "pay_info")) pay_infoJson = sub(pay);
       if (const JsonNode* record = Member(*param_listJson, "server_record_url")) {
-        server_record_url = VokJsonUtil::TextOf(*record);
+        if (std::string url = VokJsonUtil::TextOf(*record); url.empty() || IsHttpUrl(url)) {
+          server_record_url = std::move(url);
+        } else {
+          LoggerHelper::Warning("ParseHttpInitJson--->>server_record_url dropped, not an http or https address");
+        }
       }
     }
     if (const JsonNode* servers = Member(*document, "server_info")) {
@@ -282,13 +305,19 @@ bool GameHttpManager::ParseHttpInitJson(const std::string& jsonStr) {
         if (package->IsNull()) return false;
         packageInfo = ParsePackageInfo();
         if (!packageInfo) return false;
+        if (!packageInfo->url.empty() && !IsHttpUrl(packageInfo->url)) {
+          // Nothing is fetched from it or handed to the installer.
+          LoggerHelper::Warning("ParseHttpInitJson--->>package_info.url dropped, not an http or https address: " +
+                                platform::ClippedDocument(packageInfo->url, 256));
+          packageInfo->url.clear();
+        }
       }
     }
     if (const JsonNode* spid = Member(*document, "merge_spid")) merge_spid = VokJsonUtil::TextOf(*spid);
     GameSettings::SaveLoaderPath();
     return true;
   } catch (const std::exception& ex) {
-    LoggerHelper::Error(std::string(ex.what()) + "\n" + jsonStr);
+    LoggerHelper::Error(std::string(ex.what()) + "\n(" + std::to_string(jsonStr.size()) + " bytes)");
     return false;
   }
 }
@@ -336,8 +365,9 @@ void GameHttpManager::HttpInitSucceed() {
 }
 
 void GameHttpManager::Get_Http_InitInfoAgain() {
-  InterSource::NetLoadData::_instance().LoadUrl(GetInitHttpUrl(),
-                                                LoadCallback(this, &GameHttpManager::Http_InitInfoAgain_Callback), {});
+  InterSource::NetLoadData::_instance().LoadUrl(
+      GetInitHttpUrl(), LoadCallback(this, &GameHttpManager::Http_InitInfoAgain_Callback), {},
+      platform::DocumentLimits::Current().MaxBytes(platform::DocumentKind::InitReply));
 }
 
 void GameHttpManager::Http_InitInfoAgain_Callback(const std::any& retValue, const std::any& /*param*/) {

@@ -10,6 +10,7 @@
 #include "platform/game_object.h"
 #include "platform/http/http_form.h"
 #include "platform/http_request.h"
+#include "platform/log_text.h"
 #include "platform/player.h"
 #include "platform/system_info.h"
 #include "update/game_http_manager.h"
@@ -51,6 +52,16 @@ platform::Routine GameHttpReportedManager::CheckUrlValid(std::string url, std::m
 
 void GameHttpReportedManager::Report(bool& flag, std::initializer_list<std::string> fields) {
   flag = true;
+  const std::string address = GetLogReportDataUrl();
+  if (!address.starts_with("http://") && !address.starts_with("https://")) {
+    // Reports only go to a web server; once per address is enough to tell.
+    if (refusedAddress_ != address) {
+      LoggerHelper::Error("GameHttpReportedManager--->>report address refused, not http or https: " +
+                          platform::ClippedDocument(address, 256));
+      refusedAddress_ = address;
+    }
+    return;
+  }
   std::string record;
   bool first = true;
   for (const std::string& field : fields) {
@@ -59,7 +70,7 @@ void GameHttpReportedManager::Report(bool& flag, std::initializer_list<std::stri
     record += field;
   }
   std::map<std::string, std::string> dic{{"data", Base64::EncodeBase64(record, true)}};
-  StartRoutine(CheckUrlValid(GetLogReportDataUrl(), std::move(dic)));
+  StartRoutine(CheckUrlValid(address, std::move(dic)));
 }
 
 namespace {

@@ -45,8 +45,11 @@ class GameHttpReportedManager : public platform::Component {
   void Awake() override;
 
  private:
-  // Sets `flag` and posts the record of `fields`.
+  // Sets `flag` and posts the record of `fields`; an address that is not
+  // http or https gets nothing.
   void Report(bool& flag, std::initializer_list<std::string> fields);
+
+  std::string refusedAddress_;  // the last address refused, logged once
 };
 
 }  // namespace VardelEngine

@@ -4,13 +4,17 @@
 #include <rapidjson/writer.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "core/logger_helper.h"
 #include "platform/data_file.h"
+#include "platform/document_limits.h"
 #include "update/record_path.h"
 #include "util/file_helper.h"
 
@@ -47,7 +51,24 @@ void ReadInt(od::value value, std::int32_t* out) {
   }
 }
 
-simdjson::error_code ReadRecord(od::object object, ManifestMap* map, ManifestEntry* entry) {
+// A size is refused when it is negative or does not fit a record; another
+// kind or a fraction keeps the 0.
+std::optional<std::string> ReadSize(od::value value, std::int32_t* out) {
+  std::int64_t number = 0;
+  if (value.get_int64().get(number) != simdjson::SUCCESS) {
+    // Past 64 bits, or a fraction: only one out of range is refused.
+    double real = 0;
+    if (value.get_double().get(real) != simdjson::SUCCESS) return std::nullopt;
+    if (real < 0 || real > std::numeric_limits<std::int32_t>::max()) return "size out of range";
+    return std::nullopt;
+  }
+  if (auto reason = UnsafeRecordSizeReason(number)) return reason;
+  *out = static_cast<std::int32_t>(number);
+  return std::nullopt;
+}
+
+simdjson::error_code ReadRecord(od::object object, ManifestMap* map, ManifestEntry* entry,
+                                std::optional<std::string>* sizeFault) {
   for (auto field : object) {
     od::raw_json_string rawKey;
     if (auto error = field.key().get(rawKey)) return error;
@@ -79,7 +100,7 @@ simdjson::error_code ReadRecord(od::object object, ManifestMap* map, ManifestEnt
         ReadInt(value, &entry->f);
         break;
       case 's':
-        ReadInt(value, &entry->s);
+        *sizeFault = ReadSize(value, &entry->s);
         break;
       default:
         break;
@@ -104,8 +125,9 @@ simdjson::error_code ReadAll(od::parser& parser, const std::string& text, std::s
     od::object object;
     if (auto error = element.get_object().get(object)) return error;
     ManifestEntry entry;
-    if (auto error = ReadRecord(object, map, &entry)) return error;
-    if (const auto reason = UnsafeRecordPathReason(entry.p)) {
+    std::optional<std::string> sizeFault;
+    if (auto error = ReadRecord(object, map, &entry, &sizeFault)) return error;
+    if (const auto reason = sizeFault ? sizeFault : UnsafeRecordPathReason(entry.p)) {
       LoggerHelper::Error(std::string(who) + "--->>record skipped, " + *reason + ": " + PrintablePath(entry.p));
       continue;
     }
@@ -124,6 +146,14 @@ simdjson::error_code ReadAll(od::parser& parser, const std::string& text, std::s
 }  // namespace
 
 std::string ReadStateFileText(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (const std::size_t limit = platform::DocumentLimits::Current().MaxBytes(platform::DocumentKind::Manifest);
+      !ec && size > limit) {
+    LoggerHelper::Error("ReadStateFileText--->>" + path + " holds " + std::to_string(size) +
+                        " bytes, more than the limit of " + std::to_string(limit) + "; read as missing");
+    return {};
+  }
   std::string text = platform::ReadDataFile(path, simdjson::SIMDJSON_PADDING).value_or(std::string());
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) return FileHelper::GetFileText(path);
   if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
@@ -141,6 +171,19 @@ ManifestReader::~ManifestReader() = default;
 
 bool ManifestReader::Read(std::string text, std::string_view who, ManifestMap* out, std::string* error) {
   out->Clear();
+  const platform::DocumentLimits limits = platform::DocumentLimits::Current();
+  const std::size_t maxBytes = limits.MaxBytes(platform::DocumentKind::Manifest);
+  if (text.size() > maxBytes) {
+    if (error) *error = std::to_string(text.size()) + " bytes, longer than the limit of " + std::to_string(maxBytes);
+    return false;
+  }
+  const auto depth = static_cast<std::size_t>(std::max(limits.maxDepth, 1));
+  if (parser_->parser.max_depth() != depth) {
+    if (const auto code = parser_->parser.allocate(std::max<std::size_t>(text.size(), 1), depth)) {
+      if (error) *error = simdjson::error_message(code);
+      return false;
+    }
+  }
   text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
   auto kept = std::make_shared<const std::string>(std::move(text));
   out->Keep(kept);

@@ -1,6 +1,7 @@
 #include "update/record_path.h"
 
 #include <array>
+#include <limits>
 
 namespace VardelEngine {
 
@@ -36,6 +37,12 @@ std::optional<std::string> UnsafeRecordPathReason(std::string_view p) {
     segmentStart = i + 1;
   }
   if (const char* fault = SegmentFault(p.substr(segmentStart), segmentStart == 0)) return fault;
+  return std::nullopt;
+}
+
+std::optional<std::string> UnsafeRecordSizeReason(std::int64_t s) {
+  if (s < 0) return "negative size " + std::to_string(s);
+  if (s > std::numeric_limits<std::int32_t>::max()) return "size " + std::to_string(s) + " out of range";
   return std::nullopt;
 }
 

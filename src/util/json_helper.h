@@ -5,8 +5,9 @@
 //   std::vector<Row> rows = JsonHelper::FromJson<Row>(text);
 //   std::string text = JsonHelper::ToJson(rows);   // {"Items":[...]}
 //
-// Malformed text throws platform::RecordSerializer::Error to the caller;
-// fields that are missing or of another kind keep their defaults.
+// Malformed text, or text nested deeper or longer than the record bounds of
+// the document limits, throws platform::RecordSerializer::Error to the
+// caller; fields that are missing or of another kind keep their defaults.
 //
 // Thread-safety: stateless; reentrant.
 #pragma once

@@ -1,12 +1,10 @@
 #include "util/vok_json_util.h"
 
 #include <fmt/format.h>
-#include <rapidjson/error/en.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "core/logger_helper.h"
 #include "core/number_text.h"
+#include "platform/bounded_json.h"
 #include "util/string_expand.h"
 
 namespace VardelEngine {
@@ -44,12 +42,10 @@ void LogWrongKind(const char* getter, std::string_view key, const JsonNode& valu
 
 }  // namespace
 
-std::optional<rapidjson::Document> VokJsonUtil::Parse(std::string_view json) {
+std::optional<rapidjson::Document> VokJsonUtil::Parse(std::string_view json, platform::DocumentKind kind) {
   rapidjson::Document document;
-  document.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
-  if (document.HasParseError()) {
-    LoggerHelper::Error(fmt::format("JsonParse--->>offset {}: {}", document.GetErrorOffset(),
-                                    rapidjson::GetParseError_En(document.GetParseError())));
+  if (const auto refusal = platform::ParseJson(json, kind, &document)) {
+    LoggerHelper::Error(fmt::format("JsonParse--->>{} refused: {}", platform::DocumentKindName(kind), *refusal));
     return std::nullopt;
   }
   return document;
@@ -62,10 +58,7 @@ std::string VokJsonUtil::TextOf(const JsonNode& value) {
   if (value.IsUint64()) return fmt::format("{}", value.GetUint64());
   if (value.IsNumber()) return NumberText::Format(value.GetDouble());
   if (value.IsNull()) return {};
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-  value.Accept(writer);
-  return std::string(buffer.GetString(), buffer.GetSize());
+  return platform::JsonText(value);
 }
 
 std::string VokJsonUtil::GetStringSafe(const JsonNode* jd, std::string_view key, std::string_view optResult) {

@@ -2,7 +2,7 @@
 // values) and on plain string maps that never fail. A node is passed as a
 // pointer; null stands for an absent node.
 //
-//   auto doc = VokJsonUtil::Parse(replyText);          // nullopt + log line if malformed
+//   auto doc = VokJsonUtil::Parse(replyText);          // nullopt + log line if malformed, too deep or too long
 //   int code = VokJsonUtil::GetInt(doc ? &*doc : nullptr, "code", -1);
 //
 // The text form of a value is the string itself, a number's decimal text
@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/document_limits.h"
+
 namespace VardelEngine {
 
 using JsonNode = rapidjson::Value;
@@ -30,9 +32,12 @@ using StringMap = tsl::ordered_map<std::string, std::string>;
 
 class VokJsonUtil {
  public:
-  // A parsed document of any kind, or nullopt with an error line.
-  static std::optional<rapidjson::Document> Parse(std::string_view json);
-  // The text form of a node (see above).
+  // A parsed document of any JSON kind, or nullopt with an error line; the
+  // bounds are those of the document kind.
+  static std::optional<rapidjson::Document> Parse(std::string_view json,
+                                                  platform::DocumentKind kind = platform::DocumentKind::Record);
+  // The text form of a node (see above); objects and arrays are written
+  // without recursion.
   static std::string TextOf(const JsonNode& value);
 
   static std::string GetStringSafe(const JsonNode* jd, std::string_view key, std::string_view optResult);

@@ -74,6 +74,18 @@ TEST(PlayerOptions, ChannelAddressesAndSigningKey) {
   EXPECT_EQ(options.signingPublicKey, key);
 }
 
+TEST(PlayerOptions, LogLimitAndJsonDepth) {
+  PlayerOptions options;
+  EXPECT_EQ(options.logLimit, platform::Debug::kDefaultLogFileLimit);
+  EXPECT_EQ(options.jsonDepth, 64);
+  std::string error;
+  ASSERT_TRUE(ParseArguments({"--log-limit", "1048576", "--json-depth=16"}, options, error)) << error;
+  EXPECT_EQ(options.logLimit, 1048576u);
+  EXPECT_EQ(options.jsonDepth, 16);
+  ASSERT_TRUE(ParseArguments({"--log-limit=0"}, options, error)) << error;
+  EXPECT_EQ(options.logLimit, 0u);
+}
+
 TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
   test_support::TempFolder folder;
   const auto write = [&](const std::string& name, const std::string& text) {
@@ -102,6 +114,10 @@ TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
       {{"--signing-public-key", std::string(63, 'a') + "g"}, "--signing-public-key needs 64 hex digits"},
       {{"--screenshot-at", "soon"}, "--screenshot-at needs seconds"},
       {{"--after-screenshot", "exit"}, "--after-screenshot needs continue or quit, not exit"},
+      {{"--log-limit", "-1"}, "--log-limit needs a number of bytes"},
+      {{"--log-limit", "1MB"}, "--log-limit needs a number of bytes"},
+      {{"--json-depth", "0"}, "--json-depth needs a number of levels from 1 to 100000"},
+      {{"--json-depth", "100001"}, "--json-depth needs a number of levels from 1 to 100000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));

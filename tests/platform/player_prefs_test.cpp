@@ -37,16 +37,18 @@ TEST(KeyValueStore, RoundTripThroughTheFile) {
 }
 
 TEST(KeyValueStore, CorruptFileIsReportedSetAsideAndReplaced) {
-  const char* corrupt[] = {"{not json", "[1,2]", "{\"i\":{\"a\":\"text\"}}", "{\"s\":7}", ""};
-  for (const char* text : corrupt) {
-    SCOPED_TRACE(text);
+  const std::string deep = "{\"s\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::string endless(150000, '{');
+  const std::string corrupt[] = {"{not json", "[1,2]", "{\"i\":{\"a\":\"text\"}}", "{\"s\":7}", "", deep, endless};
+  for (const std::string& text : corrupt) {
+    SCOPED_TRACE(text.substr(0, 20));
     test_support::TempFolder folder;
     const std::string path = folder.path() + "/prefs.json";
     std::ofstream(path) << text;
     test_support::ScopedLogCapture log;
     KeyValueStore store(path);
     EXPECT_FALSE(store.Load());
-    EXPECT_TRUE(log.Contains("corrupt"));
+    EXPECT_EQ(log.Count("corrupt"), 1u);
     EXPECT_TRUE(std::filesystem::exists(path + ".corrupt"));
     store.SetInt("fresh", 1);
     ASSERT_TRUE(store.Save());

@@ -154,6 +154,32 @@ TEST_F(CacheJournalTest, ACutJournalLineIsIgnoredAndLaterLinesStillCount) {
   ExpectRecordsTrue();
 }
 
+TEST_F(CacheJournalTest, HostileJournalLinesAreSkippedAndTheOthersStillCount) {
+  Write(CacheFile("a"), "a");
+  Write(CacheFile("b"), "b");
+  Write(data_ + "unpackCache.json", "[]");
+  const std::string a = platform::RecordSerializer::ToJson(*Record("a", "a"));
+  const std::string b = platform::RecordSerializer::ToJson(*Record("b", "b"));
+  const std::string deep = std::string(300000, '[') + "\"a\"" + std::string(300000, ']');
+  const std::vector<std::string> hostile = {
+      "-" + deep,                                                  // a drop nested 300,000 deep
+      "+{\"p\":\"a\",\"x\":" + deep + "}",                         // a record with a member that deep
+      "+{\"p\":\"a\",\"s\":-2147483648}",                          // a negative size
+      "+{\"p\":\"a\",\"n\":\"" + std::string(70000, 'n') + "\"}",  // past the length of a line
+  };
+  std::string journal = "+" + a + "\n";
+  for (const std::string& line : hostile) journal += line + "\n";
+  journal += "+" + b + "\n";
+  Write(data_ + "unpackCache.json.journal", journal);
+  test_support::ScopedLogCapture log;
+  ASSERT_TRUE(RunLocalPhase());
+  EXPECT_EQ(log.Count("CacheJournal--->>bad line skipped: "), hostile.size());
+  EXPECT_EQ(assets().LocalUnpackAssetsDataDic.Count(), 2u);
+  ASSERT_NE(assets().LocalUnpackAssetsDataDic.Find("a"), nullptr);
+  EXPECT_EQ(assets().LocalUnpackAssetsDataDic.Find("a")->s, 1);
+  ExpectRecordsTrue();
+}
+
 TEST_F(CacheJournalTest, APauseOrQuitBeforeTheManifestWasReadKeepsTheStoredFile) {
   const std::string stored = R"([{"n":"a","m":"1","p":"a","a":"","f":1,"s":1}])";
   Write(data_ + "unpackCache.json", stored);

@@ -9,6 +9,7 @@
 #include "bridge/channel_agent.h"
 #include "content_pipeline/content_pipeline.h"
 #include "platform/console_log.h"
+#include "platform/document_limits.h"
 #include "support/log_capture.h"
 #include "update/support/update_fixture.h"
 
@@ -78,7 +79,7 @@ TEST_F(LocalPhaseTest, ReadsEveryFileInOrderAndCallsBackOnce) {
   EXPECT_FALSE(assets().GetPreLoadConfigConfig("No_Such_Key").has_value());
 }
 
-TEST_F(LocalPhaseTest, EachFileMissingEmptyCorruptOrValid) {
+TEST_F(LocalPhaseTest, EachFileMissingEmptyCorruptTooDeepTooLongOrValid) {
   struct File {
     std::string name;
     std::string path;         // below the temporary folder
@@ -86,28 +87,37 @@ TEST_F(LocalPhaseTest, EachFileMissingEmptyCorruptOrValid) {
     std::string missingLine;  // logged when missing or empty
     std::string corruptLine;
     std::function<bool(LocalPhaseTest&)> loaded;  // the valid file's effect
+    platform::DocumentKind kind;                  // the bound of its size
+    bool json = true;                             // nested too deep, it is corrupt
   };
   const std::vector<File> files = {
       {"version", "data/version.txt", "", "Local_Version_File is null!", "",
-       [](LocalPhaseTest&) { return config::assetsVersion == "1.0.0.2026122400"; }},
+       [](LocalPhaseTest&) { return config::assetsVersion == "1.0.0.2026122400"; }, platform::DocumentKind::VersionText,
+       false},
       {"cache", "data/unpackCache.json", "[{\"p\":", "本地缓存资源版本信息是空！", "本地缓存资源版本信息获取失败--->>",
-       [](LocalPhaseTest& t) { return t.assets().LocalUnpackAssetsDataDic.Count() == 1; }},
+       [](LocalPhaseTest& t) { return t.assets().LocalUnpackAssetsDataDic.Count() == 1; },
+       platform::DocumentKind::Manifest},
       {"package", "package/and/unpack.json", "{\"p\":1}", "本地Streaming资源版本信息获取失败",
        "ParseAssetsUpdateFileJson(解析文件失败)",
-       [](LocalPhaseTest& t) { return t.assets().PackageAssetsDataDic.Count() == 2; }},
+       [](LocalPhaseTest& t) { return t.assets().PackageAssetsDataDic.Count() == 2; },
+       platform::DocumentKind::Manifest},
       {"obb", "package/and/obbunpack.json", "[[", "本地缓存的obb资源版本信息是空的！obbunpack.json",
        "ParseAssetsUpdateFileJson(解析文件失败)",
-       [](LocalPhaseTest& t) { return t.assets().ObbUnpackAssetsDataDic.Count() == 1; }},
+       [](LocalPhaseTest& t) { return t.assets().ObbUnpackAssetsDataDic.Count() == 1; },
+       platform::DocumentKind::Manifest},
       {"channel", "package/channelassets/assetsconfig.json", "[1,2]", "本地ChannelStreaming资源版本信息获取失败",
        "ParseChannelAssetsUpdateFileJson(解析文件失败)",
-       [](LocalPhaseTest& t) { return t.assets().ChannelAssetsConfigDataDic.size() == 4; }},
+       [](LocalPhaseTest& t) { return t.assets().ChannelAssetsConfigDataDic.size() == 4; },
+       platform::DocumentKind::Config},
       {"preload", "package/channelassets/pre_load_configuration.json", R"({"Retry":{"text":"x"}})",
        "本地PreLoadConfig资源版本信息获取失败", "ParsePreLoadConfigFileJson(解析文件失败)",
-       [](LocalPhaseTest& t) { return t.assets().GetPreLoadConfigConfig("Retry").has_value(); }},
+       [](LocalPhaseTest& t) { return t.assets().GetPreLoadConfigConfig("Retry").has_value(); },
+       platform::DocumentKind::Config},
   };
   for (const File& file : files) {
-    for (const std::string state : {"missing", "empty", "corrupt", "valid"}) {
+    for (const std::string state : {"missing", "empty", "corrupt", "deep", "oversized", "valid"}) {
       if (state == "corrupt" && file.corrupt.empty()) continue;
+      if (state == "deep" && !file.json) continue;
       SCOPED_TRACE(file.name + " " + state);
       std::filesystem::remove_all(data_);
       std::filesystem::remove_all(package_);
@@ -117,7 +127,10 @@ TEST_F(LocalPhaseTest, EachFileMissingEmptyCorruptOrValid) {
       if (state == "missing") std::filesystem::remove(path);
       if (state == "empty") Write(path, "");
       if (state == "corrupt") Write(path, file.corrupt);
+      if (state == "deep") Write(path, std::string(150000, '[') + std::string(150000, ']'));
       StartPlayer();
+      // Past its bound a file is read as missing, whatever it holds.
+      if (state == "oversized") player_->Service<platform::DocumentLimits>().SetMaxBytes(file.kind, 8);
       config::assetsVersion = "0";
       GameSettings::isUseObb = true;
       test_support::ScopedLogCapture capture;
@@ -125,15 +138,15 @@ TEST_F(LocalPhaseTest, EachFileMissingEmptyCorruptOrValid) {
       ASSERT_TRUE(RunLocalPhase(&calls));
       EXPECT_EQ(calls, 1);
       EXPECT_EQ(file.loaded(*this), state == "valid");
-      if (state == "missing" || state == "empty") {
+      if (state == "missing" || state == "empty" || state == "oversized") {
         EXPECT_TRUE(capture.Contains(file.missingLine));
       }
-      if (state == "corrupt") {
+      if (state == "corrupt" || state == "deep") {
         EXPECT_TRUE(capture.Contains(file.corruptLine));
       }
       // The other files were read all the same.
       for (const File& other : files) {
-        if (&other != &file) {
+        if (&other != &file && !(state == "oversized" && other.kind == file.kind)) {
           EXPECT_TRUE(other.loaded(*this)) << other.name;
         }
       }

@@ -29,15 +29,15 @@ TEST(ManifestFormatTest, ReadsByNameAndWritesInTheFormatOrder) {
   const std::string text =
       R"( [ {"s": 12, "x": {"deep": [1, {"p": "no"}]}, "p": "ab/hero.assetbundle", "m": "aa", "n": "hero", "f": 1},)"
       R"(   {"p": "data/\u4e2d\"q\".txt", "n": null, "f": "1", "s": 1.5},)"
-      R"(   {"p": "ab/hero.assetbundle", "m": "bb", "a": "hero_alt", "f": 0, "s": 3000000000} ] )";
+      R"(   {"p": "ab/hero.assetbundle", "m": "bb", "a": "hero_alt", "f": 0, "s": "3"} ] )";
   ManifestMap map;
   std::string error;
   ASSERT_TRUE(ReadManifest(text, "test", &map, &error)) << error;
   EXPECT_EQ(Paths(map), (std::vector<std::string>{"ab/hero.assetbundle", "data/中\"q\".txt"}));
   const ManifestEntry* hero = map.Find("ab/hero.assetbundle");
   ASSERT_NE(hero, nullptr);
-  // The later duplicate wins in the place of the first; out-of-range and
-  // other-kind members read as 0 or empty.
+  // The later duplicate wins in the place of the first; other-kind members
+  // read as 0 or empty (a size out of range refuses its record instead).
   EXPECT_EQ(hero->m, "bb");
   EXPECT_EQ(hero->a, "hero_alt");
   EXPECT_EQ(hero->n, "");

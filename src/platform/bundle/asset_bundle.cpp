@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/audio_clip.h"
+#include "platform/bounded_json.h"
 #include "platform/bundle/data_asset.h"
 #include "platform/bundle/text_asset.h"
 #include "platform/console_log.h"
@@ -193,10 +194,8 @@ std::shared_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry) {
     case AssetKind::Data: {
       std::string json(data.begin(), data.end());
       rapidjson::Document document;
-      // Iterative: the recursive reader overflows the stack on deep nesting.
-      document.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
-      if (document.HasParseError()) {
-        Debug::LogError(where + " is not a JSON document");
+      if (const auto refusal = ParseJson(json, DocumentKind::Record, &document)) {
+        Debug::LogError(where + " is not a JSON document: " + *refusal);
         return nullptr;
       }
       return std::make_shared<DataAsset>(entry.name, entry.info, std::move(json));

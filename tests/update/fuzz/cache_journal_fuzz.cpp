@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the cache journal as the file a killed run left:
-// every line is applied or skipped, never a crash; what is applied passes the
-// record-path rule; the cut last line is cut off the file; replaying the
+// every line is applied or skipped, never a crash, however deep it nests;
+// what is applied passes the record-path and record-size rules; the cut last line is cut off the file; replaying the
 // file again gives the same map.
 #include <unistd.h>
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VardelEngine::ManifestMap first = Stored();
   journal.Replay(&first);
   first.ForEach([](const VardelEngine::ManifestEntry& e) {
-    if (VardelEngine::UnsafeRecordPathReason(e.p)) std::abort();
+    if (VardelEngine::UnsafeRecordPathReason(e.p) || VardelEngine::UnsafeRecordSizeReason(e.s)) std::abort();
   });
   const std::string left = Read(path);
   if (!left.empty() && left.back() != '\n') std::abort();

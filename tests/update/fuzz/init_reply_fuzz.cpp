@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the init reply's parse and to everything that then
-// reads what it filled in: a reply is taken or refused, never a crash; the
-// content addresses kept are web addresses, the cache folder stays a
-// "cache<number>/" folder, and the switch, server and version queries answer.
+// reads what it filled in: a reply is taken or refused, never a crash, however
+// deep it nests; every address kept is a web address, the cache folder stays
+// a "cache<number>/" folder, the reply writes back as JSON, and the switch,
+// server and version queries answer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "platform/player.h"
 #include "update/assets_manager.h"
 #include "update/game_http_manager.h"
+#include "util/vok_json_util.h"
 
 namespace {
 
@@ -37,7 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string reply(reinterpret_cast<const char*>(data), size);
   const bool parsed = http.ParseHttpInitJson(reply);
-  if (!IsWebAddress(config::assetsURL) || !IsWebAddress(config::assetsURL2)) std::abort();
+  for (const std::string* address : {&config::assetsURL, &config::assetsURL2, &config::serverVerify,
+                                     &config::logReportUrl, &config::gmActUrl, &config::webPayUrl}) {
+    if (!IsWebAddress(*address)) std::abort();
+  }
+  if (http.packageInfo && !IsWebAddress(http.packageInfo->url)) std::abort();
+  if (parsed && VardelEngine::VokJsonUtil::TextOf(*http.serverAllJson).empty()) std::abort();
   if (!std::regex_match(GameSettings::ASSET_CACHE_NAME_D, cacheFolder)) std::abort();
   if (parsed && !http.serverAllJson) std::abort();
 

@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the manifest reader: a text is refused or read,
-// never a crash; what was read writes out and reads back to the same text,
-// and every path kept passes the record-path rule.
+// Feeds arbitrary bytes to the manifest reader, which reads the update list
+// and the stored manifests: a text is refused or read, never a crash, however
+// deep it nests; what was read writes out and reads back to the same text,
+// and every record kept passes the record-path and record-size rules.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   map.ForEach([](const VardelEngine::ManifestEntry& e) {
-    if (VardelEngine::UnsafeRecordPathReason(e.p)) std::abort();
+    if (VardelEngine::UnsafeRecordPathReason(e.p) || VardelEngine::UnsafeRecordSizeReason(e.s)) std::abort();
   });
   const std::string written = VardelEngine::WriteManifest(map);
   VardelEngine::ManifestMap back;
