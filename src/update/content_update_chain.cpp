@@ -114,7 +114,7 @@ platform::BackgroundWriter& ContentUpdateChain::Writer() {
 void ContentUpdateChain::Write(Record record, std::string path, Bytes bytes) {
   waitingBytes_ += bytes ? bytes->size() : 0;
   const platform::BackgroundWriter::Ticket ticket = bytes ? Writer().Write(path, bytes) : Writer().Sync(path);
-  waiting_.push_back(Waiting{ticket, std::move(record), std::move(path), std::move(bytes)});
+  waiting_.push_back(Waiting{ticket, std::move(record), std::move(path), std::move(bytes), round_});
 }
 
 bool ContentUpdateChain::Fetched(const Record& record, std::string path, Bytes bytes) {
@@ -160,44 +160,52 @@ bool ContentUpdateChain::StoreFailed(const Record& record, const std::string& pa
 ContentUpdateChain::Settled ContentUpdateChain::Settle() {
   Settled settled;
   if (!writer_) return settled;
-  for (auto it = waiting_.begin(); it != waiting_.end();) {
-    const std::optional<platform::BackgroundWriter::Verdict> verdict = writer_->Check(it->ticket);
-    if (!verdict) {
-      ++it;
-      continue;
-    }
-    waitingBytes_ -= it->bytes ? it->bytes->size() : 0;
+  std::vector<Held> again;  // after the loop: a new write grows waiting_
+  // The writer settles its tickets in the order they were issued.
+  while (!waiting_.empty()) {
+    Waiting& file = waiting_.front();
+    const std::optional<platform::BackgroundWriter::Verdict> verdict = writer_->Check(file.ticket);
+    if (!verdict) break;
+    waitingBytes_ -= file.bytes ? file.bytes->size() : 0;
     if (verdict->ok) {
       ++recorded_;
-      recordedBytes_ += it->record->s;
-      settled.recorded.push_back(std::move(it->record));
-    } else {
+      recordedBytes_ += file.record->s;
+      settled.recorded.push_back(std::move(file.record));
+    } else if (file.round != round_ && Accepting()) {
       // Not written, or its bytes may not survive a crash: not recorded.
+      LoggerHelper::Error("WriteBytes--->>" + verdict->error + " (tried again with the retry)");
+      again.push_back(Held{std::move(file.record), std::move(file.path), std::move(file.bytes)});
+    } else {
       LoggerHelper::Error("WriteBytes--->>" + verdict->error);
       if (Accepting()) {
         storageError_ = verdict->error;
-        ChangeState(State::AskingStorage, it->record->p + ": " + verdict->error);
+        ChangeState(State::AskingStorage, file.record->p + ": " + verdict->error);
         settled.askStorage = true;
       }
-      Hold(Held{std::move(it->record), std::move(it->path), std::move(it->bytes)});
+      Hold(Held{std::move(file.record), std::move(file.path), std::move(file.bytes)});
     }
-    it = waiting_.erase(it);
+    waiting_.pop_front();
   }
+  for (Held& file : again) Retry(std::move(file));
   return settled;
+}
+
+void ContentUpdateChain::Retry(Held file) {
+  if (file.bytes) {
+    Write(std::move(file.record), std::move(file.path), std::move(file.bytes));
+  } else {
+    queue_.push_front(std::move(file.record));
+  }
 }
 
 void ContentUpdateChain::Resume() {
   if (state_ != State::AskingRetry && state_ != State::AskingStorage) return;
+  ++round_;
   attempts_.clear();
   std::vector<Held> held = std::move(held_);
   held_.clear();
   // Held files were taken before the queued ones: they go first, in order.
-  for (auto it = held.rbegin(); it != held.rend(); ++it) {
-    if (!it->bytes) queue_.push_front(std::move(it->record));
-  }
-  for (Held& file : held) {
-    if (file.bytes) Write(std::move(file.record), std::move(file.path), std::move(file.bytes));
-  }
+  for (auto it = held.rbegin(); it != held.rend(); ++it) Retry(std::move(*it));
   storageError_.clear();
   ChangeState(State::Running, "retry pressed");
 }

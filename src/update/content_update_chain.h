@@ -17,7 +17,8 @@
 // a storage dialog. While a dialog is open nothing new starts and every
 // further failure joins the open one, so one fault asks once. The dialog's
 // Retry (Resume) writes again what is still in memory, queues the rest of
-// the held files and starts every file not recorded from its first attempt.
+// the held files and starts every file not recorded from its first attempt;
+// a write already on its way then that fails is tried again with them.
 //
 //   chain.Begin(files, 4, false);
 //   while (auto record = chain.TakeNext()) Request(record, chain.AttemptsOf(record->p));
@@ -119,7 +120,8 @@ class ContentUpdateChain {
     platform::BackgroundWriter::Ticket ticket;
     Record record;
     std::string path;
-    Bytes bytes;  // kept for a second write; null for a file synced in place
+    Bytes bytes;         // kept for a second write; null for a file synced in place
+    std::uint32_t round;  // the Retry count when it was handed over
   };
   struct Held {
     Record record;
@@ -134,6 +136,8 @@ class ContentUpdateChain {
   // Takes `record` out of flight; false when it was not there.
   bool Land(const Record& record);
   void Hold(Held held);
+  // A held file back on its way: written again, or queued when its bytes are gone.
+  void Retry(Held file);
   void Write(Record record, std::string path, Bytes bytes);
   platform::BackgroundWriter& Writer();
 
@@ -153,6 +157,9 @@ class ContentUpdateChain {
   std::size_t waitingBytes_ = 0;
   std::unordered_map<std::string, std::int32_t> attempts_;
   std::string storageError_;
+  // Dialogs answered: a write handed over before the last Retry that fails
+  // after it is part of that retry, and tried once more without asking.
+  std::uint32_t round_ = 0;
   std::unique_ptr<platform::BackgroundWriter> writer_;
 };
 
