@@ -216,9 +216,9 @@ bool ContentUpdateChain::CountsAddUp() const {
 
 void ContentUpdateChain::CheckCounts() const {
   if (CountsAddUp()) return;
-  const std::string line =
-      fmt::format("ContentUpdateChain--->>files lost: {} recorded + {} in flight + {} waiting + {} queued + {} held != {}",
-                  recorded_, inFlight_.size(), waiting_.size(), queue_.size(), held_.size(), total_);
+  const std::string line = fmt::format(
+      "ContentUpdateChain--->>files lost: {} recorded + {} in flight + {} waiting + {} queued + {} held != {}",
+      recorded_, inFlight_.size(), waiting_.size(), queue_.size(), held_.size(), total_);
   LoggerHelper::Error(line);
 #ifndef NDEBUG
   std::fprintf(stderr, "%s\n", line.c_str());

@@ -120,7 +120,7 @@ class ContentUpdateChain {
     platform::BackgroundWriter::Ticket ticket;
     Record record;
     std::string path;
-    Bytes bytes;         // kept for a second write; null for a file synced in place
+    Bytes bytes;          // kept for a second write; null for a file synced in place
     std::uint32_t round;  // the Retry count when it was handed over
   };
   struct Held {

@@ -59,7 +59,8 @@ bool IsOutOfSpace(const std::string& error) {
 
 // 32 hex digits, either case: a fingerprint the bytes can be checked against.
 bool IsMd5Hex(std::string_view m) {
-  return m.size() == 32 && std::all_of(m.begin(), m.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+  return m.size() == 32 &&
+         std::all_of(m.begin(), m.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {

@@ -45,17 +45,18 @@ std::optional<std::string> StreamedDownload::error() const {
   if (startError_) return startError_;
   if (!request_->isDone()) return "the transfer is still running";
   // Also when the whole answer came within one frame.
-  if (PastBound()) return "the answer passed the list's " + std::to_string(listSize_) + " bytes without a declared length";
+  if (PastBound())
+    return "the answer passed the list's " + std::to_string(listSize_) + " bytes without a declared length";
   return request_->error();
 }
 
 std::optional<std::string> StreamedDownload::diskError() const {
   if (startError_) return startError_;
-  const std::optional<std::string> failure = error();
+  std::optional<std::string> failure = error();
   if (!failure || !request_->isDone()) return std::nullopt;
   // The request's wording for its own file failing.
   static constexpr std::array<std::string_view, 3> kFileFailures = {"Cannot open ", "Failed writing to ",
-                                                                     "Cannot rewrite "};
+                                                                    "Cannot rewrite "};
   for (const std::string_view prefix : kFileFailures) {
     if (failure->starts_with(std::string(prefix) + tempPath_)) return failure;
   }

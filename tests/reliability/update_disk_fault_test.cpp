@@ -12,8 +12,8 @@
 // cannot be written, asks the player in the storage dialog; nothing is then
 // recorded that is not on disk, and once the disk is well the dialog's retry
 // finishes the update.
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -248,8 +248,8 @@ class StorageDialogTest : public UpdateDiskFaultTest {
     for (const auto& [path, bytes] : Snapshot(data)) {
       if (path.ends_with(".journal") || platform::IsAtomicTempName(fs::path(path).filename().string())) continue;
       const auto old = before.find(path);
-      const bool isNew = path.starts_with("cache/") && kNewContent.count(path.substr(6)) &&
-                         kNewContent.at(path.substr(6)) == bytes;
+      const bool isNew =
+          path.starts_with("cache/") && kNewContent.count(path.substr(6)) && kNewContent.at(path.substr(6)) == bytes;
       EXPECT_TRUE((old != before.end() && old->second == bytes) || isNew) << path << " holds bytes of neither version";
     }
     EXPECT_EQ(reliability_test::WrongCachedFiles(session.assets().LocalUnpackAssetsDataDic, data + "/cache"),
