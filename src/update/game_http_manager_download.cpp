@@ -291,7 +291,8 @@ void GameHttpManager::NetAssetsLoadDown(const std::any& retValue, const std::any
     return;
   }
   if (!Assets().DropLocalUnpackAssetsData(record->p)) {
-    StoreFailed(record, *path, bytes, "cannot drop the record of " + record->p + " from the cache journal");
+    // Fetched again on Retry, so the old record is dropped before the file changes.
+    StoreFailed(record, *path, nullptr, "cannot drop the record of " + record->p + " from the cache journal");
     return;
   }
   LoggerHelper::Debug("保存更新的文件:" + *path);
