@@ -150,6 +150,10 @@ TEST_F(FailingDiskTest, ADiskThatKeepsFailingAsksAgainAfterEachRetryWithoutAReco
   }
   EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 1);
   EXPECT_EQ(finishes_, 0);
+  // The other button leaves the game.
+  EXPECT_FALSE(player_->quitRequested());
+  Dialogs().back()->RClick();
+  EXPECT_TRUE(player_->quitRequested());
 }
 
 // Twelve files whose every sync fails until the player is asked; the disk
