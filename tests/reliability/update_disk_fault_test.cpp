@@ -262,8 +262,9 @@ class StorageDialogTest : public UpdateDiskFaultTest {
     ASSERT_EQ(session.finishes(), 1) << reliability_test::FlowSession::Message(session.Dialogs().back());
     platform::SetAtomicFileFault(nullptr);
     EXPECT_EQ(test_support::ReadFile(data + "/version.txt"), kNew);
+    const std::string cache = data + "/cache/";
     for (const auto& [p, bytes] : kNewContent) {
-      EXPECT_EQ(test_support::ReadFile(data + "/cache/" + p), bytes) << p;
+      EXPECT_EQ(test_support::ReadFile(cache + p), bytes) << p;
       EXPECT_TRUE(session.assets().LocalUnpackAssetsDataDic.Find(p)) << p;
     }
     EXPECT_EQ(reliability_test::WrongCachedFiles(session.assets().LocalUnpackAssetsDataDic, data + "/cache"),

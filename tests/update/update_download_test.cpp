@@ -478,6 +478,24 @@ TEST_F(StreamedDownloadTest, AStreamedFileThatCannotBeWrittenAsksAboutStorage) {
   EXPECT_TRUE(Temporaries().empty());
 }
 
+// Its bytes were never in memory: the retry of a failed sync fetches it again.
+TEST_F(StreamedDownloadTest, AStreamedFileWhoseSyncFailedIsFetchedAgainOnRetry) {
+  PublishBig();
+  std::atomic<int> failing{1};
+  platform::SetAtomicFileFault([&failing](platform::AtomicFileStep step) {
+    return step == platform::AtomicFileStep::BatchSync && failing.fetch_sub(1) > 0 ? EIO : 0;
+  });
+  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  EXPECT_EQ(Message(Dialogs().back()), "无法写入文件夹" + data_ + "cache/，请检查存储后重试");
+  EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/big.bin"));
+  Dialogs().back()->LClick();
+  ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
+  EXPECT_EQ(server_->content().Hits("/ab/big.bin"), 2);
+  EXPECT_EQ(Read(CacheFile("ab/big.bin")), Big());
+  EXPECT_TRUE(assets().LocalUnpackAssetsDataDic.Find("ab/big.bin"));
+  EXPECT_TRUE(Temporaries().empty());
+}
+
 TEST_F(StreamedDownloadTest, AnAbortedTransferLeavesNoTemporaryFile) {
   PublishBig();
   server_->content().Hold("/ab/big.bin");
