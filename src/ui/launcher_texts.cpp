@@ -26,6 +26,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
       {"Download_Fail", "下载失败"},
       {"Download_Res_Fail", "{0}下载失败"},
       {"Disk_Space_Not_Enough", "存储空间不足，需要{0}MB可用空间，请清理后重试"},
+      {"Disk_Write_Fail", "无法写入文件夹{0}，请检查存储后重试"},
       {"Get_Version_Info", "正在获取版本信息."},
       {"CommonTips_C_T_D_11302", "知道了"},
       {"DownloadPanel_Title", "下载新版本"},

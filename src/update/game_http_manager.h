@@ -12,15 +12,18 @@
 // are swept from the data folder before anything is read.
 //
 // The network side: the init handshake (query values as they are, bytes a
-// URL cannot carry percent-encoded; content addresses only http/https), the version checks and the package
-// offer, and the content update: one download chain at a time, each file's
-// length and MD5 checked before it is written, retries alternating the two
+// URL cannot carry percent-encoded; content addresses only http/https), the
+// version checks and the package offer, and the content update: one download
+// chain at a time (ContentUpdateChain, which knows where each file is), each
+// file's MD5 fingerprint checked before it is written, retries alternating the two
 // content servers, a free-space check before the first download, and the
 // finish, which calls the boot through BootUpdateFinishHook. Files above
 // StreamDownloadAbove stream to a temporary file (StreamedDownload). Checked
-// files are written and synced behind the flow (BackgroundWriter) while the
-// next one downloads, and recorded as cached only once they are on disk; the
-// finish waits for that. Every failure ends in a dialog whose button retries.
+// files are written and synced behind the flow while the next one
+// downloads, and recorded as cached only once they are on disk; the finish
+// waits for that. Every failure ends in a dialog whose button retries: a
+// failed download after its retries, a failed write or sync at once (a
+// storage dialog, whose other button quits).
 //
 // Thread-safety: main thread only.
 #pragma once
@@ -39,10 +42,10 @@
 #include <vector>
 
 #include "loader/unpack_assets_data.h"
-#include "platform/background_writer.h"
 #include "platform/component.h"
 #include "platform/delegate.h"
 #include "update/assets_manager.h"
+#include "update/content_update_chain.h"
 #include "update/server_list.h"
 
 namespace VardelEngine {
@@ -75,8 +78,10 @@ class GameHttpManager : public platform::Component {
   std::string phpAssetsVersion;
   std::int64_t TotalUpdateSize = 0;
   std::int64_t CurrentUpdateSize = 0;
-  std::vector<std::shared_ptr<UnpackAssetsData>> needDown;
-  std::int32_t update_retry_times = 0;
+  // The files still to download, next first (the chain's queue).
+  const std::deque<std::shared_ptr<UnpackAssetsData>>& needDown() const { return chain_.queue(); }
+  // Failed attempts of the file in flight.
+  std::int32_t update_retry_times() const;
   std::int32_t update_retry_times_max = 4;
   std::optional<GamePackageInfo> packageInfo;
   static inline std::optional<std::vector<ServerInfo>> ServerInfoList = std::vector<ServerInfo>{};
@@ -166,7 +171,10 @@ class GameHttpManager : public platform::Component {
   void AssetsUpdateComplete();
   static std::string get_uft8(const std::string& text) { return text; }
 
-  // Downloaded files must match their record's MD5 fingerprint.
+  // Where each file of the running update is.
+  const ContentUpdateChain& chain() const { return chain_; }
+
+  // Downloaded files must match a fingerprint that is an MD5.
   static inline bool VerifyDownloadMd5 = true;
   // Files larger than this stream to a temporary file in the cache folder,
   // their MD5 computed as the bytes arrive, instead of sitting in memory.
@@ -184,45 +192,39 @@ class GameHttpManager : public platform::Component {
   void OfferPackage(const std::string& message, const std::string& offeredNumber);
   void StartPackageDownload(const std::string& offeredNumber);
   static void SendTip(const std::string& text);
-  // Drops the records of the files to fetch and starts recording synced ones.
-  void BeginDownloadChain();
+  // Drops the records of the files to fetch, queues them and starts recording synced ones.
+  void BeginDownloadChain(std::vector<std::shared_ptr<UnpackAssetsData>> files, bool confirmFirst);
   platform::Routine StreamAsset(std::shared_ptr<UnpackAssetsData> record, std::string address);
   void NetAssetsStreamDown(const std::shared_ptr<UnpackAssetsData>& record, StreamedDownload* download);
-  // Length `s` and fingerprint `m`; false (logged) when they do not match.
+  // Fingerprint `m` where it is an MD5; a length other than `s` is only a
+  // warning. False (logged) when the bytes are refused.
   bool CheckDownload(const UnpackAssetsData& record, std::uint64_t length,
                      const std::function<std::string()>& md5) const;
-  // Check the bytes of `record` and put them in place for recording; false
-  // (logged) when they are wrong or not whole on disk.
-  bool StoreDownload(const UnpackAssetsData& record, const std::shared_ptr<std::vector<std::uint8_t>>& bytes);
-  bool StoreStreamed(const UnpackAssetsData& record, StreamedDownload& download);
-  platform::BackgroundWriter& CacheWriter();
-  void DownloadStored(const UnpackAssetsData& record);
-  void RetryDownload(const std::shared_ptr<UnpackAssetsData>& record);
+  // A failed download: retried at once, or the dialog.
+  void DownloadFailed(const std::shared_ptr<UnpackAssetsData>& record);
+  // A failed write: no download attempt, the storage dialog.
+  void StoreFailed(const std::shared_ptr<UnpackAssetsData>& record, const std::string& path,
+                   const std::shared_ptr<std::vector<std::uint8_t>>& bytes, const std::string& error);
+  void OpenStorageDialog();
+  // A dialog's retry.
+  void ResumeDownloads();
   bool HasSpaceFor(std::int64_t bytes) const;
+  // The too-small-disk message for `bytes` still to store.
+  static std::string SpaceText(std::int64_t bytes);
   // The cache folder listed on a worker while an update list is read; none
   // while a chain runs (its comparison is skipped).
   std::future<CacheFileIndex> StartCacheListing() const;
   // The comparison with that listing, or with one started here when it is none.
   void CheckAssetsUpdate(std::future<CacheFileIndex> cacheFiles);
-  // Records the files whose sync is done; finishes once all are in.
-  platform::Routine RecordSyncedDownloads();
-  void RecordSynced();
+  // Records the files whose write and sync are done, opens the storage
+  // dialog, starts the next download; finishes once all are in. Ends when
+  // the chain `run` is over.
+  platform::Routine RecordSyncedDownloads(std::uint64_t run);
 
-  // Whether a download chain runs, and whether this run has read a server content version.
-  bool chainRunning_ = false;
+  // Whether this run has read a server content version.
   bool phpVersionRead_ = false;
-  // A file transfer is in flight; the player is asked whether to retry one.
-  bool downloading_ = false;
-  bool askingPlayer_ = false;
-  // Checked files whose write or sync has not finished, oldest first; they
-  // are recorded as cached once it has. Writes or syncs failed in a row.
-  struct Unsynced {
-    platform::BackgroundWriter::Ticket ticket;
-    std::shared_ptr<UnpackAssetsData> record;
-  };
-  std::unique_ptr<platform::BackgroundWriter> cacheWriter_;
-  std::deque<Unsynced> unsynced_;
-  std::int32_t storeFailures_ = 0;
+  ContentUpdateChain chain_;
+  std::uint64_t chainRun_ = 0;
 
   static AssetsManager& Assets();
   // The text of a completed text load, or empty.

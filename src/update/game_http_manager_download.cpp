@@ -1,13 +1,20 @@
 // GameHttpManager: the content update: version check, update list,
-// comparison with the local manifests, one download at a time with retries
-// alternating between the two content servers, and the finish.
+// comparison with the local manifests, the downloads (their files' places
+// and retry rules are the ContentUpdateChain's), the dialogs of failed
+// downloads and writes, and the finish.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "bridge/channel_agent.h"
+#include "bridge/device_tool.h"
 #include "core/logger_helper.h"
 #include "core/msg_dispatch.h"
 #include "loader/config.h"
@@ -18,6 +25,7 @@
 #include "platform/console_log.h"
 #include "platform/document_limits.h"
 #include "platform/md5.h"
+#include "ui/main_tip_manager.h"
 #include "update/free_space_probe.h"
 #include "update/game_http_manager.h"
 #include "update/streamed_download.h"
@@ -39,11 +47,27 @@ std::string FormatText(const std::string& text, const T& value) {
   }
 }
 
-// Checked bytes waiting for the disk past which the next download waits.
-constexpr std::size_t kWriteBehindBytes = std::size_t{16} << 20;
-
 // The message of the too-small-disk dialog when the channel's texts have none.
 constexpr const char* kDiskSpaceNotEnough = "存储空间不足，需要{0}MB可用空间，请清理后重试";
+// The same for a folder that cannot be written for another reason.
+
+// The disk is full (or the quota used up): the dialog says how much room the rest needs.
+bool IsOutOfSpace(const std::string& error) {
+  return error.find(std::strerror(ENOSPC)) != std::string::npos ||
+         error.find(std::strerror(EDQUOT)) != std::string::npos;
+}
+
+// 32 hex digits, either case: a fingerprint the bytes can be checked against.
+bool IsMd5Hex(std::string_view m) {
+  return m.size() == 32 &&
+         std::all_of(m.begin(), m.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
 
 }  // namespace
 
@@ -107,57 +131,52 @@ void GameHttpManager::Http_AssetsUpdateFile_Callback(const std::any& retValue, c
 }
 
 std::future<CacheFileIndex> GameHttpManager::StartCacheListing() const {
-  if (chainRunning_) return {};
+  if (chain_.state() != ContentUpdateChain::State::Idle) return {};
   return Assets().ScanCacheFiles();
 }
 
 void GameHttpManager::CheckAssetsUpdate() { CheckAssetsUpdate(std::future<CacheFileIndex>()); }
 
 void GameHttpManager::CheckAssetsUpdate(std::future<CacheFileIndex> cacheFiles) {
-  if (chainRunning_) {
+  if (chain_.state() != ContentUpdateChain::State::Idle) {
     LoggerHelper::Warning("CheckAssetsUpdate--->>a download chain is running; this comparison is skipped");
     return;
   }
   LoggerHelper::Debug("对比更新文件,检测是否需要更新------------------->>>>>>.");
   SendTip(Text("Comparing_File_Lists"));
-  needDown.clear();
   AssetsManager& assets = Assets();
   const bool empty = assets.ServerUnpackAssetsDataDic.Empty();
   if (empty) LoggerHelper::Error("没有需要更新的文件，服务器的更新文件数据是空的(有问题)！");
   // A cache record counts only while its file is there.
   const NeedList list = assets.NeedDownloadList(cacheFiles.valid() ? std::move(cacheFiles) : assets.ScanCacheFiles());
-  needDown.reserve(list.Count());
-  for (std::size_t i = 0; i < list.Count(); ++i) needDown.push_back(list.Record(i));
+  std::vector<std::shared_ptr<UnpackAssetsData>> files;
+  files.reserve(list.Count());
+  for (std::size_t i = 0; i < list.Count(); ++i) files.push_back(list.Record(i));
   curerntUpdateAssetsCount = 0;
-  maxAssetsCount = static_cast<std::int32_t>(needDown.size());
+  maxAssetsCount = static_cast<std::int32_t>(files.size());
   LoggerHelper::Debug("需要更新的文件数量:   " + std::to_string(maxAssetsCount));
-  for (const auto& record : needDown) LoggerHelper::Debug("需要更新的文件:" + record->p);
+  for (const auto& record : files) LoggerHelper::Debug("需要更新的文件:" + record->p);
   CurrentUpdateSize = 0;
-  TotalUpdateSize = CalculateUpdateSize(needDown);
+  TotalUpdateSize = CalculateUpdateSize(files);
   if (maxAssetsCount > 0) {
     if (!HasSpaceFor(TotalUpdateSize)) {
-      // Our own text, which older channel texts lack.
-      std::string message = Text("Disk_Space_Not_Enough");
-      if (message.empty()) message = kDiskSpaceNotEnough;
-      const std::string text =
-          FormatText(message, fmt::format("{:.2f}", static_cast<double>(TotalUpdateSize) / pivotMB));
-      OpenSystemTip(Text("Title_Tip"), text, Text("Retry"), [this, self = platform::Ref<GameHttpManager>(this)] {
-        if (self) CheckAssetsUpdate();
-      });
+      OpenSystemTip(Text("Title_Tip"), SpaceText(TotalUpdateSize), Text("Retry"),
+                    [this, self = platform::Ref<GameHttpManager>(this)] {
+                      if (self) CheckAssetsUpdate();
+                    });
       return;
     }
-    chainRunning_ = true;
-    BeginDownloadChain();
-    if (!CheckIosAuditShowConfirm()) {
+    const bool confirm = CheckIosAuditShowConfirm();
+    BeginDownloadChain(std::move(files), confirm);
+    if (!confirm) {
       SendTip(Text("Now_Loading_Res"));
       NetLoadAsset(nullptr);
       return;
     }
     const std::string text = FormatText(Text("Need_download_Res"), static_cast<float>(TotalUpdateSize) / 1024 / 1024);
-    askingPlayer_ = true;
     OpenSystemTip(Text("File_To_Update"), text, Text("Sure"), [this, self = platform::Ref<GameHttpManager>(this)] {
       if (!self) return;
-      askingPlayer_ = false;
+      chain_.Confirm();
       SendTip(Text("Now_Loading_Res"));
       NetLoadAsset(nullptr);
     });
@@ -177,6 +196,13 @@ bool GameHttpManager::HasSpaceFor(std::int64_t bytes) const {
   return false;
 }
 
+std::string GameHttpManager::SpaceText(std::int64_t bytes) {
+  // Our own text, which older channel texts lack.
+  std::string message = Text("Disk_Space_Not_Enough");
+  if (message.empty()) message = kDiskSpaceNotEnough;
+  return FormatText(message, fmt::format("{:.2f}", static_cast<double>(bytes) / pivotMB));
+}
+
 std::int64_t GameHttpManager::CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records) {
   std::int64_t total = 0;
   for (const auto& record : records) {
@@ -185,31 +211,31 @@ std::int64_t GameHttpManager::CalculateUpdateSize(const std::vector<std::shared_
   return total;
 }
 
-void GameHttpManager::BeginDownloadChain() {
+void GameHttpManager::BeginDownloadChain(std::vector<std::shared_ptr<UnpackAssetsData>> files, bool confirmFirst) {
   // The records of the files about to be replaced go in one synced journal
   // write instead of one per file; those files are stale anyway.
   std::vector<std::string> replaced;
-  for (const auto& record : needDown) replaced.push_back(record->p);
+  replaced.reserve(files.size());
+  for (const auto& record : files) replaced.push_back(record->p);
   Assets().DropLocalUnpackAssetsData(replaced);
-  if (!cacheWriter_) cacheWriter_ = std::make_unique<platform::BackgroundWriter>();
-  storeFailures_ = 0;
-  StartRoutine(RecordSyncedDownloads());
+  chain_.Begin(std::move(files), update_retry_times_max, confirmFirst);
+  StartRoutine(RecordSyncedDownloads(++chainRun_));
+}
+
+std::int32_t GameHttpManager::update_retry_times() const {
+  const auto& inFlight = chain_.inFlight();
+  return inFlight.empty() ? 0 : chain_.AttemptsOf(inFlight.front()->p);
 }
 
 void GameHttpManager::NetLoadAsset(std::shared_ptr<UnpackAssetsData> record) {
-  if (!record) {
-    if (downloading_) return;  // one file in flight at a time; the next follows it
-    update_retry_times = 0;
-    if (needDown.empty()) return;
-    record = needDown.front();
-    needDown.erase(needDown.begin());
-  }
-  const std::string& base =
-      !config::assetsURL2.empty() && update_retry_times % 2 == 1 ? config::assetsURL2 : config::assetsURL;
+  // Without a record the next queued file; with one, that queued file. Either
+  // waits while a file is in flight, a dialog is open or the disk lags.
+  if (record ? !chain_.Take(record) : !(record = chain_.TakeNext())) return;
+  const std::int32_t attempts = chain_.AttemptsOf(record->p);
+  const std::string& base = !config::assetsURL2.empty() && attempts % 2 == 1 ? config::assetsURL2 : config::assetsURL;
   std::string address = base + GameSettings::PLATFORM_SERVER_PATH + record->p + "?" + record->m;
   LoggerHelper::Debug("---------->>" + address);
   SendTip(Text("Now_Loading_Res") + ConvertToFileSizeString(CurrentUpdateSize, TotalUpdateSize));
-  downloading_ = true;
   if (record->s > StreamDownloadAbove) {
     StartRoutine(StreamAsset(std::move(record), std::move(address)));
     return;
@@ -222,103 +248,113 @@ platform::Routine GameHttpManager::StreamAsset(std::shared_ptr<UnpackAssetsData>
   std::unique_ptr<StreamedDownload> download;
   if (const std::optional<std::string> path = AssetsManager::GetCachePath(record->p)) {
     download = StreamedDownload::Start(address, *path, record->s);
-    if (!download->isDone()) co_yield download->request();
+    while (!download->isDone()) {
+      download->Bound();
+      co_yield nullptr;
+    }
   }
   NetAssetsStreamDown(record, download.get());
 }
 
 bool GameHttpManager::CheckDownload(const UnpackAssetsData& record, std::uint64_t length,
                                     const std::function<std::string()>& md5) const {
+  // The list's size is for totals: a file whose fingerprint holds is kept.
   if (record.s > 0 && length != static_cast<std::uint64_t>(record.s)) {
     LoggerHelper::Warning(
         fmt::format("NetAssetsLoadDown--->>{} has {} bytes, the list says {}", record.p, length, record.s));
-    return false;
   }
-  if (VerifyDownloadMd5 && md5() != record.m) {
+  // Only a fingerprint that is an MD5 can be checked; any other is the
+  // content build's own token, compared for equality by the manifests alone.
+  if (VerifyDownloadMd5 && IsMd5Hex(record.m) && !EqualsIgnoreCase(md5(), record.m)) {
     LoggerHelper::Warning("NetAssetsLoadDown--->>" + record.p + " does not match its fingerprint " + record.m);
     return false;
   }
   return true;
 }
 
-bool GameHttpManager::StoreDownload(const UnpackAssetsData& record, const LoadedBytes& bytes) {
-  const std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (!CheckDownload(record, bytes->size(), [view] { return platform::Md5::Hex(view); })) return false;
-  const std::optional<std::string> path = AssetsManager::GetCachePath(record.p);
-  if (!path) return false;  // logged by GetCachePath
-  if (!Assets().DropLocalUnpackAssetsData(record.p)) return false;
-  LoggerHelper::Debug("保存更新的文件:" + *path);
-  unsynced_.push_back(Unsynced{CacheWriter().Write(*path, bytes), std::make_shared<UnpackAssetsData>(record)});
-  return true;
-}
-
-bool GameHttpManager::StoreStreamed(const UnpackAssetsData& record, StreamedDownload& download) {
-  if (const std::optional<std::string> error = download.error()) {
-    LoggerHelper::Warning("NetAssetsLoadDown--->>" + record.p + ": " + *error);
-    return false;
-  }
-  if (!CheckDownload(record, download.length(), [&download] { return download.md5(); })) return false;
-  const std::unique_ptr<platform::AtomicFile> file = download.TakeFile();
-  if (!Assets().DropLocalUnpackAssetsData(record.p)) return false;
-  LoggerHelper::Debug("保存更新的文件:" + file->target());
-  std::string error;
-  if (!file->Commit(&error, platform::AtomicFile::Durability::Deferred)) {
-    LoggerHelper::Error("WriteBytes--->>" + error);
-    return false;
-  }
-  std::error_code ec;
-  if (std::filesystem::file_size(file->target(), ec) != download.length() || ec) {
-    LoggerHelper::Error("NetAssetsLoadDown--->>" + file->target() + " was not written whole");
-    return false;
-  }
-  unsynced_.push_back(Unsynced{CacheWriter().Sync(file->target()), std::make_shared<UnpackAssetsData>(record)});
-  return true;
-}
-
-platform::BackgroundWriter& GameHttpManager::CacheWriter() {
-  if (!cacheWriter_) cacheWriter_ = std::make_unique<platform::BackgroundWriter>();
-  return *cacheWriter_;
-}
-
 void GameHttpManager::NetAssetsLoadDown(const std::any& retValue, const std::any& param) {
   const auto* held = std::any_cast<std::shared_ptr<UnpackAssetsData>>(&param);
-  if (!held || !*held) return;
-  downloading_ = false;
+  // A download of an update that has ended since.
+  if (!held || !chain_.InFlight(*held)) return;
   const std::shared_ptr<UnpackAssetsData> record = *held;
   const LoadedBytes bytes = LoadedValue::Bytes(retValue);
-  if (!bytes || !StoreDownload(*record, bytes)) {
-    RetryDownload(record);
+  if (!bytes) {
+    DownloadFailed(record);
     return;
   }
-  DownloadStored(*record);
+  const std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (!CheckDownload(*record, bytes->size(), [view] { return platform::Md5::Hex(view); })) {
+    DownloadFailed(record);
+    return;
+  }
+  const std::optional<std::string> path = AssetsManager::GetCachePath(record->p);
+  if (!path) {  // logged by GetCachePath
+    DownloadFailed(record);
+    return;
+  }
+  if (!Assets().DropLocalUnpackAssetsData(record->p)) {
+    // Fetched again on Retry, so the old record is dropped before the file changes.
+    StoreFailed(record, *path, nullptr, "cannot drop the record of " + record->p + " from the cache journal");
+    return;
+  }
+  LoggerHelper::Debug("保存更新的文件:" + *path);
+  chain_.Fetched(record, *path, bytes);
+  NetLoadAsset(nullptr);
 }
 
 void GameHttpManager::NetAssetsStreamDown(const std::shared_ptr<UnpackAssetsData>& record, StreamedDownload* download) {
-  downloading_ = false;
-  if (!download || !StoreStreamed(*record, *download)) {
-    RetryDownload(record);
+  if (!chain_.InFlight(record)) return;
+  if (!download) {  // a path that GetCachePath refused (logged)
+    DownloadFailed(record);
     return;
   }
-  DownloadStored(*record);
+  if (const std::optional<std::string> error = download->diskError()) {
+    StoreFailed(record, {}, nullptr, *error);
+    return;
+  }
+  if (const std::optional<std::string> error = download->error()) {
+    LoggerHelper::Warning("NetAssetsLoadDown--->>" + record->p + ": " + *error);
+    DownloadFailed(record);
+    return;
+  }
+  if (!CheckDownload(*record, download->length(), [download] { return download->md5(); })) {
+    DownloadFailed(record);
+    return;
+  }
+  const std::unique_ptr<platform::AtomicFile> file = download->TakeFile();
+  if (!Assets().DropLocalUnpackAssetsData(record->p)) {
+    StoreFailed(record, {}, nullptr, "cannot drop the record of " + record->p + " from the cache journal");
+    return;
+  }
+  LoggerHelper::Debug("保存更新的文件:" + file->target());
+  std::string error;
+  if (!file->Commit(&error, platform::AtomicFile::Durability::Deferred)) {
+    StoreFailed(record, {}, nullptr, error);
+    return;
+  }
+  std::error_code ec;
+  if (std::filesystem::file_size(file->target(), ec) != download->length() || ec) {
+    StoreFailed(record, {}, nullptr, file->target() + " was not written whole");
+    return;
+  }
+  chain_.Placed(record, file->target());
+  NetLoadAsset(nullptr);
 }
 
-void GameHttpManager::DownloadStored(const UnpackAssetsData& record) {
-  CurrentUpdateSize += record.s;
-  // Bytes waiting for the disk count against memory: past the bound the
-  // next file waits until the writer caught up (RecordSyncedDownloads).
-  if (!askingPlayer_ && CacheWriter().queuedBytes() <= kWriteBehindBytes) NetLoadAsset(nullptr);
-  ++curerntUpdateAssetsCount;
-}
-
-platform::Routine GameHttpManager::RecordSyncedDownloads() {
+platform::Routine GameHttpManager::RecordSyncedDownloads(std::uint64_t run) {
   // From the next frame: the caller starts the chain (or asks the player first).
   co_yield nullptr;
-  while (chainRunning_) {
-    RecordSynced();
-    if (!downloading_ && !askingPlayer_ && !needDown.empty() && CacheWriter().queuedBytes() <= kWriteBehindBytes) {
-      NetLoadAsset(nullptr);
+  while (run == chainRun_ && chain_.state() != ContentUpdateChain::State::Idle) {
+    chain_.CheckCounts();
+    ContentUpdateChain::Settled settled = chain_.Settle();
+    if (!settled.recorded.empty()) {
+      Assets().SetLocalUnpackAssetsData(settled.recorded);
+      curerntUpdateAssetsCount = static_cast<std::int32_t>(chain_.recorded());
+      CurrentUpdateSize = chain_.recordedBytes();
     }
-    if (curerntUpdateAssetsCount >= maxAssetsCount && unsynced_.empty()) {
+    if (settled.askStorage) OpenStorageDialog();
+    NetLoadAsset(nullptr);
+    if (chain_.finished()) {
       UpdateFinish();
       co_return;
     }
@@ -326,56 +362,59 @@ platform::Routine GameHttpManager::RecordSyncedDownloads() {
   }
 }
 
-void GameHttpManager::RecordSynced() {
-  std::vector<std::shared_ptr<UnpackAssetsData>> synced;
-  while (!unsynced_.empty()) {
-    const std::optional<platform::BackgroundWriter::Verdict> verdict = CacheWriter().Check(unsynced_.front().ticket);
-    if (!verdict) break;
-    const std::shared_ptr<UnpackAssetsData> record = std::move(unsynced_.front().record);
-    unsynced_.pop_front();
-    if (verdict->ok) {
-      storeFailures_ = 0;
-      synced.push_back(record);
-      continue;
-    }
-    // Not written, or its bytes may not survive a crash: fetched again, and
-    // after as many failures in a row as a download may have, the player
-    // is asked (the disk may be full).
-    LoggerHelper::Error("WriteBytes--->>" + verdict->error);
-    --curerntUpdateAssetsCount;
-    CurrentUpdateSize -= record->s;
-    if (++storeFailures_ > update_retry_times_max) {
-      update_retry_times = update_retry_times_max;
-      if (!askingPlayer_) RetryDownload(record);
-      continue;
-    }
-    needDown.insert(needDown.begin(), record);
-  }
-  Assets().SetLocalUnpackAssetsData(synced);
-}
-
-void GameHttpManager::RetryDownload(const std::shared_ptr<UnpackAssetsData>& record) {
-  ++update_retry_times;
+void GameHttpManager::DownloadFailed(const std::shared_ptr<UnpackAssetsData>& record) {
   const std::string line = "failed to download " + record->n + "  path:" + record->p;
-  if (update_retry_times <= update_retry_times_max) {
-    LoggerHelper::Warning(line + "  直接重新下载!");
-    NetLoadAsset(record);
-    return;
+  switch (chain_.FetchFailed(record)) {
+    case ContentUpdateChain::AfterFailure::RetryNow:
+      LoggerHelper::Warning(line + "  直接重新下载!");
+      NetLoadAsset(record);
+      return;
+    case ContentUpdateChain::AfterFailure::JoinDialog:
+      LoggerHelper::Warning(line + "  (waits for the open dialog)");
+      return;
+    case ContentUpdateChain::AfterFailure::AskPlayer:
+      break;
   }
   LoggerHelper::Warning(line + "  弹出确认框，是否重新下载!");
-  askingPlayer_ = true;
   const std::string text = FormatText(Text("Download_Res_Fail"), record->p);
-  OpenSystemTip(Text("Download_Fail"), text, Text("Retry"),
-                [this, record, self = platform::Ref<GameHttpManager>(this)] {
-                  if (!self) return;
-                  askingPlayer_ = false;
-                  update_retry_times = 0;
-                  if (downloading_) {
-                    needDown.insert(needDown.begin(), record);  // after the file in flight
-                  } else {
-                    NetLoadAsset(record);
-                  }
-                });
+  OpenSystemTip(Text("Download_Fail"), text, Text("Retry"), [this, self = platform::Ref<GameHttpManager>(this)] {
+    if (self) ResumeDownloads();
+  });
+}
+
+void GameHttpManager::StoreFailed(const std::shared_ptr<UnpackAssetsData>& record, const std::string& path,
+                                  const LoadedBytes& bytes, const std::string& error) {
+  LoggerHelper::Error("WriteBytes--->>" + error);
+  if (chain_.StoreFailed(record, path, bytes, error)) OpenStorageDialog();
+}
+
+void GameHttpManager::OpenStorageDialog() {
+  const std::string& error = chain_.storageError();
+  const std::string folder = GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D;
+  std::string text;
+  if (IsOutOfSpace(error)) {
+    text = SpaceText(chain_.bytesLeft());
+  } else {
+    text = FormatText(Text("Disk_Write_Fail"), folder);
+  }
+  MainTipParam param;
+  param.isSystemTip = true;
+  param.Width = 640;
+  param.Height = 360;
+  param.Title = Text("Title_Tip");
+  param.Text = text;
+  param.LButtonFont = Text("Retry");
+  param.RButtonFont = Text("Download_Failed_Right");
+  param.LCallBack = [this, self = platform::Ref<GameHttpManager>(this)] {
+    if (self) ResumeDownloads();
+  };
+  param.RCallBack = [] { Zad::DeviceTool::Quit(); };
+  MainTipManager::GetInstance()->OpenTip(param);
+}
+
+void GameHttpManager::ResumeDownloads() {
+  chain_.Resume();
+  NetLoadAsset(nullptr);
 }
 
 std::string GameHttpManager::ConvertToFileSizeString(std::int64_t current, std::int64_t total) const {
@@ -392,9 +431,8 @@ std::string GameHttpManager::ConvertToFileSizeString(std::int64_t current, std::
 }
 
 void GameHttpManager::UpdateFinish() {
-  chainRunning_ = false;
-  unsynced_.clear();  // only when the game modules end the update early
-  cacheWriter_.reset();
+  // Files still on their way only when the game modules end the update early.
+  chain_.Reset("update finished");
   AssetsManager& assets = Assets();
   const bool listStored = assetsUnpack.empty() || assets.Save_Server_Assets_Unpack(assetsUnpack);
   assets.Save_Local_Assets_Unpack();

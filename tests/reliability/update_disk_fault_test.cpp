@@ -7,8 +7,16 @@
 // complete new ones, and the next start finds no temporary file, readable
 // version and manifest files and no record whose file holds other bytes;
 // from there an update without faults brings the device to version 2.
+//
+// A write of a cache file that fails for want of room, or in a folder that
+// cannot be written, asks the player in the storage dialog; nothing is then
+// recorded that is not on disk, and once the disk is well the dialog's retry
+// finishes the update.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,18 +24,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/channel_agent.h"
 #include "content_pipeline/content_pipeline.h"
 #include "dev_server/dev_server.h"
+#include "platform/atomic_file.h"
 #include "platform/atomic_file_fault.h"
 #include "reliability/support/data_folder_check.h"
 #include "reliability/support/flow_session.h"
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
+#include "ui/main_comm_tip_data.h"
 #include "update/assets_manager.h"
+#include "update/game_http_manager.h"
 
 namespace {
 
@@ -175,6 +187,144 @@ TEST_F(UpdateDiskFaultTest, EveryFailingStepOfOneUpdateIsShownAndLeavesAConsiste
       for (const auto& [p, bytes] : kNewContent) EXPECT_EQ(test_support::ReadFile(data + "/cache/" + p), bytes) << p;
     }
   }
+}
+
+// The cache files' writes are the background writer's, off the main thread;
+// the state files of the finish are written on it.
+class CacheWriteFault {
+ public:
+  // Fails the k-th cache write (0: none) with `error`; `always` fails every one.
+  CacheWriteFault(int k, int error, bool always = false) : k_(k), error_(error), always_(always) {}
+  void Heal() { healed_ = true; }
+  int seen() const { return seen_; }
+  platform::AtomicFileFault Hook() {
+    return [this](AtomicFileStep step) {
+      if (step != AtomicFileStep::Write || std::this_thread::get_id() == main_) return 0;
+      const int index = ++seen_;
+      if (healed_) return 0;
+      return always_ || index == k_ ? error_ : 0;
+    };
+  }
+
+ private:
+  const std::thread::id main_ = std::this_thread::get_id();
+  const int k_;
+  const int error_;
+  const bool always_;
+  std::atomic<int> seen_{0};
+  std::atomic<bool> healed_{false};
+};
+
+class StorageDialogTest : public UpdateDiskFaultTest {
+ protected:
+  // An update on a copy of the installed device under `fault`, to its first
+  // dialog: one storage dialog, the message it shows, each file whole in
+  // its old or new bytes and nothing recorded that is not on disk. Then the
+  // disk heals (`heal`), and the dialog's retry finishes the update.
+  void AskThenRetry(const std::string& data, CacheWriteFault& fault, const std::function<std::string()>& message,
+                    const std::function<void()>& heal) {
+    const dev_server::DevServer server({.contentRoot = Root() + "/v2/server", .initReply = Reply(kNew)});
+    const std::map<std::string, std::string> before = Snapshot(Root() + "/installed");
+    fs::copy(Root() + "/installed", data, fs::copy_options::recursive);
+    reliability_test::FlowSession session(Options(data));
+    ASSERT_TRUE(session.RunLocalPhase());
+    Zad::ChannelAgent::mPcInitUrl = server.InitUrl();
+    platform::SetAtomicFileFault(fault.Hook());
+    if (prepare_) prepare_(data);
+    session.StartUpdate();
+    std::string expected;
+    ASSERT_TRUE(session.RunUntil([&] {
+      if (session.Dialogs().empty()) return session.finishes() > 0;
+      if (expected.empty()) expected = message();
+      return true;
+    }));
+    ASSERT_EQ(session.finishes(), 0);
+    ASSERT_EQ(session.Dialogs().size(), 1u);
+    auto* dialog = session.Dialogs().back();
+    EXPECT_EQ(reliability_test::FlowSession::Title(dialog), "提示");
+    EXPECT_EQ(reliability_test::FlowSession::Message(dialog), expected);
+    EXPECT_EQ(session.http().chain().state(), VardelEngine::ContentUpdateChain::State::AskingStorage);
+    // What was written is whole, and what is recorded is what the disk holds.
+    for (const auto& [path, bytes] : Snapshot(data)) {
+      if (path.ends_with(".journal") || platform::IsAtomicTempName(fs::path(path).filename().string())) continue;
+      const auto old = before.find(path);
+      const bool isNew =
+          path.starts_with("cache/") && kNewContent.count(path.substr(6)) && kNewContent.at(path.substr(6)) == bytes;
+      EXPECT_TRUE((old != before.end() && old->second == bytes) || isNew) << path << " holds bytes of neither version";
+    }
+    EXPECT_EQ(reliability_test::WrongCachedFiles(session.assets().LocalUnpackAssetsDataDic, data + "/cache"),
+              std::vector<std::string>{});
+
+    heal();
+    const platform::Ref<VardelEngine::MainCommTipData> asked(dialog);
+    asked->LClick();
+    ASSERT_TRUE(session.RunUntil([&] { return session.finishes() > 0 || (!asked && !session.Dialogs().empty()); }));
+    ASSERT_EQ(session.finishes(), 1) << reliability_test::FlowSession::Message(session.Dialogs().back());
+    platform::SetAtomicFileFault(nullptr);
+    EXPECT_EQ(test_support::ReadFile(data + "/version.txt"), kNew);
+    const std::string cache = data + "/cache/";
+    for (const auto& [p, bytes] : kNewContent) {
+      EXPECT_EQ(test_support::ReadFile(cache + p), bytes) << p;
+      EXPECT_TRUE(session.assets().LocalUnpackAssetsDataDic.Find(p)) << p;
+    }
+    EXPECT_EQ(reliability_test::WrongCachedFiles(session.assets().LocalUnpackAssetsDataDic, data + "/cache"),
+              std::vector<std::string>{});
+  }
+
+  // Runs on the data folder once the local phase has read it.
+  std::function<void(const std::string& data)> prepare_;
+};
+
+TEST_F(StorageDialogTest, AFullDiskAtAnyCacheWriteAsksForRoomAndItsRetryFinishes) {
+  int writes = 0;
+  {
+    test_support::TempFolder dry("update-disk-fault");
+    CacheWriteFault none(0, 0);
+    const dev_server::DevServer server({.contentRoot = Root() + "/v2/server", .initReply = Reply(kNew)});
+    ASSERT_TRUE(UpdateOnce(dry.path() + "/data", server, none.Hook()));
+    writes = none.seen();
+  }
+  ASSERT_GE(writes, 3);  // the three files that changed
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("cache write " + std::to_string(k));
+    test_support::TempFolder root("update-disk-fault");
+    CacheWriteFault full(k, ENOSPC);
+    test_support::ScopedLogCapture capture;
+    AskThenRetry(
+        root.path() + "/data", full,
+        [] {
+          // The room the files not yet recorded still need.
+          const double left = static_cast<double>(VardelEngine::GameHttpManager::_instance()->chain().bytesLeft());
+          return fmt::format("存储空间不足，需要{:.2f}MB可用空间，请清理后重试", left / 1048576);
+        },
+        [&full] { full.Heal(); });
+    EXPECT_TRUE(capture.Contains(std::strerror(ENOSPC)));
+    EXPECT_FALSE(capture.Contains("直接重新下载!")) << "a full disk counted as a failed download";
+  }
+}
+
+TEST_F(StorageDialogTest, AFolderThatCannotBeWrittenNamesItselfAndItsRetryFinishes) {
+  test_support::TempFolder root("update-disk-fault");
+  const std::string data = root.path() + "/data";
+  // Root writes through any mode: there the hook refuses as the folder would.
+  CacheWriteFault refused(0, EACCES, ::geteuid() == 0);
+  std::vector<std::string> locked;
+  prepare_ = [&locked](const std::string& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder + "/cache")) {
+      if (entry.is_directory()) locked.push_back(entry.path().string());
+    }
+    locked.push_back(folder + "/cache");
+    for (const std::string& path : locked) fs::permissions(path, fs::perms(0555));
+  };
+  test_support::ScopedLogCapture capture;
+  AskThenRetry(
+      data, refused, [&data] { return "无法写入文件夹" + data + "/cache/，请检查存储后重试"; },
+      [&] {
+        for (const std::string& path : locked) fs::permissions(path, fs::perms(0755));
+        refused.Heal();
+      });
+  EXPECT_TRUE(capture.Contains(std::strerror(EACCES)));
+  EXPECT_FALSE(capture.Contains("直接重新下载!"));
 }
 
 }  // namespace

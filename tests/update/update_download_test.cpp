@@ -2,7 +2,9 @@
 // comparison, downloads with their checks and retries, and the finish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -24,13 +26,15 @@ namespace {
 using VardelEngine::FileHelper;
 
 class UpdateDownloadTest : public FlowFixture {
+ public:
+  static constexpr const char* kA = "new content of a";
+
  protected:
   ~UpdateDownloadTest() override {
     VardelEngine::SetFreeSpaceProbe(nullptr);
     platform::SetAtomicFileFault(nullptr);
   }
 
-  static constexpr const char* kA = "new content of a";
   static constexpr const char* kC = "content of c";
 
   // The server's list: a (needed, new), b (not needed at start), c (already
@@ -96,9 +100,9 @@ TEST_F(UpdateDownloadTest, OneFileIsInFlightAtATime) {
   EXPECT_EQ(Read(CacheFile("ab/d.bin")), "d");
 }
 
-// A file whose write or sync behind the flow fails is not recorded: it is
-// fetched again, and after as many failures in a row as a download may have
-// the player is asked.
+// A file whose write or sync behind the flow fails is not recorded, and the
+// failure is no download attempt: the player is asked at once, the dialog's
+// retry writes the bytes again and its other button quits.
 class FailingDiskTest : public UpdateDownloadTest {
  protected:
   void FailSyncs(int times) {
@@ -107,28 +111,109 @@ class FailingDiskTest : public UpdateDownloadTest {
       return step == platform::AtomicFileStep::BatchSync && failing_.fetch_sub(1) > 0 ? EIO : 0;
     });
   }
+  // The storage dialog of a folder that cannot be written.
+  std::string WriteFailText() const { return "无法写入文件夹" + data_ + "cache/，请检查存储后重试"; }
   std::atomic<int> failing_{0};
 };
 
-TEST_F(FailingDiskTest, AFileWhoseSyncFailedIsFetchedAgain) {
+TEST_F(FailingDiskTest, AFailedSyncAsksAtOnceAndTheRetryWritesTheBytesAgain) {
   Publish();
-  FailSyncs(2);
+  FailSyncs(1);
   test_support::ScopedLogCapture log;
-  ASSERT_TRUE(Handshake([this] { return finishes_ == 1; }));
-  EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 3);
-  EXPECT_EQ(log.Count("WriteBytes--->>cannot sync " + CacheFile("ab/a.bin") + ": Input/output error"), 2u);
+  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  ASSERT_EQ(Dialogs().size(), 1u);
+  EXPECT_EQ(Title(Dialogs().back()), "提示");
+  EXPECT_EQ(Message(Dialogs().back()), WriteFailText());
+  EXPECT_EQ(log.Count("WriteBytes--->>cannot sync " + CacheFile("ab/a.bin") + ": Input/output error"), 1u);
+  EXPECT_EQ(log.Count("直接重新下载!"), 0u);
+  EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
+  Dialogs().back()->LClick();
+  ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
+  EXPECT_EQ(server_->content().Hits("/ab/a.bin") + server_->content2().Hits("/ab/a.bin"), 1);
   EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
   EXPECT_TRUE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
+  EXPECT_TRUE(Dialogs().empty());
 }
 
-TEST_F(FailingDiskTest, ADiskThatKeepsFailingEndsInTheRetryDialogWithoutARecord) {
+TEST_F(FailingDiskTest, ADiskThatKeepsFailingAsksAgainAfterEachRetryWithoutARecord) {
   Publish();
   FailSyncs(1000);
   ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
-  EXPECT_EQ(Title(Dialogs().back()), "下载失败");
-  EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 5);
-  EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(Dialogs().size(), 1u);
+    EXPECT_EQ(Message(Dialogs().back()), WriteFailText());
+    EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
+    const platform::Ref<VardelEngine::MainCommTipData> asked(Dialogs().back());
+    asked->LClick();
+    ASSERT_TRUE(RunUntil([this, &asked] { return !asked && !Dialogs().empty(); }));
+  }
+  EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 1);
   EXPECT_EQ(finishes_, 0);
+  // The other button leaves the game.
+  EXPECT_FALSE(player_->quitRequested());
+  Dialogs().back()->RClick();
+  EXPECT_TRUE(player_->quitRequested());
+}
+
+// Twelve files whose every sync fails until the player is asked; the disk
+// is then well again, and the dialog's retry must bring every file in.
+TEST_F(FailingDiskTest, EverySyncFailingUntilTheDialogThenRetryRecordsEveryFile) {
+  std::string list = "[";
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 12; ++i) {
+    const std::string p = "ab/f" + std::to_string(i) + ".bin";
+    const std::string bytes = "bytes of file " + std::to_string(i);
+    Content(p, bytes);
+    files[p] = bytes;
+    list += std::string(i ? "," : "") + R"({"n":"f)" + std::to_string(i) + R"(","m":")" +
+            FileHelper::GetMD5HashHex(bytes) + R"(","p":")" + p + R"(","a":"","f":1,"s":)" +
+            std::to_string(bytes.size()) + "}";
+  }
+  Content("unpackServer.json", list + "]");
+  server_->SetInitReply(R"({"param_list":{"update_url":"${CONTENT_URL}","update_url2":"${CONTENT_URL2}",)"
+                        R"("switch_list":{"update_assets":true}},"version_info":{"assets_info":{"version":"2"}}})");
+  std::atomic<bool> healed{false};
+  platform::SetAtomicFileFault([&healed](platform::AtomicFileStep step) {
+    return step == platform::AtomicFileStep::BatchSync && !healed ? EIO : 0;
+  });
+  // Every frame: no file lost, and never two dialogs.
+  bool countsAddUp = true;
+  std::size_t mostDialogs = 0;
+  const auto watch = [&] {
+    countsAddUp = countsAddUp && http().chain().CountsAddUp();
+    mostDialogs = std::max(mostDialogs, Dialogs().size());
+  };
+  ASSERT_TRUE(Handshake([&] {
+    watch();
+    return !Dialogs().empty();
+  }));
+  Frames(30);  // whatever was on its way comes back meanwhile
+  watch();
+  EXPECT_EQ(Message(Dialogs().back()), WriteFailText());
+  // Nothing is recorded that is not on disk.
+  for (const auto& [p, bytes] : files) {
+    if (assets().LocalUnpackAssetsDataDic.Find(p)) {
+      EXPECT_EQ(Read(CacheFile(p)), bytes) << p;
+    }
+  }
+  healed = true;
+  const platform::Ref<VardelEngine::MainCommTipData> asked(Dialogs().back());
+  asked->LClick();
+  ASSERT_TRUE(RunUntil([&] {
+    watch();
+    return finishes_ == 1 || (!asked && !Dialogs().empty());
+  }));
+  ASSERT_EQ(finishes_, 1);
+  EXPECT_TRUE(countsAddUp);
+  EXPECT_EQ(mostDialogs, 1u);
+  EXPECT_TRUE(Dialogs().empty());
+  EXPECT_EQ(http().curerntUpdateAssetsCount, 12);
+  for (const auto& [p, bytes] : files) {
+    EXPECT_TRUE(assets().LocalUnpackAssetsDataDic.Find(p)) << p;
+    EXPECT_EQ(Read(CacheFile(p)), bytes) << p;
+    EXPECT_EQ(server_->content().Hits("/" + p) + server_->content2().Hits("/" + p), 1) << p;
+  }
 }
 
 TEST_F(UpdateDownloadTest, WithTheConfirmSwitchNothingDownloadsBeforeThePlayerConfirms) {
@@ -146,39 +231,76 @@ TEST_F(UpdateDownloadTest, WithTheConfirmSwitchNothingDownloadsBeforeThePlayerCo
   EXPECT_EQ(server_->content().Hits("/ab/a.bin"), 1);
 }
 
-struct BadBytes {
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Fingerprint forms of the list: an MD5 in either case is checked against
+// the bytes, any other text is the content build's own and kept as it comes;
+// a size that is wrong is only a warning.
+struct Fingerprint {
   const char* name;
+  std::string m;
   const char* size;
-  bool rightMd5;
+  bool stored;
+  const char* warning;  // a line the download logs, or null
 };
 
-class BadBytesTest : public UpdateDownloadTest, public ::testing::WithParamInterface<BadBytes> {};
+class FingerprintTest : public UpdateDownloadTest, public ::testing::WithParamInterface<Fingerprint> {};
 
-TEST_P(BadBytesTest, BytesThatFailTheirChecksAreNeverRecordedAndEndInTheRetryDialog) {
-  Publish(GetParam().size, FileHelper::GetMD5HashHex(GetParam().rightMd5 ? kA : "other"));
+TEST_P(FingerprintTest, AFileIsStoredOrRetriedByItsFingerprintAlone) {
+  const Fingerprint& c = GetParam();
+  Publish(c.size, c.m);
+  VardelEngine::GameHttpManager::SetDemoBuild(true);  // the address lines are debug lines
   test_support::ScopedLogCapture log;
-  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
-  auto* dialog = Dialogs().back();
-  EXPECT_EQ(Title(dialog), "下载失败");
-  EXPECT_EQ(Message(dialog), "ab/a.bin 下载失败");
+  ASSERT_TRUE(Handshake([this] { return finishes_ == 1 || !Dialogs().empty(); }));
+  // The fingerprint goes into every address as it stands.
+  EXPECT_TRUE(log.Contains("ab/a.bin?" + c.m));
+  if (c.warning) {
+    EXPECT_EQ(log.Count(c.warning), c.stored ? 1u : 5u);
+  }
+  if (c.stored) {
+    ASSERT_EQ(finishes_, 1);
+    EXPECT_EQ(Read(CacheFile("ab/a.bin")), kA);
+    const VardelEngine::ManifestEntry* record = assets().LocalUnpackAssetsDataDic.Find("ab/a.bin");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->m, c.m);
+    EXPECT_NE(Read(data_ + "unpackCache.json").find(R"("m":")" + c.m + R"(")"), std::string::npos);
+    EXPECT_EQ(log.Count("直接重新下载!"), 0u);
+    return;
+  }
+  ASSERT_FALSE(Dialogs().empty());
+  const platform::Ref<VardelEngine::MainCommTipData> dialog(Dialogs().back());
+  EXPECT_EQ(Title(dialog.get()), "下载失败");
+  EXPECT_EQ(Message(dialog.get()), "ab/a.bin 下载失败");
   EXPECT_EQ(log.Count("直接重新下载!"), 4u);
-  EXPECT_EQ(log.Count(GetParam().rightMd5 ? "NetAssetsLoadDown--->>ab/a.bin has 16 bytes, the list says 99"
-                                          : "NetAssetsLoadDown--->>ab/a.bin does not match its fingerprint"),
-            5u);
   EXPECT_FALSE(Exists(CacheFile("ab/a.bin")));
   EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/a.bin"));
   EXPECT_EQ(finishes_, 0);
-  // The dialog's retry runs the five attempts again.
+  // The dialog's retry runs the five attempts again, from the first server.
+  const int firstServer = server_->content().Hits("/ab/a.bin");
   dialog->MClick();
-  ASSERT_TRUE(RunUntil([this, dialog] { return !Dialogs().empty() && Dialogs().back() != dialog; }));
+  ASSERT_TRUE(RunUntil([this, &dialog] { return !dialog && !Dialogs().empty(); }));
   EXPECT_EQ(log.Count("直接重新下载!"), 8u);
+  EXPECT_EQ(server_->content().Hits("/ab/a.bin"), firstServer + 3);
   EXPECT_EQ(finishes_, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadBytesTest,
-                         ::testing::Values(BadBytes{"WrongLength", "99", true},
-                                           BadBytes{"WrongFingerprint", "16", false}),
-                         [](const ::testing::TestParamInfo<BadBytes>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FingerprintTest,
+    ::testing::Values(
+        Fingerprint{"LowercaseMd5", FileHelper::GetMD5HashHex(UpdateDownloadTest::kA), "16", true, nullptr},
+        Fingerprint{"UppercaseMd5", Upper(FileHelper::GetMD5HashHex(UpdateDownloadTest::kA)), "16", true, nullptr},
+        Fingerprint{"OpaqueText", "build-2026.12/a", "16", true, nullptr},
+        Fingerprint{"ThirtyTwoCharactersNotHex", std::string(32, 'z'), "16", true, nullptr},
+        Fingerprint{"WrongMd5", FileHelper::GetMD5HashHex("other"), "16", false,
+                    "NetAssetsLoadDown--->>ab/a.bin does not match its fingerprint"},
+        Fingerprint{"SizeTooSmall", FileHelper::GetMD5HashHex(UpdateDownloadTest::kA), "3", true,
+                    "NetAssetsLoadDown--->>ab/a.bin has 16 bytes, the list says 3"},
+        Fingerprint{"SizeTooLarge", FileHelper::GetMD5HashHex(UpdateDownloadTest::kA), "99", true,
+                    "NetAssetsLoadDown--->>ab/a.bin has 16 bytes, the list says 99"}),
+    [](const ::testing::TestParamInfo<Fingerprint>& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateDownloadTest, AfterFiveFailedAttemptsTheDialogsRetryStartsAgain) {
   Publish();
@@ -261,11 +383,47 @@ TEST_F(StreamedDownloadTest, ALargeFileStreamsToDiskIsCheckedAndRecorded) {
   EXPECT_TRUE(Temporaries().empty());
 }
 
+// A streamed file's fingerprint decides as an in-memory one's does; the
+// file may grow to the larger of the list's size and the declared length,
+// and without a declared length (chunked) to the list's size.
+struct StreamCase {
+  const char* name;
+  std::int64_t size;
+  bool upperMd5;
+  bool chunked;
+};
+
+class StreamStoredTest : public StreamedDownloadTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamStoredTest, AFileWhoseFingerprintHoldsIsStored) {
+  const StreamCase& c = GetParam();
+  const std::string md5 = FileHelper::GetMD5HashHex(Big());
+  PublishBig(c.size, c.upperMd5 ? Upper(md5) : md5);
+  if (c.chunked) {
+    const dev_server::Answer chunked{.fault = dev_server::Fault::IgnoreRange, .file = tree_ + "ab/big.bin"};
+    server_->content().Fail("/ab/big.bin", chunked);
+  }
+  ASSERT_TRUE(Handshake([this] { return finishes_ == 1 || !Dialogs().empty(); }));
+  ASSERT_EQ(finishes_, 1);
+  EXPECT_EQ(Read(CacheFile("ab/big.bin")), Big());
+  EXPECT_TRUE(assets().LocalUnpackAssetsDataDic.Find("ab/big.bin"));
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamStoredTest,
+                         ::testing::Values(StreamCase{"ListSaysLonger", 100001, false, false},
+                                           StreamCase{"ListSaysShorter", 99999, false, false},
+                                           StreamCase{"UppercaseMd5", 100000, true, false},
+                                           StreamCase{"ChunkedAtTheListSize", 100000, false, true},
+                                           StreamCase{"ChunkedListSaysLonger", 100001, false, true}),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
 struct StreamFailure {
   const char* name;
   std::int64_t size;
   bool rightMd5;
   std::optional<dev_server::Answer> answer;  // on both servers
+  bool chunked = false;                      // on both servers, without a length
 };
 
 class StreamFailureTest : public StreamedDownloadTest, public ::testing::WithParamInterface<StreamFailure> {};
@@ -273,9 +431,11 @@ class StreamFailureTest : public StreamedDownloadTest, public ::testing::WithPar
 TEST_P(StreamFailureTest, AFailedTransferOrCheckLeavesNoFileAndNoRecord) {
   const StreamFailure& c = GetParam();
   PublishBig(c.size, FileHelper::GetMD5HashHex(c.rightMd5 ? Big() : "other"));
-  if (c.answer) {
-    server_->content().Fail("/ab/big.bin", *c.answer);
-    server_->content2().Fail("/ab/big.bin", *c.answer);
+  std::optional<dev_server::Answer> answer = c.answer;
+  if (c.chunked) answer = dev_server::Answer{.fault = dev_server::Fault::IgnoreRange, .file = tree_ + "ab/big.bin"};
+  if (answer) {
+    server_->content().Fail("/ab/big.bin", *answer);
+    server_->content2().Fail("/ab/big.bin", *answer);
   }
   test_support::ScopedLogCapture log;
   ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
@@ -290,14 +450,51 @@ TEST_P(StreamFailureTest, AFailedTransferOrCheckLeavesNoFileAndNoRecord) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamFailureTest,
     ::testing::Values(StreamFailure{"WrongFingerprint", 100000, false, std::nullopt},
-                      StreamFailure{"ListSaysLonger", 100001, true, std::nullopt},
-                      StreamFailure{"ListSaysShorter", 99999, true, std::nullopt},
+                      StreamFailure{"ChunkedPastTheListSize", 99999, true, std::nullopt, true},
                       StreamFailure{"CutShort", 100000, true,
                                     dev_server::Answer{.body = StreamedDownloadTest::Big().substr(0, 50000),
                                                        .fault = dev_server::Fault::Short,
                                                        .declared = 100000}},
                       StreamFailure{"Status500", 100000, true, dev_server::Answer{.body = {}, .status = 500}}),
     [](const ::testing::TestParamInfo<StreamFailure>& info) { return std::string(info.param.name); });
+
+// A cache folder that is a file: the temporary file cannot be made. That is
+// the disk's fault, not the download's: the storage dialog at once, and its
+// retry fetches the file again once the folder can be made.
+TEST_F(StreamedDownloadTest, AStreamedFileThatCannotBeWrittenAsksAboutStorage) {
+  PublishBig();
+  Write(data_ + "cache/ab", "in the way");
+  test_support::ScopedLogCapture log;
+  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  ASSERT_EQ(Dialogs().size(), 1u);
+  EXPECT_EQ(Message(Dialogs().back()), "无法写入文件夹" + data_ + "cache/，请检查存储后重试");
+  EXPECT_EQ(log.Count("直接重新下载!"), 0u);
+  EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/big.bin"));
+  std::filesystem::remove(data_ + "cache/ab");
+  Dialogs().back()->LClick();
+  ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
+  EXPECT_EQ(Read(CacheFile("ab/big.bin")), Big());
+  EXPECT_TRUE(assets().LocalUnpackAssetsDataDic.Find("ab/big.bin"));
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+// Its bytes were never in memory: the retry of a failed sync fetches it again.
+TEST_F(StreamedDownloadTest, AStreamedFileWhoseSyncFailedIsFetchedAgainOnRetry) {
+  PublishBig();
+  std::atomic<int> failing{1};
+  platform::SetAtomicFileFault([&failing](platform::AtomicFileStep step) {
+    return step == platform::AtomicFileStep::BatchSync && failing.fetch_sub(1) > 0 ? EIO : 0;
+  });
+  ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
+  EXPECT_EQ(Message(Dialogs().back()), "无法写入文件夹" + data_ + "cache/，请检查存储后重试");
+  EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/big.bin"));
+  Dialogs().back()->LClick();
+  ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
+  EXPECT_EQ(server_->content().Hits("/ab/big.bin"), 2);
+  EXPECT_EQ(Read(CacheFile("ab/big.bin")), Big());
+  EXPECT_TRUE(assets().LocalUnpackAssetsDataDic.Find("ab/big.bin"));
+  EXPECT_TRUE(Temporaries().empty());
+}
 
 TEST_F(StreamedDownloadTest, AnAbortedTransferLeavesNoTemporaryFile) {
   PublishBig();
