@@ -47,10 +47,6 @@ std::string FormatText(const std::string& text, const T& value) {
   }
 }
 
-// The message of the too-small-disk dialog when the channel's texts have none.
-constexpr const char* kDiskSpaceNotEnough = "存储空间不足，需要{0}MB可用空间，请清理后重试";
-// The same for a folder that cannot be written for another reason.
-
 // The disk is full (or the quota used up): the dialog says how much room the rest needs.
 bool IsOutOfSpace(const std::string& error) {
   return error.find(std::strerror(ENOSPC)) != std::string::npos ||
@@ -197,10 +193,7 @@ bool GameHttpManager::HasSpaceFor(std::int64_t bytes) const {
 }
 
 std::string GameHttpManager::SpaceText(std::int64_t bytes) {
-  // Our own text, which older channel texts lack.
-  std::string message = Text("Disk_Space_Not_Enough");
-  if (message.empty()) message = kDiskSpaceNotEnough;
-  return FormatText(message, fmt::format("{:.2f}", static_cast<double>(bytes) / pivotMB));
+  return FormatText(Text("Disk_Space_Not_Enough"), fmt::format("{:.2f}", static_cast<double>(bytes) / pivotMB));
 }
 
 std::int64_t GameHttpManager::CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records) {
