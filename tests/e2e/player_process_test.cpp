@@ -95,7 +95,6 @@ TEST_F(BootFlowTest, AnInterruptMidUpdateEndsWith130AndSaysHowFarTheUpdateGot) {
   server().content().Hold("/ab/basegamell.assetbundle");  // the update stays in progress
   const std::string folder = temp_.path();
   // The shell waits for the player and keeps its exit code; the player gets the signal.
-  // A demonstration build logs each stored file.
   const std::string player = std::string(VARDEL_PLAYER) + " --data " + data_ + " --streaming " + trees.demoPackage +
                              " --log " + folder + "/player.log --init-url " + server().InitUrl() +
                              ",e2e.test --report-url " + server().ReportUrl() + " --signing-public-key " +
@@ -103,7 +102,8 @@ TEST_F(BootFlowTest, AnInterruptMidUpdateEndsWith130AndSaysHowFarTheUpdateGot) {
   ASSERT_EQ(Shell("(" + player + " & p=$!; echo $p >" + folder + "/pid; wait $p; echo $? >" + folder +
                   "/code) >/dev/null 2>&1 &"),
             0);
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(folder + "/player.log").find("保存更新的文件:") != std::string::npos; }))
+  // A file counts as done once its record reaches the journal, after its bytes are on disk.
+  ASSERT_TRUE(WaitFor([&] { return !ReadFile(data_ + "/unpackCache.json.journal").empty(); }))
       << ReadFile(folder + "/player.log");
   const pid_t pid = std::atoi(ReadFile(folder + "/pid").c_str());
   ASSERT_GT(pid, 0);
