@@ -4,8 +4,11 @@
 // use the URL as given and put the caller's callback into the request: it
 // hears null on failure. Wrapped loads resolve a logical path through the
 // registered AssetPathResolver, carry a NetloadParam and answer the caller
-// only with a value (never on failure), then record the asset as cached when
-// the server was chosen. A managed value returned by the loader is handed to
+// only with a value (never on failure; LoadDllBytes and LoadPanelAssetOrNull
+// answer a failure with null), then record the asset as cached when the
+// server was chosen. A cached copy that gives nothing (damaged on disk) loses
+// its record and file and is fetched once more from the content server before
+// the load counts as failed. A managed value returned by the loader is handed to
 // the caller at once where the operation says so. Values are those of
 // loaded_value.h.
 //
@@ -72,6 +75,10 @@ class NetLoadData : public platform::PlayerService {
   void LoadMapItem(const std::string& mapFile, LoadCallback setMapItem, std::any param);
   void LoadMapVdm(const std::string& url, LoadCallback loadCompleted, std::any param);
   void LoadDllBytes(const std::string& url, LoadCallback loadCompleted, std::any param);
+  // LoadPanelAsset for a caller that must hear of a failure: null then, and a
+  // managed value is handed over at once.
+  void LoadPanelAssetOrNull(const std::string& url, LoadCallback loadCompleted, std::any param, Tag manageTag,
+                            bool needDecode);
 
   // Textures, icons and audio.
   void LoadTextureNoBytes(const std::string& url, LoadCallback loadCompleted, std::any param);
@@ -115,9 +122,11 @@ class NetLoadData : public platform::PlayerService {
                                 CompletionHandler done, const LoadCallback& loadCompleted, const std::any& param,
                                 Tag manageTag, bool DontDestroy, bool needDecode);
   // The bytes at a logical path, immediately; `missingLine` is logged when
-  // the path has no address.
-  static void LoadBytesNow(const char* missingLine, const std::string& path, std::int32_t category,
-                           CompletionHandler done, LoadCallback loadCompleted, std::any param);
+  // the path has no address (false: nothing submitted).
+  static bool LoadBytesNow(const char* missingLine, const std::string& path, std::int32_t category,
+                           CompletionHandler done, LoadCallback loadCompleted, std::any param, bool answerFailure);
+  static std::any LoadPanel(const std::string& url, LoadCallback loadCompleted, std::any param, Tag manageTag,
+                            bool needDecode, bool answerFailure);
 
   static void LoadPanelAssetPreDone(const std::any& retValue, const std::any& param);
   static void LoadPanelAssetDone(const std::any& retValue, const std::any& param);

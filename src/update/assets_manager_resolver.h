@@ -20,12 +20,15 @@ class AssetsManagerResolver : public AssetPathResolver {
   // Unregisters only when `assets` is the one registered.
   static void UnregisterFor(AssetsManager* assets);
 
+  // A cache copy whose size is not its record's is dropped (DropCachedCopy)
+  // and the path resolved again.
   Resolution CheckAssetUrl(const std::string& path) override;
   std::string ForceParsePathIngoreServer(const std::string& path) override;
   // Records the download only when the loader's cache folder is the one the
   // cache manifest describes; elsewhere the record would name other bytes.
   void SetLocalUnpackAssetsData(const std::shared_ptr<UnpackAssetsData>& record) override;
   bool BeforeCacheFileReplaced(const std::string& cacheFilePath) override;
+  void DropCachedCopy(const std::string& path) override;
 
  private:
   platform::Ref<AssetsManager> assets_;
