@@ -24,9 +24,9 @@ namespace {
 constexpr std::int32_t Category(StaticData::SourceLoderType type) { return static_cast<std::int32_t>(type); }
 
 // The common completion: a value reaches the caller (safely) and the record
-// is marked as cached; failures end quietly. `withPath` adds the record's p.
-// A failure first gives a damaged cached copy its second chance, and reaches
-// the caller only when the load asked for that.
+// is marked as cached. A failure first gives a damaged cached copy its second
+// chance, then reaches the caller only when the load asked for that.
+// `withPath` adds the record's p.
 void Complete(const std::any& retValue, const std::any& param, const std::string& prefix, bool withPath = false) {
   const auto np = NetParam(param);
   if (!retValue.has_value()) {
