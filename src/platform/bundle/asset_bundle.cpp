@@ -157,12 +157,12 @@ AssetBundle::ChainHeight AssetBundle::HeightOf(std::size_t index) {
     int pendingLevel = 0;  // level of the node naming the template being worked out
     ChainHeight height;
   };
-  const auto open = [this](std::size_t at) {
+  const char* data = reinterpret_cast<const char*>(bytes_.data() + dataOffset_);
+  const auto open = [this, data](std::size_t at) {
     const bundle_format::Entry& entry = entries_[at];
     Frame frame;
     frame.index = at;
-    frame.outline = Template::Sketch(
-        std::string_view(reinterpret_cast<const char*>(bytes_.data() + dataOffset_ + entry.offset), entry.size));
+    frame.outline = Template::Sketch(std::string_view(data + entry.offset, entry.size));
     frame.height.nodes = frame.outline.levels;
     return frame;
   };
