@@ -16,6 +16,10 @@
 namespace VardelEngine {
 namespace {
 
+// What one file costs of the budget at least, so many small files do not
+// mean as many opens.
+constexpr std::int64_t kLeastCost = std::int64_t{64} << 10;
+
 bool IsMd5Text(std::string_view m) {
   return m.size() == 32 && std::all_of(m.begin(), m.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
@@ -41,6 +45,8 @@ std::optional<std::string> HashOf(int fd) {
 }  // namespace
 
 bool CacheFileCheck::operator()(const ManifestEntry& s) {
+  // The budget spent, the rest are checked when they are used.
+  if (budget_ <= 0) return true;
   const std::optional<std::string> path = SafeJoinPath(folder_, s.p);
   if (!path) return false;
   const int fd = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -51,12 +57,12 @@ bool CacheFileCheck::operator()(const ManifestEntry& s) {
     return false;
   }
   bool intact = true;
+  const std::int64_t cost = std::max<std::int64_t>(info.st_size, kLeastCost);
   if (s.s > 0 && info.st_size != s.s) {
     LoggerHelper::Warning("CheckAssetsUpdate--->>" + *path + " has " + std::to_string(info.st_size) +
                           " bytes, its record says " + std::to_string(s.s) + "; downloaded again");
     intact = false;
-  } else if (IsMd5Text(s.m) && budget_ >= info.st_size) {
-    budget_ -= info.st_size;
+  } else if (IsMd5Text(s.m) && budget_ >= cost) {
     const std::optional<std::string> hash = HashOf(fd);
     if (!hash || !SameHex(*hash, s.m)) {
       LoggerHelper::Warning("CheckAssetsUpdate--->>" + *path + " does not match its fingerprint " + std::string(s.m) +
@@ -64,6 +70,7 @@ bool CacheFileCheck::operator()(const ManifestEntry& s) {
       intact = false;
     }
   }
+  budget_ -= cost;
   ::close(fd);
   return intact;
 }

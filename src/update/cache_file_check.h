@@ -1,7 +1,9 @@
-// CacheFileCheck: the comparison's test of the cached files it would keep.
-// A file's size must be its record's; and while the budget of bytes lasts,
-// its content must hash to the record's fingerprint when that is an MD5 (32
-// hex digits). A file that fails is downloaded again; each is one warning.
+// CacheFileCheck: the comparison's test of the cached files it would keep,
+// in list order while a budget of bytes lasts (each file costing its size,
+// at least 64 KB): a file's size must be its record's, and its content must
+// hash to the record's fingerprint when that is an MD5 (32 hex digits) and
+// the file fits in what is left. A file that fails is downloaded again; each
+// is one warning. Files past the budget are checked by size when used.
 //
 //   NeedDownload(server, cache, package, obb, files, CacheFileCheck(folder, 64 << 20));
 //

@@ -71,14 +71,15 @@ class DamagedCacheTest : public BootFlowTest {
 
 // Today's failure was "bundle checksum mismatch" and then the comparison's
 // status line for ever, at every start. Now the update's comparison finds
-// the damage (by size, and by MD5 within its budget) and downloads the file
-// again; what it lets through fails to load and is fetched again at once.
+// the damage (by size and MD5, within its budget) and downloads the file
+// again; with the comparison's check off, the size test on use or the
+// failed load fetches it again at once.
 // Either way this start fetches it once and the game runs.
 TEST_F(DamagedCacheTest, ADamagedCachedRootTemplateIsFetchedAgainAndTheGameRuns) {
   for (const std::int64_t budget : {VardelEngine::AssetsManager::VerifyCachedMd5Bytes, std::int64_t{0}}) {
     VardelEngine::AssetsManager::VerifyCachedMd5Bytes = budget;
     for (const Damage& damage : kDamages) {
-      SCOPED_TRACE(std::string(damage.name) + (budget ? "" : ", no MD5 check"));
+      SCOPED_TRACE(std::string(damage.name) + (budget ? "" : ", not checked by the comparison"));
       std::filesystem::remove_all(data_);
       FirstStart();
       ASSERT_TRUE(std::filesystem::exists(CachedRoot()));

@@ -48,9 +48,11 @@ TEST(CacheFileCheckTest, DamagedCachedFilesAreDownloadedAgain) {
       {"ab/flipped", flipped.c_str(), md5, 1 << 20, true},
       // Not an MD5: only the size can tell.
       {"ab/flipped-version", flipped.c_str(), "v2", 1 << 20, false},
-      // Beyond the budget: the size is still checked, the content is not.
+      // Larger than what is left: the size is checked, the content is not.
       {"ab/flipped-unhashed", flipped.c_str(), md5, 4, false},
-      {"ab/truncated-unhashed", "the", md5, 0, true},
+      {"ab/truncated-unhashed", "the", md5, 4, true},
+      // No budget: the check is off; use finds such files.
+      {"ab/truncated-unchecked", "the", md5, 0, false},
       {"ab/fifo", nullptr, md5, 1 << 20, true},
   };
   for (const Case& c : cases) {
@@ -70,6 +72,26 @@ TEST(CacheFileCheckTest, DamagedCachedFilesAreDownloadedAgain) {
     const NeedList need = NeedDownload(server, cache, none, none, files, CacheFileCheck(folder, c.budget));
     EXPECT_EQ(need.Count(), c.downloaded ? 1u : 0u);
   }
+}
+
+// The budget bounds the files opened, small ones counting 64 KB each: of
+// three truncated files a budget of 128 KB checks the first two.
+TEST(CacheFileCheckTest, TheBudgetBoundsTheFilesOpened) {
+  test_support::TempFolder temp("cache-check-budget");
+  const std::string folder = temp.path() + "/cache/";
+  fs::create_directories(folder + "ab");
+  ManifestMap server, cache, none;
+  for (const char* p : {"ab/1", "ab/2", "ab/3"}) {
+    std::ofstream(folder + p, std::ios::binary) << "short";
+    const UnpackAssetsData record{p, "v1", p, "", 1, 100};
+    server.Set(record);
+    cache.Set(record);
+  }
+  const CacheFileIndex files = CacheFileIndex::Scan(folder, cache);
+  const NeedList need = NeedDownload(server, cache, none, none, files, CacheFileCheck(folder, 128 << 10));
+  ASSERT_EQ(need.Count(), 2u);
+  EXPECT_EQ(need.Record(0)->p, "ab/1");
+  EXPECT_EQ(need.Record(1)->p, "ab/2");
 }
 
 }  // namespace
