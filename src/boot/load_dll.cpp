@@ -168,8 +168,9 @@ void LoadDll::LoadLocalOtherComplete(const std::any& retVal, const std::any& par
 
 void LoadDll::LoadLocalMainComplete(const std::any& retVal, const std::any& param) {
   const auto bytes = VardelEngine::LoadedValue::Bytes(retVal);
-  if (!bytes) return;
   const std::string name = NameOf(param);
+  // Without the module nothing can start: the player is asked, not left waiting.
+  if (!bytes) Refuse(name, "it cannot be loaded from the package, the cache or the content server");
   auto plain = VardelEngine::Xxtea::Decrypt(*bytes, VardelEngine::BuildSettings::kGameModuleKey);
   if (!plain) Refuse(name, "cannot decrypt it: wrong key or damaged image");
   CheckImage({name, std::move(*plain), true});
@@ -215,13 +216,19 @@ void LoadDll::UseImage(const PendingImage& pending) {
   }
   std::string error;
   if (!platform::ModuleLoader::LoadFromBytes(pending.image, pending.name, &error)) Refuse(pending.name, error);
-  InterSource::NetLoadData::_instance().LoadPanelAsset(InterSource::NetLoadData::ab_dir + "projectroot.assetbundle",
-                                                       VardelEngine::LoadCallback(this, &LoadDll::LoadPanelComplete),
-                                                       kRootTemplate, std::nullopt, false);
+  RequestRootTemplate();
+}
+
+void LoadDll::RequestRootTemplate() {
+  InterSource::NetLoadData::_instance().LoadPanelAssetOrNull(
+      InterSource::NetLoadData::ab_dir + kRootBundle, VardelEngine::LoadCallback(this, &LoadDll::LoadPanelComplete),
+      kRootTemplate, std::nullopt, false);
 }
 
 void LoadDll::LoadPanelComplete(const std::any& retValue, const std::any& /*param*/) {
-  if (auto root = VardelEngine::LoadedValue::As<platform::Template>(retValue)) root->Instantiate();
+  auto root = VardelEngine::LoadedValue::As<platform::Template>(retValue);
+  if (!root) Refuse(kRootBundle, "the root template cannot be loaded");
+  root->Instantiate();
 }
 
 void LoadDll::Refuse(const std::string& name, const std::string& why) {
@@ -277,6 +284,10 @@ void LoadDll::RetryRefusedImages() {
       if (const std::string kept = cache.UrlToCachePath(*url); !kept.empty()) std::filesystem::remove(kept, ignored);
     }
     platform::Debug::Log("LoadGameDll: fetching " + name + " again");
-    RequestImage(name);
+    if (name == kRootBundle) {
+      RequestRootTemplate();
+    } else {
+      RequestImage(name);
+    }
   }
 }

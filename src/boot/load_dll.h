@@ -57,6 +57,7 @@ class LoadDll : public platform::Component {
                                                          "System.Coregamell.assetbundle"};
   static inline const std::string kModuleImage = "basegamell.assetbundle";
   static inline const std::string kRootTemplate = "ProjectRoot";
+  static inline const std::string kRootBundle = "projectroot.assetbundle";
 
   void StartGame();
   void OpenCheckUpdateUI();
@@ -91,6 +92,7 @@ class LoadDll : public platform::Component {
   void UseImage(const PendingImage& pending);
   // Requests the image `name` through the typed loader.
   void RequestImage(const std::string& name);
+  void RequestRootTemplate();
   // Records `name` for the retry, opens the dialog unless it is open, and raises.
   [[noreturn]] void Refuse(const std::string& name, const std::string& why);
   // The same without raising, for a file that did not come: logged here.

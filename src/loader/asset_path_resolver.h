@@ -30,6 +30,7 @@ class AssetPathResolver {
     std::shared_ptr<UnpackAssetsData> record;  // the chosen manifest record, or null
     std::optional<std::string> finalPath;      // the URL to load; none when no manifest knows the path
     bool isSave = false;                       // the content server was chosen
+    bool fromCache = false;                    // the download cache's copy was chosen
   };
 
   virtual ~AssetPathResolver() = default;
@@ -46,6 +47,9 @@ class AssetPathResolver {
   // the content servers, so the records set after those downloads name the
   // files; empty: the loader's own folder.
   virtual std::string ContentCacheFolder() { return {}; }
+  // The cached copy of `path` failed to load: its record and its file go, so
+  // the next resolution names the content server.
+  virtual void DropCachedCopy(const std::string& /*path*/) {}
 
   static void Register(std::shared_ptr<AssetPathResolver> resolver);
   static AssetPathResolver* Current();

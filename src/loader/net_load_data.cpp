@@ -24,10 +24,16 @@ namespace {
 constexpr std::int32_t Category(StaticData::SourceLoderType type) { return static_cast<std::int32_t>(type); }
 
 // The common completion: a value reaches the caller (safely) and the record
-// is marked as cached; failures end quietly. `withPath` adds the record's p.
+// is marked as cached. A failure first gives a damaged cached copy its second
+// chance, then reaches the caller only when the load asked for that.
+// `withPath` adds the record's p.
 void Complete(const std::any& retValue, const std::any& param, const std::string& prefix, bool withPath = false) {
-  if (!retValue.has_value()) return;
   const auto np = NetParam(param);
+  if (!retValue.has_value()) {
+    if (RefetchFromServer(param)) return;
+    if (np && np->answerFailure) AnswerNull(np, prefix);
+    return;
+  }
   try {
     if (!np) return;
     VardelEngine::MainCheckFuncHelper::SafeCallBack(np->loadcb, retValue, np->param);
@@ -116,6 +122,7 @@ NetLoadData::Prepared NetLoadData::Prepare(const std::string& path, WWWEnum type
   np->loadcb = std::move(loadcb);
   np->unpackAssetsData = std::move(resolution.record);
   np->isSave = resolution.isSave;
+  np->fromCache = resolution.fromCache;
   auto info = std::make_shared<LoadInfo>(*resolution.finalPath, type, category);
   info->IsSaveFile = resolution.isSave;
   info->Param = np;
@@ -133,19 +140,42 @@ void NetLoadData::LoadPanelAssetPre(const std::string& url) {
   prepared.info->NeedDecode = false;
   prepared.info->DontDestroy = true;
   prepared.info->ManageTag = "Panelcache";
-  Loader::Instance().Load(prepared.info);
+  SubmitWrapped(prepared.info);
 }
 
 std::any NetLoadData::LoadPanelAsset(const std::string& url, LoadCallback loadCompleted, std::any param, Tag manageTag,
                                      bool needDecode) {
-  auto prepared = Prepare(url, WWWEnum::MAIN_ASSET, Category(StaticData::SourceLoderType::ASSET),
-                          std::move(loadCompleted), std::move(param), &LoadPanelAssetDone);
-  if (!prepared.info) return {};
+  return LoadPanel(url, std::move(loadCompleted), std::move(param), std::move(manageTag), needDecode, false);
+}
+
+void NetLoadData::LoadPanelAssetOrNull(const std::string& url, LoadCallback loadCompleted, std::any param,
+                                       Tag manageTag, bool needDecode) {
+  const LoadCallback answer = loadCompleted;
+  const std::any kept = param;
+  const std::any managed =
+      LoadPanel(url, std::move(loadCompleted), std::move(param), std::move(manageTag), needDecode, true);
+  if (managed.has_value()) AnswerManaged("LoadPanelAsset", managed, answer, kept);
+}
+
+std::any NetLoadData::LoadPanel(const std::string& url, LoadCallback loadCompleted, std::any param, Tag manageTag,
+                                bool needDecode, bool answerFailure) {
+  auto prepared = Prepare(url, WWWEnum::MAIN_ASSET, Category(StaticData::SourceLoderType::ASSET), loadCompleted, param,
+                          &LoadPanelAssetDone);
+  if (!prepared.info) {
+    if (answerFailure) {
+      auto np = std::make_shared<NetloadParam>();
+      np->loadcb = std::move(loadCompleted);
+      np->param = std::move(param);
+      AnswerNull(np, "!!! LoadPanelAssetDone e.Message: ");
+    }
+    return {};
+  }
+  prepared.param->answerFailure = answerFailure;
   prepared.info->ManageTag = std::move(manageTag);
   prepared.info->NeedDecode = needDecode;
   prepared.info->InsertQueue = true;
   LoggerHelper::Debug("LoadPanelAsset-------------finalPath>>" + prepared.info->Url);
-  return Loader::Instance().Load(prepared.info);
+  return SubmitWrapped(prepared.info);
 }
 
 void NetLoadData::LoadABDependencyPre(const std::string& url, LoadDoneAction loadDoneAction, bool /*DontDestroy*/) {
@@ -160,7 +190,7 @@ void NetLoadData::LoadABDependencyPre(const std::string& url, LoadDoneAction loa
   prepared.info->NeedDecode = true;
   prepared.info->DontDestroy = true;
   prepared.info->ManageTag = "dependency";
-  const std::any managed = Loader::Instance().Load(prepared.info);
+  const std::any managed = SubmitWrapped(prepared.info);
   if (managed.has_value() && loadDoneAction) loadDoneAction(true);
 }
 
@@ -172,7 +202,7 @@ std::any NetLoadData::LoadMainAsset(const char* operation, const std::string& pa
   prepared.info->ManageTag = std::move(manageTag);
   prepared.info->DontDestroy = DontDestroy;
   prepared.info->NeedDecode = needDecode;
-  std::any managed = Loader::Instance().Load(prepared.info);
+  std::any managed = SubmitWrapped(prepared.info);
   AnswerManaged(operation, managed, loadCompleted, param, "  path:" + prepared.info->Url);
   return managed;
 }
@@ -196,7 +226,7 @@ void NetLoadData::LoadMapItem(const std::string& mapFile, LoadCallback setMapIte
                           std::move(setMapItem), std::move(param), &LoadMapItemDone);
   if (!prepared.info) return;
   prepared.info->NeedDecode = true;
-  Loader::Instance().Load(prepared.info);
+  SubmitWrapped(prepared.info);
 }
 
 void NetLoadData::LoadBytesNow(const char* missingLine, const std::string& path, std::int32_t category,
@@ -210,7 +240,7 @@ void NetLoadData::LoadBytesNow(const char* missingLine, const std::string& path,
   }
   prepared.param->loadFailed = std::move(loadFailed);
   prepared.info->DownloadNow = true;
-  Loader::Instance().Load(prepared.info);
+  SubmitWrapped(prepared.info);
 }
 
 void NetLoadData::LoadMapVdm(const std::string& url, LoadCallback loadCompleted, std::any param) {
@@ -250,7 +280,10 @@ void NetLoadData::SetLocalCache(const std::shared_ptr<NetloadParam>& netparam) {
 }
 
 void NetLoadData::LoadPanelAssetPreDone(const std::any& retValue, const std::any& param) {
-  if (!retValue.has_value()) return;
+  if (!retValue.has_value()) {
+    RefetchFromServer(param);
+    return;
+  }
   try {
     SetLocalCache(NetParam(param));
   } catch (const std::exception& e) {
@@ -263,6 +296,7 @@ void NetLoadData::LoadPanelAssetDone(const std::any& retValue, const std::any& p
 }
 
 void NetLoadData::LoadABDependencyPreDone(const std::any& retValue, const std::any& param) {
+  if (!retValue.has_value() && RefetchFromServer(param)) return;
   const auto np = NetParam(param);
   try {
     if (np) {
@@ -296,6 +330,7 @@ void NetLoadData::LoadVdmDone(const std::any& retValue, const std::any& param) {
 
 void NetLoadData::LoadDllBytesDone(const std::any& retValue, const std::any& param) {
   if (!retValue.has_value()) {
+    if (RefetchFromServer(param)) return;
     if (const auto np = NetParam(param)) Failed(np->loadFailed, np->param, "!!! LoadDllBytesDone e.Message: ");
     return;
   }

@@ -5,8 +5,12 @@
 // hears null on failure. Wrapped loads resolve a logical path through the
 // registered AssetPathResolver, carry a NetloadParam and answer the caller
 // only with a value (never on failure; LoadDllBytes may name a callback for
-// that), then record the asset as cached when the server was chosen. A managed value returned by the loader is handed
-// to the caller at once where the operation says so. Values are those of loaded_value.h.
+// that; LoadPanelAssetOrNull answers a failure with null), then record the asset as cached when the
+// server was chosen. A cached copy that gives nothing (damaged on disk) loses
+// its record and file and is fetched once more from the content server before
+// the load counts as failed. A managed value returned by the loader is handed to
+// the caller at once where the operation says so. Values are those of
+// loaded_value.h.
 //
 //   NetLoadData::_instance().LoadGameAsset("hero", cb, param, "battle", false, true, 5);
 //
@@ -74,6 +78,10 @@ class NetLoadData : public platform::PlayerService {
   // `loadFailed`, when given, hears (null, param) where loadCompleted would
   // hear nothing: the path has no address (at once) or the load failed.
   void LoadDllBytes(const std::string& url, LoadCallback loadCompleted, std::any param, LoadCallback loadFailed = {});
+  // LoadPanelAsset for a caller that must hear of a failure: null then, and a
+  // managed value is handed over at once.
+  void LoadPanelAssetOrNull(const std::string& url, LoadCallback loadCompleted, std::any param, Tag manageTag,
+                            bool needDecode);
 
   // Textures, icons and audio.
   void LoadTextureNoBytes(const std::string& url, LoadCallback loadCompleted, std::any param);
@@ -122,6 +130,8 @@ class NetLoadData : public platform::PlayerService {
   static void LoadBytesNow(const char* missingLine, const std::string& path, std::int32_t category,
                            CompletionHandler done, LoadCallback loadCompleted, std::any param,
                            LoadCallback loadFailed = {});
+  static std::any LoadPanel(const std::string& url, LoadCallback loadCompleted, std::any param, Tag manageTag,
+                            bool needDecode, bool answerFailure);
 
   static void LoadPanelAssetPreDone(const std::any& retValue, const std::any& param);
   static void LoadPanelAssetDone(const std::any& retValue, const std::any& param);

@@ -62,6 +62,7 @@ std::shared_ptr<NetloadParam> ParamFor(const VardelEngine::AssetPathResolver::Re
   np->param = param;
   np->manageTag = std::move(manageTag);
   np->isSave = resolution.isSave;
+  np->fromCache = resolution.fromCache;
   return np;
 }
 
@@ -123,7 +124,7 @@ void NetLoadData::LoadTexture(const std::string& url, LoadCallback loadCompleted
   if (!resolution.finalPath || resolution.finalPath->empty()) return;
   auto np = ParamFor(resolution, loadCompleted, param, std::move(manageTag));
   const std::any managed =
-      Loader::Instance().Load(TextureRequest(*resolution.finalPath, TextureCategory(url), np, &LoadTextureDone));
+      SubmitWrapped(TextureRequest(*resolution.finalPath, TextureCategory(url), np, &LoadTextureDone));
   AnswerManaged("LoadTexture", managed, loadCompleted, param);
 }
 
@@ -139,8 +140,8 @@ void NetLoadData::LoadIconTexture(const std::string& url, LoadCallback loadCompl
     }
     if (resolution.finalPath && !resolution.finalPath->empty()) {
       auto np = ParamFor(resolution, loadCompleted, param, std::move(manageTag));
-      const std::any managed = Loader::Instance().Load(
-          TextureRequest(*resolution.finalPath, TextureCategory(url), np, &LoadIconTextureDone));
+      const std::any managed =
+          SubmitWrapped(TextureRequest(*resolution.finalPath, TextureCategory(url), np, &LoadIconTextureDone));
       if (managed.has_value() && loadCompleted) {
         try {
           loadCompleted(managed, param);
@@ -166,7 +167,7 @@ std::any NetLoadData::LoadGameAudioAsset(const std::string& url, LoadCallback lo
   prepared.info->DontDestroy = DontDestroy;
   prepared.info->NeedDecode = needDecode;
   CheckAudioUseUnloadFalse(*prepared.info);
-  std::any managed = Loader::Instance().Load(prepared.info);
+  std::any managed = SubmitWrapped(prepared.info);
   if (managed.has_value() && loadCompleted) {
     try {
       loadCompleted(managed, param);
@@ -180,9 +181,13 @@ std::any NetLoadData::LoadGameAudioAsset(const std::string& url, LoadCallback lo
 void NetLoadData::LoadTextureDone(const std::any& retValue, const std::any& param) {
   const auto np = NetParam(param);
   if (!retValue.has_value()) {
+    if (RefetchFromServer(param)) return;
     std::string line = "!!! LoadTextureDone e.Message: retValue is null！";
     if (np && np->unpackAssetsData) line += np->unpackAssetsData->p;
     LoggerHelper::Error(line);
+    // A texture that did not download or decode is answered, so its caller
+    // does not wait for ever.
+    AnswerNull(np, "!!! LoadTextureDone e.Message: ");
     return;
   }
   try {
@@ -197,6 +202,7 @@ void NetLoadData::LoadTextureDone(const std::any& retValue, const std::any& para
 
 void NetLoadData::LoadIconTextureDone(const std::any& retValue, const std::any& param) {
   const auto np = NetParam(param);
+  if (!retValue.has_value() && RefetchFromServer(param)) return;
   if (retValue.has_value()) {
     try {
       NameForDemo(retValue, np);
@@ -215,7 +221,10 @@ void NetLoadData::LoadIconTextureDone(const std::any& retValue, const std::any& 
 }
 
 void NetLoadData::LoadGameAudioAssetDone(const std::any& retValue, const std::any& param) {
-  if (!retValue.has_value()) return;
+  if (!retValue.has_value()) {
+    RefetchFromServer(param);
+    return;
+  }
   const auto np = NetParam(param);
   try {
     if (!np) return;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "loader/load_callback.h"
+#include "loader/load_info.h"
 #include "loader/unpack_assets_data.h"
 
 namespace InterSource {
@@ -22,6 +23,11 @@ struct NetloadParam {
   bool isSave = false;                                               // the content server was chosen
   std::optional<std::string> manageTag;                              // texture loads
   VardelEngine::LoadCallback loadFailed;  // hears (null, param) when the load gives nothing (LoadDllBytes)
+  bool fromCache = false;                                            // the resolver chose the cache's copy
+  // The request as submitted, kept while it reads the cache's copy: a copy
+  // that gives nothing is fetched once more from the content server.
+  std::shared_ptr<const VardelEngine::LoadInfo> refetch;
+  bool answerFailure = false;  // a failure reaches loadcb as null
 };
 
 }  // namespace InterSource

@@ -9,6 +9,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <utility>
@@ -83,6 +84,7 @@ bool NestingWithin(std::string_view json, int limit) {
 }
 
 std::atomic<int> maxReferenceDepthSetting{Template::kDefaultMaxReferenceDepth};
+std::atomic<std::uint64_t> textsRead{0};
 
 // Templates being parsed, and instances being built, on this thread: an
 // {"$asset": ...} field parses the template it names inside its own parse, a
@@ -144,6 +146,13 @@ std::vector<float> Floats(const rapidjson::Value& object, const char* key, std::
 
 bool IsReference(const rapidjson::Value& value) { return value.IsObject() && value.HasMember("$ref"); }
 
+// The field values ReadField resolves as assets.
+const rapidjson::Value* AssetName(const rapidjson::Value& value) {
+  if (!value.IsObject() || IsReference(value)) return nullptr;
+  const auto it = value.FindMember("$asset");
+  return it != value.MemberEnd() && it->value.IsString() ? &it->value : nullptr;
+}
+
 void ReadReference(const rapidjson::Value& value, TemplateFieldSpec* fieldSpec) {
   fieldSpec->paths.push_back(StringMember(value, "$ref"));
   fieldSpec->componentTypes.push_back(StringMember(value, "component"));
@@ -170,6 +179,7 @@ TemplateFieldSpec ReadField(const std::string& key, const rapidjson::Value& valu
     fieldSpec.value.kind = Kind::Reference;
     ReadReference(value, &fieldSpec);
   } else if (value.IsObject() && value.HasMember("$asset")) {
+    // Sketch's AssetName finds these same fields.
     fieldSpec.value.kind = Kind::Asset;
     fieldSpec.value.text = StringMember(value, "$asset");
     fieldSpec.value.asset = assets ? assets(fieldSpec.value.text) : nullptr;
@@ -269,6 +279,51 @@ Object* ResolveReference(GameObject* root, const std::string& path, const std::s
 Template::Template(std::string name, std::shared_ptr<const Node> root)
     : Object(std::move(name)), root_(std::move(root)) {}
 
+Template::Outline Template::Sketch(std::string_view json) {
+  textsRead.fetch_add(1, std::memory_order_relaxed);
+  Outline outline;
+  if (!NestingWithin(json, kMaxJsonNesting)) return outline;
+  rapidjson::Document document;
+  document.Parse<rapidjson::kParseStopWhenDoneFlag>(json.data(), json.size());
+  if (document.HasParseError()) return outline;
+  std::vector<std::pair<const rapidjson::Value*, int>> open{{&document, 1}};
+  while (!open.empty()) {
+    const auto [node, level] = open.back();
+    open.pop_back();
+    if (!node->IsObject()) continue;
+    outline.levels = std::max(outline.levels, level);
+    if (auto it = node->FindMember("components"); it != node->MemberEnd() && it->value.IsArray()) {
+      for (const auto& component : it->value.GetArray()) {
+        if (!component.IsObject()) continue;
+        const auto fields = component.FindMember("fields");
+        if (fields == component.MemberEnd() || !fields->value.IsObject()) continue;
+        for (const auto& field : fields->value.GetObject()) {
+          if (const rapidjson::Value* name = AssetName(field.value))
+            outline.assets.emplace_back(level, std::string(name->GetString(), name->GetStringLength()));
+        }
+      }
+    }
+    if (auto it = node->FindMember("children"); it != node->MemberEnd() && it->value.IsArray()) {
+      for (const auto& child : it->value.GetArray()) open.emplace_back(&child, level + 1);
+    }
+  }
+  return outline;
+}
+
+std::string Template::ChainRefusal(const std::string& name, int templates, int nodes) {
+  if (parseDepth + templates > maxReferenceDepth()) {
+    return "template " + name + " is referenced deeper than " + std::to_string(maxReferenceDepth()) +
+           " templates (a chain of " + std::to_string(templates) + ")";
+  }
+  if (chainNodeDepth + nodes > kMaxChainNodeDepth) {
+    return "template " + name + ": templates naming one another nest deeper than " +
+           std::to_string(kMaxChainNodeDepth) + " levels";
+  }
+  return {};
+}
+
+std::uint64_t Template::TextsRead() { return textsRead.load(std::memory_order_relaxed); }
+
 int Template::maxReferenceDepth() { return maxReferenceDepthSetting.load(std::memory_order_relaxed); }
 
 void Template::SetMaxReferenceDepth(int depth) { maxReferenceDepthSetting.store(depth, std::memory_order_relaxed); }
@@ -281,6 +336,7 @@ std::shared_ptr<Template> Template::Parse(std::string name, std::string_view jso
     return nullptr;
   }
   const DepthGuard depth(&parseDepth);
+  textsRead.fetch_add(1, std::memory_order_relaxed);
   if (!NestingWithin(json, kMaxJsonNesting)) {
     if (error) *error = "template " + name + " nests deeper than " + std::to_string(kMaxJsonNesting) + " JSON levels";
     return nullptr;

@@ -26,13 +26,19 @@
 // levels together: a deeper chain is refused with an error, not a stack
 // overflow, even on a worker thread's small stack.
 //
+// A bundle tells before parsing whether a template's chain fits (Outline,
+// ChainRefusal), so a long chain is refused once rather than explored to the
+// limit from each of its templates.
+//
 // Thread-safety: parsing may run on any thread; Instantiate on the main thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/object.h"
@@ -55,6 +61,21 @@ class Template : public Object {
   // parsed deeper than maxReferenceDepth() templates.
   static std::shared_ptr<Template> Parse(std::string name, std::string_view json, const AssetResolver& assets,
                                          std::string* error);
+
+  // What a template's text names as assets and how deep its nodes nest,
+  // without resolving anything. A text that is not a template outlines as
+  // one level naming nothing (its parse reports it).
+  struct Outline {
+    int levels = 1;
+    std::vector<std::pair<int, std::string>> assets;  // level of the naming node (root 1), asset name
+  };
+  static Outline Sketch(std::string_view json);
+  // Why template `name`, whose chain of named templates is `templates` long
+  // (itself included) with nodes nesting `nodes` levels through it, cannot
+  // be parsed at this point of this thread; empty when it can.
+  static std::string ChainRefusal(const std::string& name, int templates, int nodes);
+  // Template texts parsed or sketched so far in this process.
+  static std::uint64_t TextsRead();
 
   // Null, with an error line, when instances already nest maxReferenceDepth()
   // deep on this thread.

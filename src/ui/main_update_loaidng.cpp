@@ -96,7 +96,8 @@ void MainUpdateLoaidng::OnUpdateValue(const std::any& param) {
 }
 
 void MainUpdateLoaidng::LoadDone(const std::any& retValue, const std::any&) {
-  if (!bg) return;
+  // A background that did not load leaves the panel's own colour.
+  if (!bg || !retValue.has_value()) return;
   bg->texture = LoadedValue::As<platform::Texture2D>(retValue);
   bg->color = {1, 1, 1, 1};
 }

@@ -189,6 +189,9 @@ class AssetsManager : public platform::Component {
   // not (the cache folder is listed once for the file test, on a worker
   // while the records are compared).
   NeedList NeedDownloadList() const;
+  // Bytes of kept cache files the comparison checks each time against their
+  // records' size and MD5 (CacheFileCheck); 0: none.
+  static inline std::int64_t VerifyCachedMd5Bytes = std::int64_t{64} << 20;
   // The same with a listing started earlier (ScanCacheFiles).
   NeedList NeedDownloadList(std::future<CacheFileIndex> cacheFiles) const;
   // That listing, on a worker: nothing may change the cache manifest until it is taken.

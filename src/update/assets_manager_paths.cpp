@@ -9,6 +9,7 @@
 #include "loader/loader.h"
 #include "platform/application.h"
 #include "update/assets_manager.h"
+#include "update/cache_file_check.h"
 #include "util/safe_path.h"
 
 namespace VardelEngine {
@@ -74,8 +75,10 @@ std::shared_ptr<UnpackAssetsData> AssetsManager::CheckAssetUrl(const std::string
 NeedList AssetsManager::NeedDownloadList() const { return NeedDownloadList(ScanCacheFiles()); }
 
 NeedList AssetsManager::NeedDownloadList(std::future<CacheFileIndex> cacheFiles) const {
-  return NeedDownload(ServerUnpackAssetsDataDic, LocalUnpackAssetsDataDic, PackageAssetsDataDic, ObbUnpackAssetsDataDic,
-                      std::move(cacheFiles));
+  return NeedDownload(
+      ServerUnpackAssetsDataDic, LocalUnpackAssetsDataDic, PackageAssetsDataDic, ObbUnpackAssetsDataDic,
+      std::move(cacheFiles),
+      CacheFileCheck(GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D, VerifyCachedMd5Bytes));
 }
 
 std::future<CacheFileIndex> AssetsManager::ScanCacheFiles() const {

@@ -1,5 +1,9 @@
 #include "update/assets_manager_resolver.h"
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "core/logger_helper.h"
 #include "loader/game_settings.h"
 #include "loader/loader.h"
@@ -23,12 +27,36 @@ void AssetsManagerResolver::UnregisterFor(AssetsManager* assets) {
 
 AssetPathResolver::Resolution AssetsManagerResolver::CheckAssetUrl(const std::string& path) {
   Resolution resolution;
-  if (AssetsManager* assets = assets_.get()) {
-    resolution.record = assets->CheckAssetUrl(path, &resolution.finalPath, &resolution.isSave);
-  } else {
+  AssetsManager* assets = assets_.get();
+  if (!assets) {
     LoggerHelper::Error("!!! AssetPathResolver: the assets manager is gone: " + path);
+    return resolution;
   }
+  resolution.record = assets->CheckAssetUrl(path, &resolution.finalPath, &resolution.isSave);
+  const std::optional<std::string> cached = AssetsManager::GetCachePath(path);
+  resolution.fromCache = !resolution.isSave && resolution.finalPath && cached &&
+                         *resolution.finalPath == AssetsManager::FilePrefix() + *cached;
+  if (!resolution.fromCache || !resolution.record || resolution.record->s <= 0) return resolution;
+  // A cached file is used only at its recorded size; any other is damaged.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(*cached, ec);
+  if (!ec && size == static_cast<std::uintmax_t>(resolution.record->s)) return resolution;
+  LoggerHelper::Warning("!!! AssetPathResolver: " + *cached + " has " + (ec ? ec.message() : std::to_string(size)) +
+                        " bytes, its record says " + std::to_string(resolution.record->s) + "; fetched again");
+  DropCachedCopy(path);
+  resolution = {};
+  resolution.record = assets->CheckAssetUrl(path, &resolution.finalPath, &resolution.isSave);
   return resolution;
+}
+
+void AssetsManagerResolver::DropCachedCopy(const std::string& path) {
+  AssetsManager* assets = assets_.get();
+  const std::optional<std::string> cached = AssetsManager::GetCachePath(path);
+  // The record goes first, so no record outlives its file.
+  if (!assets || !cached || !assets->DropLocalUnpackAssetsData(path)) return;
+  std::error_code ec;
+  std::filesystem::remove(*cached, ec);
+  if (ec) LoggerHelper::Error("!!! AssetPathResolver: cannot remove " + *cached + ": " + ec.message());
 }
 
 std::string AssetsManagerResolver::ForceParsePathIngoreServer(const std::string& path) {

@@ -20,6 +20,8 @@ class AssetsManagerResolver : public AssetPathResolver {
   // Unregisters only when `assets` is the one registered.
   static void UnregisterFor(AssetsManager* assets);
 
+  // A cache copy whose size is not its record's is dropped (DropCachedCopy)
+  // and the path resolved again.
   Resolution CheckAssetUrl(const std::string& path) override;
   std::string ForceParsePathIngoreServer(const std::string& path) override;
   // Records the download only when the loader keeps content files in the
@@ -30,6 +32,7 @@ class AssetsManagerResolver : public AssetPathResolver {
   // The cache manifest's folder, APP_PATH_D + ASSET_CACHE_NAME_D, as it is
   // now (each init reply may change it).
   std::string ContentCacheFolder() override;
+  void DropCachedCopy(const std::string& path) override;
 
  private:
   platform::Ref<AssetsManager> assets_;

@@ -313,6 +313,9 @@ bool GameHttpManager::ParseHttpInitJson(const std::string& jsonStr) {
         }
       }
     }
+    // A reply that names no content version, or allows no update, moves the device to no
+    // other version: its cache stays the folder of the version it holds.
+    if (!switch_listJson || !assets_infoJson) AssetsManager::SetAssetsCacheDir(config::assetsVersion);
     if (const JsonNode* spid = Member(*document, "merge_spid")) merge_spid = VokJsonUtil::TextOf(*spid);
     GameSettings::SaveLoaderPath();
     return true;

@@ -25,7 +25,7 @@ bool MatchesElsewhere(const ManifestEntry& s, const ManifestMap& package, const 
 // taken is waited for (`takeFiles`) only after that.
 template <class TakeFiles>
 NeedList Compare(const ManifestMap& server, const ManifestMap& cache, const ManifestMap& package,
-                 const ManifestMap& obb, TakeFiles&& takeFiles) {
+                 const ManifestMap& obb, TakeFiles&& takeFiles, const CacheFileTest& intact) {
   std::vector<Pending> pending;
   // The cache manifest is asked a batch of paths at a time, which overlaps
   // the lookups' memory waits; the answers are taken in server order.
@@ -59,7 +59,8 @@ NeedList Compare(const ManifestMap& server, const ManifestMap& cache, const Mani
   NeedList needDown;
   needDown.storage = server.Storage();
   for (const Pending& p : pending) {
-    if (p.slot == kDownload || (!files.Contains(p.slot) && !MatchesElsewhere(*p.s, package, obb))) {
+    const bool cached = p.slot != kDownload && files.Contains(p.slot) && (!intact || intact(*p.s));
+    if (p.slot == kDownload || (!cached && !MatchesElsewhere(*p.s, package, obb))) {
       needDown.entries.push_back(*p.s);
     }
   }
@@ -69,15 +70,16 @@ NeedList Compare(const ManifestMap& server, const ManifestMap& cache, const Mani
 }  // namespace
 
 NeedList NeedDownload(const ManifestMap& server, const ManifestMap& cache, const ManifestMap& package,
-                      const ManifestMap& obb, const CacheFileIndex& cacheFiles) {
-  return Compare(server, cache, package, obb, [&cacheFiles]() -> const CacheFileIndex& { return cacheFiles; });
+                      const ManifestMap& obb, const CacheFileIndex& cacheFiles, const CacheFileTest& intact) {
+  return Compare(
+      server, cache, package, obb, [&cacheFiles]() -> const CacheFileIndex& { return cacheFiles; }, intact);
 }
 
 NeedList NeedDownload(const ManifestMap& server, const ManifestMap& cache, const ManifestMap& package,
-                      const ManifestMap& obb, std::future<CacheFileIndex> cacheFiles) {
+                      const ManifestMap& obb, std::future<CacheFileIndex> cacheFiles, const CacheFileTest& intact) {
   std::optional<CacheFileIndex> taken;
-  return Compare(server, cache, package, obb,
-                 [&]() -> const CacheFileIndex& { return taken.emplace(cacheFiles.get()); });
+  return Compare(
+      server, cache, package, obb, [&]() -> const CacheFileIndex& { return taken.emplace(cacheFiles.get()); }, intact);
 }
 
 std::int64_t NeedList::TotalSize() const {

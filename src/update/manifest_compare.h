@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string_view>
@@ -36,12 +37,17 @@ struct NeedList {
   std::int64_t TotalSize() const;
 };
 
+// Whether the cached file of the server record `s`, whose cache record
+// matches it and whose file is there, is intact; a damaged one is
+// downloaded again.
+using CacheFileTest = std::function<bool(const ManifestEntry& s)>;
+
 NeedList NeedDownload(const ManifestMap& server, const ManifestMap& cache, const ManifestMap& package,
-                      const ManifestMap& obb, const CacheFileIndex& cacheFiles);
+                      const ManifestMap& obb, const CacheFileIndex& cacheFiles, const CacheFileTest& intact = {});
 // The same with the listing still being taken (CacheFileIndex::ScanAsync):
 // the records are compared meanwhile, and only the file test waits for it.
 NeedList NeedDownload(const ManifestMap& server, const ManifestMap& cache, const ManifestMap& package,
-                      const ManifestMap& obb, std::future<CacheFileIndex> cacheFiles);
+                      const ManifestMap& obb, std::future<CacheFileIndex> cacheFiles, const CacheFileTest& intact = {});
 
 // The sum of `s` over the records (absent entries skipped).
 std::int64_t CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records);

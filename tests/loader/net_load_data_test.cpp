@@ -143,10 +143,44 @@ TEST_F(NetLoadDataTest, IconsAlwaysAnswerAndTexturesPickTheirCategory) {
   EXPECT_EQ(tex->format(), platform::TextureFormat::RGBA32);  // desktop platform code under UsePlatformTextureFormat
   EXPECT_TRUE(capture.Contains("data/big/bg.png.bytes"));
   Frames(3);
-  EXPECT_TRUE(texture.empty());
+  ASSERT_EQ(texture.size(), 1u);  // a failed texture answers null, once
+  EXPECT_FALSE(texture[0].value.has_value());
   ASSERT_EQ(failed.size(), 1u);  // a failed icon download answers null exactly once
   EXPECT_FALSE(failed[0].value.has_value());
   EXPECT_EQ(NetLoadData::ReplaceSuffix("a.png/b.jpg"), "a/b");
+}
+
+// A texture that does not arrive or does not decode answers its caller with
+// null exactly once, so the caller never waits for it.
+TEST_F(NetLoadDataTest, TexturesThatFailAnswerNullOnce) {
+  server_.Put("/and/data/big/noise.png.bytes", std::string("not an image at all"));
+  const std::vector<std::uint8_t> png = loader_test::Png(4, 4);
+  server_.Put("/and/data/big/cut.png.bytes", std::vector<std::uint8_t>(png.begin(), png.begin() + 40));
+  const struct {
+    const char* name;
+    const char* path;
+  } cases[] = {{"not an image", "data/big/noise.png"},
+               {"truncated image", "data/big/cut.png"},
+               {"not on the server", "data/big/gone.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string(c.path) + ".bytes";
+    resolver_->urls[file] = server_.Url("/and/" + file);
+    for (bool byPath : {true, false}) {
+      std::vector<Call> answers;
+      if (byPath) {
+        net().LoadTexture(c.path, Recorder(answers), std::string("mine"), std::nullopt);
+      } else {
+        net().LoadTextureNoBytes(server_.Url("/and/" + file), Recorder(answers), std::string("mine"));
+      }
+      ASSERT_TRUE(RunUntil([&] { return !answers.empty(); })) << "no answer";
+      Frames(3);
+      ASSERT_EQ(answers.size(), 1u);
+      EXPECT_FALSE(answers[0].value.has_value());
+      EXPECT_EQ(std::any_cast<std::string>(answers[0].param), "mine");
+    }
+  }
+  EXPECT_TRUE(resolver_->cached.empty());
 }
 
 TEST(NetLoadDataFormatTest, TextureFormatFollowsThePlatformOnlyWhenAsked) {

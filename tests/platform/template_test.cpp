@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -216,6 +217,46 @@ TEST(TemplateParse, ChainsOfTemplateAssetsAreBoundedByTheReferenceDepth) {
     EXPECT_EQ(bundle->LoadAsset<Template>("t0") != nullptr, c.loads) << c.links;
     EXPECT_EQ(log.Contains("referenced deeper than 64 templates"), !c.loads) << c.links;
     bundle->Unload(true);
+  }
+}
+
+// Templates t0 .. t(links-1), each naming the next; the last names t0 again
+// when `closed`.
+std::shared_ptr<AssetBundle> TemplateRing(int links, bool closed) {
+  bundle::BundleWriter writer("ring");
+  for (int i = 0; i < links; ++i) {
+    const int next = i + 1 < links ? i + 1 : (closed ? 0 : -1);
+    std::string text = R"({"name": "n)" + std::to_string(i) + R"(", "components": [{"type": "TplChain")";
+    if (next >= 0) text += R"(, "fields": {"next": {"$asset": "t)" + std::to_string(next) + R"("}})";
+    writer.AddAsset(AssetKind::Template, "t" + std::to_string(i), text + "}]}");
+  }
+  return AssetBundle::LoadFromMemory(writer.Build());
+}
+
+// Loading every template of a long chain reads each text a bounded number of
+// times, however long the chain: exploring the chain again from each of its
+// templates would read each about 64 times.
+TEST(TemplateParse, LoadingEveryTemplateOfALongChainReadsEachTextAFewTimes) {
+  struct Case {
+    const char* name;
+    int links;
+    bool closed;
+    std::size_t loaded;  // the templates close enough to the chain's end
+  };
+  for (const Case c : {Case{"chain", 10'000, false, 64}, Case{"ring", 10'000, true, 0}, Case{"short", 40, false, 40},
+                       Case{"self", 1, true, 0}}) {
+    SCOPED_TRACE(c.name);
+    auto bundle = TemplateRing(c.links, c.closed);
+    ASSERT_TRUE(bundle);
+    test_support::ScopedLogCapture log;
+    const std::uint64_t before = Template::TextsRead();
+    EXPECT_EQ(bundle->LoadAllAssets().size(), c.loaded);
+    EXPECT_LE(Template::TextsRead() - before, 3u * static_cast<std::uint64_t>(c.links));
+    // Asked again, the refusals are known.
+    const std::uint64_t again = Template::TextsRead();
+    EXPECT_EQ(bundle->LoadAsset<Template>("t0") != nullptr, c.loaded == static_cast<std::size_t>(c.links));
+    EXPECT_EQ(Template::TextsRead(), again);
+    EXPECT_EQ(log.Contains("refers to itself"), c.closed);
   }
 }
 

@@ -31,8 +31,9 @@ void WriteFile(const std::string& path) {
   std::ofstream(path) << "bytes";
 }
 
+// A list record of a file of the size Write writes.
 std::string Record(const std::string& p, const std::string& m) {
-  return R"({"n":"x","m":")" + m + R"(","p":")" + p + R"(","a":"","f":1,"s":1})";
+  return R"({"n":"x","m":")" + m + R"(","p":")" + p + R"(","a":"","f":1,"s":5})";
 }
 
 TEST(CacheFileIndexThreadsTest, AListingOnAWorkerAnswersAsOneOnTheMainThread) {
@@ -82,7 +83,7 @@ TEST_F(UpdateFixture, TheUpdateListIsComparedWithAListingTakenWhileItWasRead) {
   std::string list = "[";
   for (int i = 0; i < 500; ++i) {
     const std::string p = "ab/f" + std::to_string(i);
-    assets().LocalUnpackAssetsDataDic.Set(UnpackAssetsData{p, "1", p, "", 1, 1});
+    assets().LocalUnpackAssetsDataDic.Set(UnpackAssetsData{p, "1", p, "", 1, 5});
     Write(data_ + "cache/" + p, "bytes");
     list += (i ? "," : "") + Record(p, "1");
   }

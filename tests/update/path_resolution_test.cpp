@@ -27,8 +27,9 @@ class PathResolutionTest : public UpdateFixture {
     config::assetsURL = "http://127.0.0.1:9/v1/";
     GameSettings::OBB_PLATFORM_PATH_D = temp_.path() + "/obb/";
   }
+  // Records of 5-byte files, the size Cache writes.
   static UnpackAssetsData R(const std::string& p, const std::string& m, const std::string& a = "", int f = 1) {
-    return UnpackAssetsData{p, m, p, a, f, 1};
+    return UnpackAssetsData{p, m, p, a, f, 5};
   }
   void Cache(const std::string& p, const std::string& m, bool onDisk) {
     assets().LocalUnpackAssetsDataDic.Set(R(p, m));
@@ -89,7 +90,7 @@ TEST_F(PathResolutionTest, PackageThenExpansionThenCacheThenServer) {
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < needDown.Count(); ++i) paths.push_back(needDown.Record(i)->p);
   EXPECT_EQ(paths, (std::vector<std::string>{"deleted", "stale"}));
-  EXPECT_EQ(needDown.TotalSize(), 2);
+  EXPECT_EQ(needDown.TotalSize(), 10);
   // The listing and the per-file test agree.
   const auto files = VardelEngine::CacheFileIndex::Scan(data_ + "cache/", a.LocalUnpackAssetsDataDic);
   for (const char* p : {"same", "cached", "deleted", "stale", "nowhere"}) {

@@ -7,6 +7,8 @@
 
 #include <any>
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "loader/loaded_value.h"
 #include "loader/net_load_data.h"
 #include "platform/bundle/text_asset.h"
+#include "support/log_capture.h"
 #include "update/manifest_format.h"
 #include "update/support/update_fixture.h"
 #include "util/file_helper.h"
@@ -139,6 +142,66 @@ TEST_F(TypedLoadsTest, AFirstUseDownloadIsKeptInTheManifestsCacheFolderAndNotFet
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, *fetched);
   EXPECT_EQ(requests_, 1) << "the server was asked again";
+}
+
+// A cached bundle that is damaged on disk is fetched once more from the
+// content server and the caller gets the asset; when that fails as well the
+// record and the file are gone, so nothing damaged is used again.
+TEST_F(TypedLoadsTest, ADamagedCachedBundleIsFetchedAgainOnce) {
+  const std::string cacheFile = data_ + "cache/ab/hero.assetbundle";
+  const struct {
+    const char* name;
+    std::function<std::string(std::string)> damage;
+    const char* line;
+  } cases[] = {
+      {"truncated", [](std::string b) { return b.substr(0, b.size() / 2); }, "its record says"},
+      {"empty", [](const std::string&) { return std::string(); }, "its record says"},
+      {"bit flipped",
+       [](std::string b) {
+         b[b.size() / 2] = static_cast<char>(b[b.size() / 2] ^ 0x10);
+         return b;
+       },
+       "did not load; it is removed and fetched again"},
+  };
+  ASSERT_TRUE(RunLocalPhase());
+  const auto load = [](std::vector<std::string>* texts) {
+    InterSource::NetLoadData::_instance().LoadGameAsset(
+        "hero", VardelEngine::LoadCallback::Lambda([texts](const std::any& value, const std::any&) {
+          auto text = VardelEngine::LoadedValue::As<platform::TextAsset>(value);
+          texts->push_back(text ? text->text() : "null");
+        }),
+        {}, std::nullopt, false, true, 5);
+  };
+  for (const auto& c : cases) {
+    for (const bool serverUp : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (serverUp ? "" : ", server down"));
+      UseServer();
+      std::vector<std::string> texts;
+      load(&texts);  // first use: downloaded and recorded
+      ASSERT_TRUE(RunUntil([&texts] { return !texts.empty(); }));
+      Frames(3);
+      ASSERT_TRUE(assets().LocalUnpackAssetsDataDic.Find("ab/hero.assetbundle"));
+      const std::string good = Read(cacheFile);
+      Write(cacheFile, c.damage(good));
+      if (!serverUp) config::assetsURL = "http://127.0.0.1:9/";
+
+      test_support::ScopedLogCapture log;
+      texts.clear();
+      load(&texts);
+      RunUntil([&texts] { return !texts.empty(); }, serverUp ? 10 : 2);
+      Frames(3);
+      EXPECT_TRUE(log.Contains(c.line));
+      if (serverUp) {
+        EXPECT_EQ(texts, std::vector<std::string>{"the hero"});
+        EXPECT_EQ(Read(cacheFile), good);
+        EXPECT_TRUE(assets().LocalUnpackAssetsDataDic.Find("ab/hero.assetbundle"));
+      } else {
+        EXPECT_TRUE(texts.empty());  // a wrapped load hears nothing of a failure
+        EXPECT_FALSE(std::filesystem::exists(cacheFile));
+        EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/hero.assetbundle"));
+      }
+    }
+  }
 }
 
 TEST_F(TypedLoadsTest, TheThrottledSaveWritesAtMostOnceEvery180Seconds) {

@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -147,12 +148,77 @@ const bundle_format::Entry* AssetBundle::FindEntry(std::string_view assetName) c
   return it == entryIndex_.end() ? nullptr : &entries_[it->second];
 }
 
+AssetBundle::ChainHeight AssetBundle::HeightOf(std::size_t index) {
+  if (auto known = heights_.find(index); known != heights_.end()) return known->second;
+  // Depth first without recursion: a chain may be as long as the bundle.
+  struct Frame {
+    std::size_t index = 0;
+    Template::Outline outline;
+    std::size_t next = 0;
+    int pendingLevel = 0;  // level of the node naming the template being worked out
+    ChainHeight height;
+  };
+  const char* data = reinterpret_cast<const char*>(bytes_.data() + dataOffset_);
+  const auto open = [this, data](std::size_t at) {
+    const bundle_format::Entry& entry = entries_[at];
+    Frame frame;
+    frame.index = at;
+    frame.outline = Template::Sketch(std::string_view(data + entry.offset, entry.size));
+    frame.height.nodes = frame.outline.levels;
+    return frame;
+  };
+  const auto add = [](ChainHeight& to, int level, const ChainHeight& named) {
+    to.templates = std::max(to.templates, 1 + named.templates);
+    to.nodes = std::max(to.nodes, level + named.nodes);
+    to.cyclic = to.cyclic || named.cyclic;
+  };
+  std::vector<Frame> stack;
+  std::unordered_set<std::size_t> onStack{index};
+  stack.push_back(open(index));
+  ChainHeight finished;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.outline.assets.size()) {
+      finished = top.height;
+      heights_.emplace(top.index, finished);
+      onStack.erase(top.index);
+      stack.pop_back();
+      if (!stack.empty()) add(stack.back().height, stack.back().pendingLevel, finished);
+      continue;
+    }
+    const auto& [level, assetName] = top.outline.assets[top.next++];
+    const auto named = entryIndex_.find(assetName);
+    if (named == entryIndex_.end() || entries_[named->second].kind != AssetKind::Template) continue;
+    if (auto known = heights_.find(named->second); known != heights_.end()) {
+      add(top.height, level, known->second);
+    } else if (onStack.contains(named->second)) {
+      top.height.cyclic = true;
+    } else {
+      top.pendingLevel = level;
+      onStack.insert(named->second);
+      stack.push_back(open(named->second));
+    }
+  }
+  return finished;
+}
+
 std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view assetName) {
   MutexLock lock(mutex_);
   if (unloaded_) return nullptr;
   const bundle_format::Entry* entry = FindEntry(assetName);
   if (!entry) return nullptr;
   if (auto it = loaded_.find(entry->name); it != loaded_.end()) return it->second;
+  if (entry->kind == AssetKind::Template) {
+    const ChainHeight height = HeightOf(static_cast<std::size_t>(entry - entries_.data()));
+    if (height.cyclic) {
+      Debug::LogError("AssetBundle " + name() + ": asset " + entry->name + " refers to itself");
+      return nullptr;
+    }
+    if (const std::string why = Template::ChainRefusal(entry->name, height.templates, height.nodes); !why.empty()) {
+      Debug::LogError("AssetBundle " + name() + ": " + why);
+      return nullptr;
+    }
+  }
   if (!decoding.insert(entry).second) {
     Debug::LogError("AssetBundle " + name() + ": asset " + entry->name + " refers to itself");
     return nullptr;

@@ -16,6 +16,11 @@
 // them); open bundles are found by name with FindLoaded(), and
 // LoadDependencies() opens the missing ones from a folder.
 //
+// Templates naming templates of the same bundle form chains. Each template's
+// chain height is worked out once, from an outline of each text, so a chain
+// too deep to parse is refused before parsing any of it, whichever of its
+// templates is asked for and however long it is.
+//
 // Thread-safety: the async operations run the work on a worker thread; the
 // bundle's own state is guarded by a lock, so LoadAsset may be called from
 // any thread. The by-name registry is guarded as well.
@@ -79,8 +84,16 @@ class AssetBundle : public Object {
   ~AssetBundle() override;
 
  private:
+  // How far the templates a template names lead, itself included.
+  struct ChainHeight {
+    int templates = 1;
+    int nodes = 1;
+    bool cyclic = false;
+  };
+
   std::shared_ptr<Object> Decode(const bundle_format::Entry& entry);
   const bundle_format::Entry* FindEntry(std::string_view assetName) const;
+  ChainHeight HeightOf(std::size_t index) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
   // Fixed when the bundle is opened.
   std::vector<std::string> dependencies_;
@@ -91,6 +104,7 @@ class AssetBundle : public Object {
   std::vector<std::uint8_t> bytes_ GUARDED_BY(mutex_);
   bool unloaded_ GUARDED_BY(mutex_) = false;
   std::unordered_map<std::string, std::shared_ptr<Object>> loaded_ GUARDED_BY(mutex_);
+  std::unordered_map<std::size_t, ChainHeight> heights_ GUARDED_BY(mutex_);  // by entry index
 };
 
 // Opening a bundle asynchronously; yield it from a routine.
