@@ -458,19 +458,22 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamFailure{"Status500", 100000, true, dev_server::Answer{.body = {}, .status = 500}}),
     [](const ::testing::TestParamInfo<StreamFailure>& info) { return std::string(info.param.name); });
 
-// A cache folder that is a file: the temporary file cannot be made. That is
-// the disk's fault, not the download's: the storage dialog at once, and its
-// retry fetches the file again once the folder can be made.
+// The downloaded file cannot be put in place (the folder refuses the
+// rename). That is the disk's fault, not the download's: the storage dialog
+// at once, and its retry fetches the file again once the folder takes it.
 TEST_F(StreamedDownloadTest, AStreamedFileThatCannotBeWrittenAsksAboutStorage) {
   PublishBig();
-  Write(data_ + "cache/ab", "in the way");
+  std::atomic<bool> refusing{true};
+  platform::SetAtomicFileFault([&refusing](platform::AtomicFileStep step) {
+    return step == platform::AtomicFileStep::Rename && refusing.load() ? EACCES : 0;
+  });
   test_support::ScopedLogCapture log;
   ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
   ASSERT_EQ(Dialogs().size(), 1u);
   EXPECT_EQ(Message(Dialogs().back()), "无法写入文件夹" + data_ + "cache/，请检查存储后重试");
   EXPECT_EQ(log.Count("直接重新下载!"), 0u);
   EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/big.bin"));
-  std::filesystem::remove(data_ + "cache/ab");
+  refusing = false;
   Dialogs().back()->LClick();
   ASSERT_TRUE(RunUntil([this] { return finishes_ == 1; }));
   EXPECT_EQ(Read(CacheFile("ab/big.bin")), Big());
