@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr std::size_t kBigSize = std::size_t{256} << 20;
+const std::size_t kBigSize = bench::Size(std::size_t{256} << 20, std::size_t{1} << 20);
 constexpr std::size_t kSmallSize = 4096;
-constexpr int kSmallCount = 2000;
+const int kSmallCount = bench::Size(2000, 20);
 
 const std::string& Chunk() {
   static const std::string chunk = [] {
@@ -164,10 +164,10 @@ void BM_CurlToolSmallFiles(benchmark::State& state) {
 
 // The engine's download runs first, so the process's peak memory still
 // reflects that download alone.
-BENCHMARK(BM_EngineDownloadToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CurlToolDownloadToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_EngineSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CurlToolSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EngineDownloadToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
+BENCHMARK(BM_CurlToolDownloadToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
+BENCHMARK(BM_EngineSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
+BENCHMARK(BM_CurlToolSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
 
 }  // namespace
 

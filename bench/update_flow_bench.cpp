@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kCount = 2000;
+const int kCount = bench::Size(2000, 20);
 constexpr std::size_t kSize = 4096;
 
 struct Content {
@@ -62,8 +62,8 @@ void BM_CurlToolSameList(benchmark::State& state) {
   bench::RunCurlList(state, content.folder.path(), urls);
 }
 
-BENCHMARK(BM_UpdateFlow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CurlToolSameList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UpdateFlow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
+BENCHMARK(BM_CurlToolSameList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
 
 }  // namespace
 

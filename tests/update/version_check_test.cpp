@@ -15,6 +15,7 @@ namespace {
 using VardelEngine::GameHttpManager;
 
 TEST(VersionCompareTest, DottedPartsCompareAsNumbers) {
+  test_support::ScopedLogCapture quiet;  // each comparison logs its versions
   struct Case {
     const char* current;
     const char* server;
