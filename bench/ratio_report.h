@@ -69,7 +69,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (!ok) missed_ = true;
       std::printf("%-50s %12.3f %12.3f %8.3f", (ratio.subject + " / " + ratio.baseline).c_str(), subject->second * 1e3,
                   baseline->second * 1e3, r);
-      if (ratio.target > 0) std::printf("   <=%.2f %s", ratio.target, ok ? "ok" : "MISSED");
+      if (ratio.target > 0) std::printf("   <=%.2f %s", ratio.target, Smoke() ? "(smoke run)" : ok ? "ok" : "MISSED");
       std::printf("\n");
       AppendRatioRow(ratio.subject, ratio.baseline, subject->second * 1e3, baseline->second * 1e3, r, ratio.target, ok);
     }
