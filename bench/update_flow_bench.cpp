@@ -1,7 +1,8 @@
 // A whole content update from the development server: init query, update
 // list, 2,000 files of 4 KB downloaded, checked, written and recorded one
 // after another, against the curl command-line tool fetching the same URL
-// list sequentially over one connection, in the same run (target <= 1.2x).
+// list sequentially over one connection into files, in the same run
+// (target <= 1.2x).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // runs it, but served by nginx (a production static server with keep-alive
 // and sendfile) instead of the development server; the baseline is the curl
 // command-line tool fetching the same URL list from the same nginx over one
-// connection, in the same run (target <= 1.2x).
+// connection into files, in the same run (target <= 1.2x).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
