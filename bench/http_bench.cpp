@@ -54,7 +54,7 @@ class LoopbackServer {
     server_.Get(R"(/small/(\d+))", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(Chunk().substr(0, kSmallSize), "application/octet-stream");
     });
-    server_.set_keep_alive_max_count(kSmallCount * 4);
+    server_.set_keep_alive_max_count(static_cast<std::size_t>(kSmallCount) * 4);
     // Without it the server's split header/body writes meet the client's
     // delayed ACK and every small response waits ~40 ms, for curl as for us.
     server_.set_tcp_nodelay(true);
