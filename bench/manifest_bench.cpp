@@ -1,9 +1,8 @@
 // Reading and comparing a 100,000-record update list against a 100,000-record
 // cache manifest (the update service's path: both files read, parsed into the
 // manifest maps, compared with the cache-file test over 100,000 cache files
-// that are there), against the same work done plainly in the same run: a
-// simdjson parse of the same bytes and a std::filesystem listing of the same
-// cache folder. Target: at most 3x.
+// that are there), against a plain simdjson parse of the same bytes in the
+// same run. Target: at most 3x.
 //
 //   build/release/manifest_bench                  timings and the ratio
 //   build/release/manifest_bench --peak-memory    peak memory of one comparison
@@ -127,9 +126,7 @@ BENCHMARK(BM_ReadAndCompareOneThread)
     ->MinTime(bench::Size(0.3, 0.001))
     ->Repetitions(bench::Size(8, 1));
 
-// The baseline lists the cache folder as the subject does: without it the
-// ratio would charge the subject for a directory scan the baseline skips.
-void BM_SimdjsonParseAndListing(benchmark::State& state) {
+void BM_SimdjsonParse(benchmark::State& state) {
   const Files& files = TheFiles();
   simdjson::dom::parser parser;
   for (auto _ : state) {
@@ -140,15 +137,10 @@ void BM_SimdjsonParseAndListing(benchmark::State& state) {
       if (parser.parse(text).get(root)) std::abort();
       benchmark::DoNotOptimize(root);
     }
-    std::size_t listed = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(files.cacheFolder)) {
-      if (entry.is_regular_file()) ++listed;
-    }
-    if (listed != static_cast<std::size_t>(kRecords)) state.SkipWithError("the cache folder is not complete");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.bytes));
 }
-BENCHMARK(BM_SimdjsonParseAndListing)
+BENCHMARK(BM_SimdjsonParse)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(bench::Size(0.3, 0.001))
     ->Repetitions(bench::Size(8, 1));
@@ -182,7 +174,7 @@ int PeakMemory() {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--peak-memory") return PeakMemory();
   std::printf("simdjson implementation: %s\n", simdjson::get_active_implementation()->name().c_str());
-  return bench::RunWithRatios(argc, argv,
-                              {{"BM_ReadAndCompare", "BM_SimdjsonParseAndListing", 3.0},
-                               {"BM_ReadAndCompareOneThread", "BM_SimdjsonParseAndListing", 0}});
+  return bench::RunWithRatios(
+      argc, argv,
+      {{"BM_ReadAndCompare", "BM_SimdjsonParse", 3.0}, {"BM_ReadAndCompareOneThread", "BM_SimdjsonParse", 0}});
 }
