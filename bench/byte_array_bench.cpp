@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kMegabytes16 = 16 << 20;
-constexpr int kInts = 1000000;
+const int kMegabytes16 = bench::Size(16 << 20, 1 << 20);
+const int kInts = bench::Size(1000000, 10000);
 
 // Compressible but not trivial: words from a small vocabulary with random noise.
 const std::vector<std::uint8_t>& Payload() {
@@ -111,12 +111,12 @@ void BM_MemcpyWriteReadInt32(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ByteArrayCompress16MB)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_ZlibCompress16MB)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ByteArrayCompress16MB)->Unit(benchmark::kMillisecond)->MinTime(bench::Size(3.0, 0.001));
+BENCHMARK(BM_ZlibCompress16MB)->Unit(benchmark::kMillisecond)->MinTime(bench::Size(3.0, 0.001));
 BENCHMARK(BM_ByteArrayUncompress16MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress16MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ByteArrayWriteReadInt32)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_MemcpyWriteReadInt32)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ByteArrayWriteReadInt32)->Unit(benchmark::kMillisecond)->Repetitions(bench::Size(5, 1));
+BENCHMARK(BM_MemcpyWriteReadInt32)->Unit(benchmark::kMillisecond)->Repetitions(bench::Size(5, 1));
 
 int main(int argc, char** argv) {
   return bench::RunWithRatios(argc, argv,

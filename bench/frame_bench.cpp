@@ -6,10 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "bench_size.h"
 #include "platform/game_object.h"
 #include "platform/player.h"
 
 namespace {
+
+// (a debug build's smoke run takes minutes to start 100,000 routines)
+const int kWaiting = bench::Size(100000, 1000);
+const int kObjects = bench::Size(10000, 100);
 
 class Host : public platform::Component {};
 
@@ -37,7 +42,7 @@ void BM_FrameWith100kWaitingRoutines(benchmark::State& state) {
   platform::Player player(&clock);
   auto* host = platform::GameObject::New("Host")->AddComponent<Host>();
   player.Tick();
-  for (int i = 0; i < 100000; ++i) host->StartRoutine(WaitTenSeconds());
+  for (int i = 0; i < kWaiting; ++i) host->StartRoutine(WaitTenSeconds());
   for (auto _ : state) {
     clock.Advance(1e-9);  // stays far below the 10 s due time
     player.Tick();
@@ -49,7 +54,7 @@ BENCHMARK(BM_FrameWith100kWaitingRoutines);
 void BM_Frame10kComponentUpdates(benchmark::State& state) {
   platform::ManualClock clock;
   platform::Player player(&clock);
-  for (int i = 0; i < 10000; ++i) platform::GameObject::New("O")->AddComponent<Empty>();
+  for (int i = 0; i < kObjects; ++i) platform::GameObject::New("O")->AddComponent<Empty>();
   player.Tick();
   for (auto _ : state) {
     player.Tick();
@@ -69,7 +74,7 @@ struct Impl : Base {
 
 void BM_10kVirtualCalls(benchmark::State& state) {
   std::vector<std::unique_ptr<Base>> objects;
-  for (int i = 0; i < 10000; ++i) objects.push_back(std::make_unique<Impl>());
+  for (int i = 0; i < kObjects; ++i) objects.push_back(std::make_unique<Impl>());
   for (auto _ : state) {
     for (auto& object : objects) object->Update();
   }

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr std::size_t kBigSize = std::size_t{256} << 20;
+const std::size_t kBigSize = bench::Size(std::size_t{256} << 20, std::size_t{1} << 20);
 constexpr std::size_t kSmallSize = 4096;
-constexpr int kSmallCount = 2000;
+const int kSmallCount = bench::Size(2000, 20);
 
 const std::string& Chunk() {
   static const std::string chunk = [] {
@@ -54,7 +54,7 @@ class LoopbackServer {
     server_.Get(R"(/small/(\d+))", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(Chunk().substr(0, kSmallSize), "application/octet-stream");
     });
-    server_.set_keep_alive_max_count(kSmallCount * 4);
+    server_.set_keep_alive_max_count(static_cast<std::size_t>(kSmallCount) * 4);
     // Without it the server's split header/body writes meet the client's
     // delayed ACK and every small response waits ~40 ms, for curl as for us.
     server_.set_tcp_nodelay(true);
@@ -164,10 +164,10 @@ void BM_CurlToolSmallFiles(benchmark::State& state) {
 
 // The engine's download runs first, so the process's peak memory still
 // reflects that download alone.
-BENCHMARK(BM_EngineDownloadToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CurlToolDownloadToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_EngineSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CurlToolSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EngineDownloadToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
+BENCHMARK(BM_CurlToolDownloadToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
+BENCHMARK(BM_EngineSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
+BENCHMARK(BM_CurlToolSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
 
 }  // namespace
 

@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "bench_size.h"
 #include "bridge/jni/test_jvm.h"
 #include "platform/java/java_class.h"
 
 namespace {
 
-constexpr int kCalls = 100'000;
+const int kCalls = bench::Size(100'000, 1000);
 
 // The C++ twin of Probe.length: UTF-16 units of the text.
 [[gnu::noipa]] std::int32_t DirectLength(const std::string& text) {
@@ -71,10 +72,10 @@ void BM_StringArgumentVoid(benchmark::State& state) {
 int main(int argc, char** argv) {
   Zad::testing::StartTestJvm();  // before the benchmarks, outside their timing
   benchmark::RegisterBenchmark("BM_StringArgumentIntResult", BM_StringArgumentIntResult)
-      ->Iterations(10)
+      ->Iterations(bench::Size(10, 1))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_StringArgumentVoid", BM_StringArgumentVoid)
-      ->Iterations(10)
+      ->Iterations(bench::Size(10, 1))
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

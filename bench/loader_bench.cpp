@@ -35,6 +35,8 @@ class Server {
     server_.set_tcp_nodelay(true);  // no Nagle wait between header and body segments
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() before the loop runs is lost and the join would hang.
+    while (!server_.is_running()) std::this_thread::yield();
   }
   ~Server() {
     server_.stop();
@@ -103,7 +105,12 @@ void BM_MergedRequests(benchmark::State& state) {
   state.counters["submit_ns_per_request"] = run.submit * 1e9 / requests;
   state.counters["total_us_per_request"] = run.total * 1e6 / requests;
 }
-BENCHMARK(BM_MergedRequests)->Arg(1000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergedRequests)
+    ->Arg(1000)
+    ->Arg(bench::Size(100000, 2000))
+    ->Iterations(bench::Size(3, 1))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Submission cost with `waiting` distinct requests already queued and no
 // frame run (nothing downloads): a merged request names one of the last
@@ -147,11 +154,19 @@ void BM_SubmitWithWaiting(benchmark::State& state, int waiting, bool merged) {
   state.SetLabel(merged ? "merged" : "new");
 }
 BENCHMARK_CAPTURE(BM_SubmitWithWaiting, merged_1k, 1000, true)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SubmitWithWaiting, merged_10k, 10000, true)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SubmitWithWaiting, merged_100k, 100000, true)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubmitWithWaiting, merged_10k, bench::Size(10000, 1500), true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubmitWithWaiting, merged_100k, bench::Size(100000, 2000), true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SubmitWithWaiting, new_1k, 1000, false)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SubmitWithWaiting, new_10k, 10000, false)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SubmitWithWaiting, new_100k, 100000, false)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubmitWithWaiting, new_10k, bench::Size(10000, 1500), false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubmitWithWaiting, new_100k, bench::Size(100000, 2000), false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Queueing 100,000 distinct requests into a fresh loader.
 void BM_QueueDistinct(benchmark::State& state) {
@@ -163,7 +178,11 @@ void BM_QueueDistinct(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
 }
-BENCHMARK(BM_QueueDistinct)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueDistinct)
+    ->Arg(bench::Size(100000, 2000))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CachePath(benchmark::State& state) {
   VardelEngine::DownloadCache cache;

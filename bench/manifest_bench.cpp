@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kRecords = 100000;
+const int kRecords = bench::Size(100000, 1000);
 
 struct Files {
   test_support::TempFolder folder{"manifest-bench"};
@@ -108,7 +108,10 @@ void BM_ReadAndCompare(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReadAndCompare(files, &reader));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.bytes));
 }
-BENCHMARK(BM_ReadAndCompare)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(8);
+BENCHMARK(BM_ReadAndCompare)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Size(0.3, 0.001))
+    ->Repetitions(bench::Size(8, 1));
 
 // The same with the folder listed after the update list is read, before the
 // comparison: what listing on a worker saves (no target).
@@ -118,7 +121,10 @@ void BM_ReadAndCompareOneThread(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReadAndCompare(files, &reader, false));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.bytes));
 }
-BENCHMARK(BM_ReadAndCompareOneThread)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(8);
+BENCHMARK(BM_ReadAndCompareOneThread)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Size(0.3, 0.001))
+    ->Repetitions(bench::Size(8, 1));
 
 void BM_SimdjsonParse(benchmark::State& state) {
   const Files& files = TheFiles();
@@ -134,7 +140,10 @@ void BM_SimdjsonParse(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.bytes));
 }
-BENCHMARK(BM_SimdjsonParse)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(8);
+BENCHMARK(BM_SimdjsonParse)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Size(0.3, 0.001))
+    ->Repetitions(bench::Size(8, 1));
 
 std::size_t StatusKilobytes(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -152,9 +161,12 @@ int PeakMemory() {
   const std::size_t needDown = ReadAndCompare(files, nullptr);
   const std::size_t peak = StatusKilobytes("VmHWM:");
   const double used = static_cast<double>(peak - before) * 1024;
+  const double ratio = used / static_cast<double>(files.bytes);
   std::printf("files %.1f MB, peak above start %.1f MB, ratio %.2f (target <= 3), %zu to download\n",
-              static_cast<double>(files.bytes) / 1e6, used / 1e6, used / static_cast<double>(files.bytes), needDown);
-  return 0;
+              static_cast<double>(files.bytes) / 1e6, used / 1e6, ratio, needDown);
+  bench::AppendRatioRow("peak MB of one comparison", "MB of the two files", used / 1e6,
+                        static_cast<double>(files.bytes) / 1e6, ratio, 3, ratio <= 3);
+  return ratio <= 3 || bench::Smoke() ? 0 : 1;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace {
 using platform::Vector3;
 using RecastNavMap::RecastInterface;
 
-constexpr int kQueries = 10000;
+const int kQueries = bench::Size(10000, 100);
 constexpr int kMapId = 7;
 constexpr float kStep = 0.5f;
 constexpr float kSlop = 0.1f;
@@ -126,13 +126,19 @@ void BM_BridgeFindPathSmooth(benchmark::State& state) {
   RunQueries(state, BridgeQuery);
   RecastInterface::FreeMap(kMapId);
 }
-BENCHMARK(BM_BridgeFindPathSmooth)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
+BENCHMARK(BM_BridgeFindPathSmooth)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Size(0.5, 0.001))
+    ->Repetitions(bench::Size(8, 1));
 
 void BM_LibraryFindPathSmooth(benchmark::State& state) {
   auto map = LoadDirect(TheFixture().mapPath);
   RunQueries(state, [&](const Query& q) { return DirectQuery(*map, q, navmesh::Placement::CorridorWalk); });
 }
-BENCHMARK(BM_LibraryFindPathSmooth)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
+BENCHMARK(BM_LibraryFindPathSmooth)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Size(0.5, 0.001))
+    ->Repetitions(bench::Size(8, 1));
 
 // The reference: a nearest-polygon search for every point placed on the
 // mesh, the path's ends and every smoothed point.
@@ -140,7 +146,10 @@ void BM_LibraryFindPathSmoothNearestSearch(benchmark::State& state) {
   auto map = LoadDirect(TheFixture().mapPath);
   RunQueries(state, [&](const Query& q) { return DirectQuery(*map, q, navmesh::Placement::NearestSearch); });
 }
-BENCHMARK(BM_LibraryFindPathSmoothNearestSearch)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
+BENCHMARK(BM_LibraryFindPathSmoothNearestSearch)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Size(0.5, 0.001))
+    ->Repetitions(bench::Size(8, 1));
 
 // The bridge's points against the reference's, query by query, bit for bit.
 void BM_SamePointsAsNearestSearch(benchmark::State& state) {
@@ -196,7 +205,7 @@ void BM_BuildMap100m(benchmark::State& state) {
     state.counters["tiles"] = static_cast<double>(data.tiles.size());
   }
 }
-BENCHMARK(BM_BuildMap100m)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildMap100m)->Unit(benchmark::kMillisecond)->Iterations(bench::Size(3, 1));
 
 }  // namespace
 

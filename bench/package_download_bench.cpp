@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPackageBytes = std::uint64_t{1} << 30;
+const std::uint64_t kPackageBytes = bench::Size(std::uint64_t{1} << 30, std::uint64_t{4} << 20);
 
 struct Fixture {
   Fixture() {
@@ -115,8 +115,12 @@ void BM_CurlDownload(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_PanelDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_PanelDownload)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(bench::Size(3, 1))
+    ->UseRealTime();
+BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::Size(3, 1))->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // A whole content update from the development server: init query, update
 // list, 2,000 files of 4 KB downloaded, checked, written and recorded one
 // after another, against the curl command-line tool fetching the same URL
-// list sequentially over one connection, in the same run (target <= 1.2x).
+// list sequentially over one connection into files, in the same run
+// (target <= 1.2x).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int kCount = 2000;
+const int kCount = bench::Size(2000, 20);
 constexpr std::size_t kSize = 4096;
 
 struct Content {
@@ -62,8 +63,8 @@ void BM_CurlToolSameList(benchmark::State& state) {
   bench::RunCurlList(state, content.folder.path(), urls);
 }
 
-BENCHMARK(BM_UpdateFlow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CurlToolSameList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UpdateFlow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
+BENCHMARK(BM_CurlToolSameList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
 
 }  // namespace
 

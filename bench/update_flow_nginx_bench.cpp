@@ -2,7 +2,7 @@
 // runs it, but served by nginx (a production static server with keep-alive
 // and sendfile) instead of the development server; the baseline is the curl
 // command-line tool fetching the same URL list from the same nginx over one
-// connection, in the same run (target <= 1.2x).
+// connection into files, in the same run (target <= 1.2x).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kFiles = 2000;
+const int kFiles = bench::Size(2000, 20);
 constexpr std::size_t kBytes = 4096;
 
 // The content tree with its update list and, at the init query's path, the
@@ -74,8 +74,8 @@ void BM_CurlToolFromNginx(benchmark::State& state) {
   bench::RunCurlList(state, content.folder.path(), urls);
 }
 
-BENCHMARK(BM_UpdateFlowNginx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CurlToolFromNginx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UpdateFlowNginx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
+BENCHMARK(BM_CurlToolFromNginx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Size(3, 1));
 
 }  // namespace
 

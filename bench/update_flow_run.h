@@ -2,7 +2,8 @@
 // fresh player on a fresh data folder reads its local files (untimed), then
 // runs the content update from the init query at `initUrl` to the boot's
 // finish, which must have downloaded `files` files. RunCurlList: the
-// baseline, the curl tool fetching `urls` in order over one connection.
+// baseline, the curl tool fetching `urls` in order over one connection and
+// writing each to a file.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -40,14 +41,23 @@ inline void RunUpdateFlow(benchmark::State& state, const std::string& initUrl, i
   state.SetItemsProcessed(state.iterations() * files);
 }
 
-// `urls` goes to a curl config file in `folder`.
+// `urls` goes to a curl config file in `folder`. Each iteration writes the
+// files into a fresh folder, as the update writes them into its data
+// folder: a baseline that threw the bytes away would charge the subject for
+// the disk. The folders stay until the end, as the update's do.
 inline void RunCurlList(benchmark::State& state, const std::string& folder, const std::vector<std::string>& urls) {
-  std::string config;
-  for (const std::string& url : urls) config += "url = \"" + url + "\"\noutput = \"/dev/null\"\n";
-  const std::string list = folder + "/urls.txt";
-  test_support::WriteFile(list, config);
-  const std::string command = "curl -s -K " + list;
+  int run = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    const std::string into = folder + "/curl-" + std::to_string(run++);
+    std::string config = "create-dirs\n";
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+      config += "url = \"" + urls[i] + "\"\noutput = \"" + into + "/f" + std::to_string(i) + ".bin\"\n";
+    }
+    const std::string list = into + ".txt";
+    test_support::WriteFile(list, config);
+    const std::string command = "curl -s -K " + list;
+    state.ResumeTiming();
     if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(urls.size()));

@@ -20,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench_size.h"
 #include "platform/md5.h"
+#include "ratio_table.h"
 #include "support/temp_folder.h"
 #include "update/game_http_manager.h"
 #include "update_flow_setup.h"
@@ -30,7 +32,8 @@ extern char** environ;
 namespace {
 
 constexpr std::int64_t kMB = 1 << 20;
-constexpr std::int64_t kTotal = 500 * kMB;
+const std::int64_t kTotal = bench::Size(500 * kMB, 8 * kMB);
+constexpr std::int64_t kTarget = 64 * kMB;  // the peak above idle
 
 // VmRSS or VmHWM of this process in bytes.
 std::int64_t StatusBytes(const char* key) {
@@ -158,7 +161,10 @@ int main() {
   Print("streamed above 8 MB:", streamed, total);
   Print("every file in memory:", whole, total);
   const std::int64_t above = streamed.peak - streamed.idle;
-  std::printf("peak above idle %.1f MB (target <= 64 MB) %s\n", static_cast<double>(above) / kMB,
-              above <= 64 * kMB ? "ok" : "MISSED");
-  return 0;
+  const bool ok = above <= kTarget;
+  std::printf("peak above idle %.1f MB (target <= 64 MB) %s\n", static_cast<double>(above) / kMB, ok ? "ok" : "MISSED");
+  bench::AppendRatioRow("peak resident MB above idle", "64 MB", static_cast<double>(above) / kMB,
+                        static_cast<double>(kTarget) / kMB, static_cast<double>(above) / kTarget, 1, ok);
+  // Small sizes say nothing about the target.
+  return ok || bench::Smoke() ? 0 : 1;
 }

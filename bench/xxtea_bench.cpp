@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kImageSize = 20u << 20;
+const std::size_t kImageSize = bench::Size(std::size_t{20} << 20, std::size_t{1} << 20);
 constexpr char kKey[] = "bench-module-key18";
 
 const std::vector<std::uint8_t>& Image() {
@@ -67,8 +67,14 @@ void BM_ReferenceDecrypt20MB(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_XxteaDecrypt20MB)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5);
-BENCHMARK(BM_ReferenceDecrypt20MB)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5);
+BENCHMARK(BM_XxteaDecrypt20MB)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Size(1.0, 0.001))
+    ->Repetitions(bench::Size(5, 1));
+BENCHMARK(BM_ReferenceDecrypt20MB)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Size(1.0, 0.001))
+    ->Repetitions(bench::Size(5, 1));
 
 int main(int argc, char** argv) {
   return bench::RunWithRatios(argc, argv, {{"BM_XxteaDecrypt20MB", "BM_ReferenceDecrypt20MB", 1.1}});

@@ -32,6 +32,8 @@ set(VARDEL_TEST_LAYER_reliability ${VARDEL_TOP_LAYER})
 set(VARDEL_TEST_LAYER_app ${VARDEL_TOP_LAYER})
 set(VARDEL_TEST_LAYER_tools ${VARDEL_TOP_LAYER})
 
+# ctest names are GoogleTest's own (NO_PRETTY_VALUES): a parameter printed
+# as its bytes would make them long and change from run to run.
 add_custom_target(threads_tests)
 foreach(folder IN LISTS VARDEL_LAYERS ITEMS app reliability tools)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
@@ -79,9 +81,9 @@ foreach(folder IN LISTS VARDEL_LAYERS ITEMS app reliability tools)
     target_compile_definitions(${exe} PRIVATE ${extra_defs})
     if(kind STREQUAL "threads")
       add_dependencies(threads_tests ${exe})
-      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS threads TIMEOUT 300)
+      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES LABELS threads TIMEOUT 300)
     else()
-      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
     endif()
   endforeach()
 endforeach()
@@ -130,13 +132,16 @@ if(NOT VARDEL_THREADS_ONLY AND TARGET sample_game_content AND TARGET launcher_re
     VARDEL_RESOURCES_DIR="${CMAKE_BINARY_DIR}/app"
     VARDEL_PLAYER="$<TARGET_FILE:vardel-player>"
     VARDEL_DEV_SERVER="$<TARGET_FILE:vardel-dev-server>")
-  gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endif()
 
 # The kill test (scripts/kill-test) starts the player, kills it and starts it
 # again; its helper prepares the content and checks the data folder with the
-# reliability tests' support. The test runs 30 kill points over an update of
-# 500 files; scripts/kill-test alone runs 200.
+# reliability tests' support. ctest runs 30 kill points over an update of 500
+# files, as three tests of 10 points with seeds of their own, so they share
+# out over the cores; the longest tests of the run, they start first (COST).
+# Their points bound them; the time-out only catches a hang. scripts/kill-test
+# alone runs 200.
 if(TARGET reliability_tests AND TARGET vardel-dev-server AND TARGET sample_game_content)
   file(GLOB kill_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/reliability/support/*.cpp)
   add_executable(kill_test_client ${PROJECT_SOURCE_DIR}/tests/reliability/kill/kill_test_client.cpp ${kill_support})
@@ -146,6 +151,9 @@ if(TARGET reliability_tests AND TARGET vardel-dev-server AND TARGET sample_game_
     VARDEL_SAMPLE_GAME_CONTENT="${CMAKE_BINARY_DIR}/sample_game/content")
   add_dependencies(kill_test_client launcher_resources vardel-dev-server vardel-player sample_game_content RecastNavMesh)
   add_dependencies(reliability_tests kill_test_client)
-  add_test(NAME kill_test COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/kill-test ${CMAKE_BINARY_DIR})
-  set_tests_properties(kill_test PROPERTIES ENVIRONMENT "KILL_POINTS=30;KILL_FILES=500" TIMEOUT 600 LABELS kill)
+  foreach(seed 1 2 3)
+    add_test(NAME kill_test_seed${seed} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/kill-test ${CMAKE_BINARY_DIR})
+    set_tests_properties(kill_test_seed${seed} PROPERTIES ENVIRONMENT "KILL_POINTS=10;KILL_FILES=500;KILL_SEED=${seed}"
+                         COST 1000 TIMEOUT 1800 LABELS kill)
+  endforeach()
 endif()

@@ -100,6 +100,8 @@ class LoadDllTest : public ::testing::Test {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() before the loop runs is lost and the join would hang.
+    while (!server_.is_running()) std::this_thread::yield();
     // The start-up's init query and reports go to this server, which has no
     // init endpoint: the query fails into its retry dialog, which these
     // tests leave open while they hand over by hand.

@@ -53,6 +53,7 @@ TEST_F(ChannelAgentTest, EachOperationMakesItsJavaCall) {
 }
 
 TEST_F(ChannelAgentTest, TheAgentIsObtainedAndGivenTheListenerOnce) {
+  test_support::ScopedLogCapture quiet;  // the lines it causes are expected
   ChannelAgent::GetChannelID();
   ChannelAgent::CommonUToS(ChannelUserInfo{}, "logStartCheckGameVersionClient", "1");
   ChannelAgent::GetSdkInfo("cldir");
@@ -61,6 +62,7 @@ TEST_F(ChannelAgentTest, TheAgentIsObtainedAndGivenTheListenerOnce) {
 }
 
 TEST_F(ChannelAgentTest, DesktopAnswersComeFromTheDesktopFields) {
+  test_support::ScopedLogCapture quiet;  // the lines it causes are expected
   ChannelAgent::mPcChannelID = "pc01";
   ChannelAgent::mPcInitUrl = "http://127.0.0.1:9/init,init.vardel.test";
   ChannelAgent::mPcReportUrl = "http://127.0.0.1:9/report";

@@ -52,6 +52,7 @@ TEST_F(DeviceServicesTest, EveryVersionQueryQueuesTheVersionCheckMessage) {
 }
 
 TEST_F(DeviceServicesTest, DesktopDeviceAnswersAreRealValues) {
+  test_support::ScopedLogCapture quiet;  // the lines it causes are expected
   const std::string id = DeviceTool::GetDeviceID();
   EXPECT_EQ(id, platform::SystemInfo::deviceUniqueIdentifier());
   EXPECT_EQ(id.size(), 32u);
@@ -111,6 +112,7 @@ TEST_F(DeviceServicesTest, NetworkStateFollowsTheEngineReachability) {
 }
 
 TEST_F(DeviceServicesTest, DialogButtonsRunTheirOwnCallbackOnTheMainThread) {
+  test_support::ScopedLogCapture quiet;  // the lines it causes are expected
   std::vector<std::string> picked;
   DialogManager::ShowConfirm(
       "T", "M", "Yes", [&] { picked.push_back("yes"); }, "No", [&] { picked.push_back("no"); });

@@ -18,6 +18,7 @@ using VardelEngine::LoggerHelper;
 // 8 workers log 10,000 warnings each while the main thread runs frames: every
 // line reaches the console exactly once and each worker's lines keep their order.
 TEST(ThreadLoggerThreadsTest, EveryWorkerLineArrivesOnceInOrder) {
+  test_support::ScopedLogCapture quiet;  // the lines it causes are expected
   constexpr int kThreads = 8;
   constexpr int kItems = 10000;
   platform::ManualClock clock;

@@ -57,6 +57,7 @@ class NetLoadDataTest : public loader_test::LoaderFixture {
 };
 
 TEST_F(NetLoadDataTest, DirectLoadsCallBackWithNullOnFailure) {
+  test_support::ScopedLogCapture quiet;  // the lines it causes are expected
   server_.Put("/v.txt", "42");
   std::vector<Call> ok, failed, bytes;
   net().LoadUrl(server_.Url("/v.txt"), Recorder(ok), std::string("p"));
@@ -70,6 +71,7 @@ TEST_F(NetLoadDataTest, DirectLoadsCallBackWithNullOnFailure) {
 }
 
 TEST_F(NetLoadDataTest, GameAssetsResolveAnswerOnlySuccessAndMarkTheCache) {
+  test_support::ScopedLogCapture quiet;  // the lines it causes are expected
   server_.Put("/and/ab/hero.assetbundle", loader_test::Scrambled(loader_test::TextBundle("hero", {{"first", "h"}})));
   resolver_->urls["ab/hero.assetbundle"] = server_.Url("/and/ab/hero.assetbundle?1");
   resolver_->urls["ab/gone.assetbundle"] = server_.Url("/and/ab/gone.assetbundle?1");
@@ -96,6 +98,7 @@ TEST_F(NetLoadDataTest, GameAssetsResolveAnswerOnlySuccessAndMarkTheCache) {
 // The notification hears failures too, but only a bundle that arrived marks
 // its record as cached; a managed dependency is confirmed at once.
 TEST_F(NetLoadDataTest, DependencyNotificationsAndTheCacheMark) {
+  test_support::ScopedLogCapture quiet;  // the lines it causes are expected
   server_.Put("/and/ab/dep.assetbundle", loader_test::Scrambled(loader_test::TextBundle("dep", {{"first", "d"}})));
   resolver_->urls["ab/dep.assetbundle"] = server_.Url("/and/ab/dep.assetbundle?1");
   resolver_->urls["ab/lost.assetbundle"] = server_.Url("/and/ab/lost.assetbundle?1");

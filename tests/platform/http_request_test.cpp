@@ -224,7 +224,15 @@ TEST_F(HttpRequestTest, StalledTransferFailsAfterTheStallTime) {
   auto request = HttpRequest::Get(Url("/stall"));
   request->options().stallTimeout = 5;
   request->Send();
-  // One player second per frame: the stall is measured on the player's clock.
+  // The clock stands until the body's bytes are in, so the stall counts from
+  // the server's silence, not from a start a busy machine made slow.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (request->downloadedBytes() < 10 && !request->isDone() && std::chrono::steady_clock::now() < deadline) {
+    player_->Tick();
+    if (auto* client = HttpClient::Current()) client->WaitForWork(0.02);
+  }
+  ASSERT_EQ(request->downloadedBytes(), 10u);
+  // Then one player second per frame: the stall is measured on the player's clock.
   ASSERT_TRUE(Finish(request, 1.0));
   ASSERT_TRUE(request->error());
   EXPECT_NE(request->error()->find("stalled"), std::string::npos) << *request->error();

@@ -83,6 +83,8 @@ class FlowServer {
 
   std::string Base() const { return raw_.Url("/"); }
   void Behave() { on_ = false; }
+  // A bad answer is holding its connection silent on purpose.
+  bool Holding() const { return raw_.holding(); }
 
  private:
   void Answer(RawConnection& c) {
@@ -301,9 +303,12 @@ TEST_F(HostileFlowTest, EveryBadAnswerFailsInTimeAndEndsInARetryDialog) {
       Zad::ChannelAgent::mPcInitUrl = server.Base() + "query.php";
       RequestTimes times(target, session.clock());
       session.StartUpdate();
-      // A second of the player's clock per frame; real time bounds a rule that does not fire.
+      // A second of the player's clock per frame while the server holds its
+      // answer back (never while it is only slow to be scheduled); real time
+      // bounds a rule that does not fire.
       const auto stopped = [&session] { return session.finishes() > 0 || !session.Dialogs().empty(); };
-      ASSERT_TRUE(session.RunUntil(stopped, 60, 1.0)) << "neither a dialog nor the finish";
+      ASSERT_TRUE(session.RunUntil(stopped, 60, 1.0, [&server] { return server.Holding(); }))
+          << "neither a dialog nor the finish";
       EXPECT_EQ(ForeignFiles(root.path() + "/data", Tree()), std::vector<std::string>{});
       if (c.finishes) {
         EXPECT_EQ(session.finishes(), 1);

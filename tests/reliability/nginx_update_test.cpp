@@ -18,6 +18,7 @@
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "support/nginx_server.h"
+#include "support/quiet_test_log.h"
 #include "support/run_frames.h"
 #include "support/temp_folder.h"
 #include "update/assets_manager.h"
@@ -56,6 +57,7 @@ class NginxUpdateTest : public ::testing::Test {
 
   std::string Tree() const { return root_.path() + "/server"; }
 
+  test_support::QuietTestLog quiet_;
   test_support::TempFolder root_{"nginx-update"};
 };
 

@@ -77,6 +77,7 @@ class UpdateDiskFaultTest : public ::testing::Test {
   // The two versions through the pipeline, and a device that updated to the
   // first: its data folder is every case's starting point.
   static void SetUpTestSuite() {
+    test_support::ScopedLogCapture quiet;
     root_ = new test_support::TempFolder("update-disk-fault");
     Build(kOldContent, kOld, "/v1");
     Build(kNewContent, kNew, "/v2");
@@ -134,6 +135,7 @@ class UpdateDiskFaultTest : public ::testing::Test {
 };
 
 TEST_F(UpdateDiskFaultTest, EveryFailingStepOfOneUpdateIsShownAndLeavesAConsistentDevice) {
+  test_support::ScopedLogCapture quiet;  // the lines it causes are expected
   dev_server::DevServer server({.contentRoot = Root() + "/v2/server", .initReply = Reply(kNew)});
   const std::map<std::string, std::string> before = Snapshot(Root() + "/installed");
   std::map<std::string, std::string> after;

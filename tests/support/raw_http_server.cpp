@@ -35,11 +35,12 @@ bool RawConnection::Send(std::string_view bytes) {
 }
 
 bool RawConnection::Pause(std::chrono::milliseconds time) {
+  pausing_ = true;
   const auto end = std::chrono::steady_clock::now() + time;
-  while (std::chrono::steady_clock::now() < end) {
-    if (stopping_.load()) return false;
+  while (std::chrono::steady_clock::now() < end && !stopping_.load()) {
     std::this_thread::sleep_for(std::min(time, std::chrono::milliseconds(5)));
   }
+  pausing_ = false;
   return !stopping_.load();
 }
 
@@ -84,7 +85,7 @@ void RawHttpServer::Serve() {
       head.append(buffer, static_cast<std::size_t>(got));
     }
     if (head.find("\r\n\r\n") != std::string::npos) {
-      RawConnection connection(socket, head, stopping_);
+      RawConnection connection(socket, head, stopping_, pausing_);
       answer_(connection);
     }
     ::shutdown(socket, SHUT_WR);

@@ -13,6 +13,8 @@
 //
 // An answer that loops must stop when Send() returns false (the client went,
 // or the server is stopping). The destructor stops the server and joins it.
+// holding() tells a test whose clock stands in for the network's silence
+// that the answer is pausing on purpose, not merely slow to be scheduled.
 #pragma once
 
 #include <atomic>
@@ -27,8 +29,8 @@ namespace test_support {
 
 class RawConnection {
  public:
-  RawConnection(int socket, std::string head, const std::atomic<bool>& stopping)
-      : socket_(socket), head_(std::move(head)), stopping_(stopping) {}
+  RawConnection(int socket, std::string head, const std::atomic<bool>& stopping, std::atomic<bool>& pausing)
+      : socket_(socket), head_(std::move(head)), stopping_(stopping), pausing_(pausing) {}
   // The request line and headers.
   const std::string& head() const { return head_; }
   // Writes all of `bytes`; false once the peer is gone or the server stops.
@@ -41,6 +43,7 @@ class RawConnection {
   int socket_;
   std::string head_;
   const std::atomic<bool>& stopping_;
+  std::atomic<bool>& pausing_;
 };
 
 class RawHttpServer {
@@ -53,6 +56,8 @@ class RawHttpServer {
 
   std::string Url(const std::string& path) const;
   int connections() const { return connections_.load(); }
+  // An answer is in Pause().
+  bool holding() const { return pausing_.load(); }
 
  private:
   void Serve();
@@ -62,6 +67,7 @@ class RawHttpServer {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};
+  std::atomic<bool> pausing_{false};
   std::thread thread_;
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "util/base64.h"
 
@@ -50,6 +51,7 @@ TEST_F(DevServerTest, InitAnswersWithTheOtherEndpointsOrTheServersOwnError) {
 }
 
 TEST_F(DevServerTest, BothContentServersServeTheTreeWithHeadAndRanges) {
+  test_support::ScopedLogCapture quiet;  // the lines it causes are expected
   for (ContentServer* content : {&server_.content(), &server_.content2()}) {
     auto client = ClientOf(content->Base());
     EXPECT_EQ(client.Get("/and/ab/a.txt?3f")->body, kText);

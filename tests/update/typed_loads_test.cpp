@@ -41,6 +41,8 @@ class TypedLoadsTest : public UpdateFixture {
     server_.set_logger([this](const httplib::Request&, const httplib::Response&) { ++requests_; });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() before the loop runs is lost and the join would hang.
+    while (!server_.is_running()) std::this_thread::yield();
   }
   ~TypedLoadsTest() override {
     KillPlayer();  // its kept-alive connection would hold the server's stop

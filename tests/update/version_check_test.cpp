@@ -19,6 +19,7 @@ using VardelEngine::GameHttpManager;
 // 32-bit number each, 0 for what does not parse; and with the part-by-part
 // build setting, dotted parts one by one.
 TEST(VersionCompareTest, PackageVersionsCompareAsDotFreeNumbersOrByParts) {
+  test_support::ScopedLogCapture quiet;  // each comparison logs its versions
   struct Case {
     const char* current;
     const char* server;

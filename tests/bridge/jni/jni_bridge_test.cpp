@@ -19,6 +19,7 @@
 #include "platform/application.h"
 #include "platform/java/java_class.h"
 #include "platform/player.h"
+#include "support/log_capture.h"
 
 namespace Zad {
 namespace {
@@ -60,6 +61,7 @@ class JniBridgeTest : public ::testing::Test {
 };
 
 TEST_F(JniBridgeTest, EachOperationMakesItsJavaCall) {
+  test_support::ScopedLogCapture quiet;  // the lines it causes are expected
   for (const auto& c : testing::BridgeCallTable()) {
     DrainJavaRecord();
     c.call();

@@ -87,7 +87,8 @@ bool FlowSession::RunLocalPhase() {
 
 void FlowSession::StartUpdate() { http().Get_Http_InitInfo(); }
 
-bool FlowSession::RunUntil(const std::function<bool()>& done, double seconds, double advance) {
+bool FlowSession::RunUntil(const std::function<bool()>& done, double seconds, double advance,
+                           const std::function<bool()>& silent) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   constexpr double kWait = 0.002;
   bool idle = true;
@@ -102,7 +103,8 @@ bool FlowSession::RunUntil(const std::function<bool()>& done, double seconds, do
       client->WaitForWork(kWait);
       // A socket got ready before the wait was over: bytes are moving, so no
       // time the stall and speed rules count passes.
-      idle = std::chrono::steady_clock::now() - waited >= std::chrono::duration<double>(kWait * 0.9);
+      idle = std::chrono::steady_clock::now() - waited >= std::chrono::duration<double>(kWait * 0.9) &&
+             (!silent || silent());
     }
   }
   return true;

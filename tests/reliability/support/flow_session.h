@@ -60,8 +60,11 @@ class FlowSession {
   // Ticks frames until `done` holds or `seconds` of real time pass. A frame
   // after one in which no transfer moved first moves the player's clock by
   // `advance` seconds, so the stall and speed rules see time pass while
-  // the network is silent and none while bytes flow.
-  bool RunUntil(const std::function<bool()>& done, double seconds = 20, double advance = 0);
+  // the network is silent and none while bytes flow. With `silent`, a
+  // transfer's wait counts as silence only while it holds: a server that is
+  // merely slow to answer (a busy machine) moves no time.
+  bool RunUntil(const std::function<bool()>& done, double seconds = 20, double advance = 0,
+                const std::function<bool()>& silent = nullptr);
 
   // The open dialogs, oldest first, and their texts.
   std::vector<VardelEngine::MainCommTipData*> Dialogs() const;

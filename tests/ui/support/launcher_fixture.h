@@ -13,6 +13,7 @@
 #include "platform/application.h"
 #include "platform/player.h"
 #include "platform/ui/draw_list.h"
+#include "support/quiet_test_log.h"
 #include "support/temp_folder.h"
 
 namespace platform {
@@ -43,6 +44,7 @@ class LauncherFixture : public ::testing::Test {
   // The label at `path` below `root`.
   static platform::Text* Label(platform::GameObject* root, const std::string& path);
 
+  test_support::QuietTestLog quiet_;  // first: it outlives the player
   test_support::TempFolder temp_{"ui-test"};
   platform::ManualClock clock_;
   platform::Player player_{&clock_};

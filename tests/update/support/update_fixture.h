@@ -21,6 +21,7 @@
 #include "platform/application.h"
 #include "platform/http/http_client.h"
 #include "platform/player.h"
+#include "support/quiet_test_log.h"
 #include "support/run_frames.h"
 #include "support/temp_folder.h"
 #include "update/assets_manager.h"
@@ -98,6 +99,7 @@ class UpdateFixture : public ::testing::Test {
   }
   static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
+  test_support::QuietTestLog quiet_;  // first: it outlives the player
   test_support::TempFolder temp_{"update-test"};
   platform::ApplicationConfig saved_;
   std::string data_;
