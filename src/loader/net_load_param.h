@@ -23,7 +23,7 @@ struct NetloadParam {
   bool isSave = false;                                               // the content server was chosen
   std::optional<std::string> manageTag;                              // texture loads
   VardelEngine::LoadCallback loadFailed;  // hears (null, param) when the load gives nothing (LoadDllBytes)
-  bool fromCache = false;                                            // the resolver chose the cache's copy
+  bool fromCache = false;                 // the resolver chose the cache's copy
   // The request as submitted, kept while it reads the cache's copy: a copy
   // that gives nothing is fetched once more from the content server.
   std::shared_ptr<const VardelEngine::LoadInfo> refetch;

@@ -8,9 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/log_text.h"
-
 #include "platform/data_file.h"
+#include "platform/log_text.h"
 
 namespace platform {
 namespace {

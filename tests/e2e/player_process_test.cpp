@@ -92,7 +92,7 @@ TEST_F(BootFlowTest, ThePlayerRunsTheStartUpTwiceAndTheSecondRunDownloadsNothing
 
 TEST_F(BootFlowTest, AnInterruptMidUpdateEndsWith130AndSaysHowFarTheUpdateGot) {
   const SampleTrees& trees = Trees();
-  server().content().Hold("/ab/basegamell.assetbundle");  // the update stays in progress
+  server().content().Hold("/ab/sampletext.assetbundle");  // the update stays in progress
   const std::string folder = temp_.path();
   // The shell waits for the player and keeps its exit code; the player gets the signal.
   const std::string player = std::string(VARDEL_PLAYER) + " --data " + data_ + " --streaming " + trees.demoPackage +
@@ -102,14 +102,17 @@ TEST_F(BootFlowTest, AnInterruptMidUpdateEndsWith130AndSaysHowFarTheUpdateGot) {
   ASSERT_EQ(Shell("(" + player + " & p=$!; echo $p >" + folder + "/pid; wait $p; echo $? >" + folder +
                   "/code) >/dev/null 2>&1 &"),
             0);
-  // A file counts as done once its record reaches the journal, after its bytes are on disk.
-  ASSERT_TRUE(WaitFor([&] { return !ReadFile(data_ + "/unpackCache.json.journal").empty(); }))
-      << ReadFile(folder + "/player.log");
+  // Six files come before the held one; a file counts as done once its
+  // record reaches the journal, after its bytes are on disk.
+  ASSERT_TRUE(WaitFor([&] {
+    return ReadFile(folder + "/player.log").find("ab/sampletext.assetbundle?") != std::string::npos;
+  })) << ReadFile(folder + "/player.log");
+  ASSERT_TRUE(WaitFor([&] { return !ReadFile(data_ + "/unpackCache.json.journal").empty(); }));
   const pid_t pid = std::atoi(ReadFile(folder + "/pid").c_str());
   ASSERT_GT(pid, 0);
   ::kill(pid, SIGINT);
   const bool ended = WaitFor([&] { return !ReadFile(folder + "/code").empty(); });
-  server().content().Release("/ab/basegamell.assetbundle");
+  server().content().Release("/ab/sampletext.assetbundle");
   if (!ended) ::kill(pid, SIGKILL);
   ASSERT_TRUE(ended);
   EXPECT_EQ(std::atoi(ReadFile(folder + "/code").c_str()), 130);
