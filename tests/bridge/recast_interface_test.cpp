@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -264,9 +265,15 @@ TEST_F(RecastInterfaceTest, MissingLibraryIsALoggedFailure) {
 }
 
 TEST_F(RecastInterfaceTest, MissingExportIsALoggedFailure) {
-  // A real shared library under the expected name that lacks the exports.
+  // A real shared library under the expected name that lacks the exports:
+  // zlib, wherever this process loaded it from (its version text lies in its
+  // own image). A copy, not a link: under an emulator the loaded path lies
+  // inside the target's sysroot.
+  Dl_info zlib{};
+  ASSERT_NE(::dladdr(::zlibVersion(), &zlib), 0);
+  ASSERT_NE(zlib.dli_fname, nullptr);
   test_support::TempFolder folder;
-  fs::create_symlink("/usr/lib/x86_64-linux-gnu/libz.so.1", fs::path(folder.path()) / "libRecastNavMesh.so");
+  fs::copy_file(zlib.dli_fname, fs::path(folder.path()) / "libRecastNavMesh.so");
   RI::SetLibraryFolder(folder.path());
   test_support::ScopedLogCapture log;
   EXPECT_THROW(RI::Init(), NativeBindingError);
