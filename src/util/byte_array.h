@@ -142,14 +142,15 @@ void StoreLittle(std::uint8_t* p, T value) {
 }
 
 // A position read as unsigned 32 bits: a negative one becomes larger than any
-// storage (at most INT32_MAX bytes), so one comparison checks both ends.
-inline std::size_t AsIndex(std::int32_t position) { return static_cast<std::uint32_t>(position); }
+// storage (at most INT32_MAX bytes), so one comparison checks both ends. In
+// 64 bits, so that adding a width cannot wrap where size_t is 32 bits.
+inline std::uint64_t AsIndex(std::int32_t position) { return static_cast<std::uint32_t>(position); }
 
 }  // namespace byte_array_detail
 
 template <class T>
 inline bool ByteArray::FastRead(T* value) {
-  const std::size_t at = byte_array_detail::AsIndex(rpos);
+  const std::uint64_t at = byte_array_detail::AsIndex(rpos);
   if (at + sizeof(T) > bytes.size()) return false;
   *value = byte_array_detail::LoadLittle<T>(bytes.data() + at);
   rpos = static_cast<std::int32_t>(at + sizeof(T));
@@ -160,7 +161,7 @@ inline bool ByteArray::FastRead(T* value) {
 // wpos included, so storing wpos last saves reloading it.
 template <class T>
 inline void ByteArray::FastWrite(T value) {
-  const std::size_t at = byte_array_detail::AsIndex(wpos);
+  const std::uint64_t at = byte_array_detail::AsIndex(wpos);
   if (at + sizeof(T) <= bytes.size()) {
     byte_array_detail::StoreLittle(bytes.data() + at, value);
     wpos = static_cast<std::int32_t>(at + sizeof(T));

@@ -4,9 +4,11 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -264,9 +266,19 @@ TEST_F(RecastInterfaceTest, MissingLibraryIsALoggedFailure) {
 }
 
 TEST_F(RecastInterfaceTest, MissingExportIsALoggedFailure) {
-  // A real shared library under the expected name that lacks the exports.
+  // A real shared library under the expected name that lacks the exports:
+  // zlib, wherever this process loaded it from (its version text lies in its
+  // own image). Copied by plain reads, not linked: under an emulator the
+  // loaded path lies inside the target's sysroot, which only opens see.
+  Dl_info zlib{};
+  ASSERT_NE(::dladdr(::zlibVersion(), &zlib), 0);
+  ASSERT_NE(zlib.dli_fname, nullptr);
   test_support::TempFolder folder;
-  fs::create_symlink("/usr/lib/x86_64-linux-gnu/libz.so.1", fs::path(folder.path()) / "libRecastNavMesh.so");
+  {
+    std::ifstream in(zlib.dli_fname, std::ios::binary);
+    ASSERT_TRUE(in) << zlib.dli_fname;
+    std::ofstream(fs::path(folder.path()) / "libRecastNavMesh.so", std::ios::binary) << in.rdbuf();
+  }
   RI::SetLibraryFolder(folder.path());
   test_support::ScopedLogCapture log;
   EXPECT_THROW(RI::Init(), NativeBindingError);

@@ -1,7 +1,10 @@
 #include "platform/module/module_loader.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -33,7 +36,16 @@ TEST(ModuleLoader, RefusesWhatIsNotAModule) {
   truncated.resize(truncated.size() / 3);
   // Without section headers only the segments tell that bytes are missing.
   auto cutSegments = truncated;
-  cutSegments[60] = cutSegments[61] = 0;  // e_shnum
+  constexpr std::size_t kShnum = offsetof(ElfW(Ehdr), e_shnum);
+  cutSegments[kShnum] = cutSegments[kShnum + 1] = 0;
+  // The same library said to be for the other ELF class, or for a machine
+  // this process is not.
+  auto otherClass = ReadFile(VARDEL_TEST_MODULE);
+  otherClass[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64;
+  auto otherMachine = ReadFile(VARDEL_TEST_MODULE);
+  constexpr std::size_t kMachine = offsetof(ElfW(Ehdr), e_machine);
+  otherMachine[kMachine] = EM_RISCV;
+  otherMachine[kMachine + 1] = 0;
   const struct {
     const char* name;
     std::vector<std::uint8_t> image;
@@ -43,6 +55,8 @@ TEST(ModuleLoader, RefusesWhatIsNotAModule) {
       {"text", {'h', 'e', 'l', 'l', 'o'}, "not a shared library image"},
       {"truncated", truncated, "section headers outside the image"},
       {"cut segments", cutSegments, "a segment lies outside the image"},
+      {"other class", otherClass, "a shared library for another machine"},
+      {"other machine", otherMachine, "a shared library for another machine"},
       {"no entry", ReadFile(VARDEL_TEST_NO_ENTRY_MODULE), "no entry point VardelModuleMain"},
   };
   for (const auto& c : cases) {

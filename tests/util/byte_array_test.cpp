@@ -238,6 +238,11 @@ TEST(ByteArrayTest, BadRangesAndPositionsAreCallerErrors) {
   EXPECT_THROW(b.writeInt(1), std::out_of_range);
   b.wpos = -1;
   EXPECT_THROW(b.writeBytes(data), std::out_of_range);
+  // Just below zero, where a 32-bit index plus the width wraps into range.
+  ByteArray full(Bytes(8, 0));
+  full.wpos = -2;
+  EXPECT_THROW(full.writeInt(1), std::out_of_range);
+  EXPECT_EQ(full.bytes, Bytes(8, 0));
 }
 
 TEST(ByteArrayTest, CompressRoundTripIsAZlibStream) {
