@@ -30,6 +30,10 @@ __attribute__((noinline)) std::vector<void*> Outer(int skip, int capacity) {
 
 namespace {
 
+// Called through a pointer the optimiser cannot see through, so that it makes
+// no specialised local copy of the chain (which dladdr could not name).
+std::vector<void*> (*volatile outer)(int, int) = &Outer;
+
 const void* FunctionAt(void* address) {
   Dl_info info{};
   return ::dladdr(address, &info) ? info.dli_saddr : nullptr;
@@ -40,17 +44,17 @@ TEST(StackFrames, StartAtTheCallerLessTheFramesSkipped) {
                          reinterpret_cast<void*>(&Outer)};
   for (int skip = 0; skip < 3; ++skip) {
     SCOPED_TRACE(skip);
-    const auto frames = Outer(skip, 64);
+    const auto frames = outer(skip, 64);
     ASSERT_GE(frames.size(), static_cast<std::size_t>(3 - skip));
     for (int i = skip; i < 3; ++i) EXPECT_EQ(FunctionAt(frames[static_cast<std::size_t>(i - skip)]), chain[i]);
   }
 }
 
 TEST(StackFrames, StopAtTheCapacity) {
-  EXPECT_EQ(Outer(0, 2).size(), 2U);
-  EXPECT_EQ(Outer(0, 0).size(), 0U);
+  EXPECT_EQ(outer(0, 2).size(), 2U);
+  EXPECT_EQ(outer(0, 0).size(), 0U);
   // Far more than the stack holds: it ends where the stack does.
-  const auto all = Outer(0, 4096);
+  const auto all = outer(0, 4096);
   EXPECT_GT(all.size(), 3U);
   EXPECT_LT(all.size(), 4096U);
 }
