@@ -134,6 +134,7 @@ constexpr Option kOptions[] = {
     {"streaming", &SetText<&ApplicationConfig::streamingAssetsPath>, true},
     {"app-data", &SetText<&ApplicationConfig::dataPath>, true},
     {"cache", &SetText<&ApplicationConfig::temporaryCachePath>, true},
+    {"native-libs", &SetText<&ApplicationConfig::nativeLibraryPath>, true},
     {"version", &SetText<&ApplicationConfig::version>, true},
     {"identifier", &SetText<&ApplicationConfig::identifier>, true},
     {"log", &SetLog, true},

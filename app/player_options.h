@@ -1,7 +1,7 @@
 // The player's command line and config file.
 //
 //   vardel-player [--platform P] [--data DIR] [--streaming DIR] [--app-data DIR]
-//                 [--cache DIR] [--version X.Y.Z] [--identifier ID] [--log FILE]
+//                 [--cache DIR] [--native-libs DIR] [--version X.Y.Z] [--identifier ID] [--log FILE]
 //                 [--config FILE] [--init-url ADDRESS[,DOMAIN]] [--report-url ADDRESS]
 //                 [--signing-public-key HEX]
 //                 [--frontend terminal|window|none] [--answer RULES]

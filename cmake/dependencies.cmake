@@ -17,6 +17,8 @@ find_package(simdjson REQUIRED)
 find_package(RecastNavigation REQUIRED)
 find_path(VARDEL_STB_INCLUDE_DIR stb_image_write.h PATH_SUFFIXES stb REQUIRED)
 find_path(VARDEL_RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
+# Float parsing: floating-point std::from_chars is missing from older libc++.
+find_path(VARDEL_FAST_FLOAT_INCLUDE_DIR fast_float/fast_float.h REQUIRED)
 if(VARDEL_TESTS)
   find_package(GTest REQUIRED)
 endif()
@@ -26,7 +28,8 @@ endif()
 
 # What the libraries of src/ use.
 add_library(vardel_deps INTERFACE)
-target_include_directories(vardel_deps SYSTEM INTERFACE ${VARDEL_STB_INCLUDE_DIR} ${VARDEL_RAPIDJSON_INCLUDE_DIR})
+target_include_directories(vardel_deps SYSTEM INTERFACE ${VARDEL_STB_INCLUDE_DIR} ${VARDEL_RAPIDJSON_INCLUDE_DIR}
+  ${VARDEL_FAST_FLOAT_INCLUDE_DIR})
 target_link_libraries(vardel_deps INTERFACE
   Threads::Threads CURL::libcurl ZLIB::ZLIB PNG::PNG JPEG::JPEG OpenSSL::Crypto fmt::fmt tsl::ordered_map ${CMAKE_DL_LIBS}
   # The update service reads its large manifests with simdjson.

@@ -93,11 +93,15 @@ endforeach()
 if(TARGET platform_tests)
   add_library(vardel_test_module MODULE ${PROJECT_SOURCE_DIR}/tests/platform/fixtures/test_module.cpp)
   target_include_directories(vardel_test_module PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  add_library(vardel_test_fallback_module MODULE ${PROJECT_SOURCE_DIR}/tests/platform/fixtures/test_module.cpp)
+  target_include_directories(vardel_test_fallback_module PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(vardel_test_fallback_module PRIVATE VARDEL_TEST_COMPONENT="FallbackGreeter")
   add_library(vardel_test_no_entry_module MODULE ${PROJECT_SOURCE_DIR}/tests/platform/fixtures/no_entry_module.cpp)
   set_target_properties(platform_tests PROPERTIES ENABLE_EXPORTS ON)
-  add_dependencies(platform_tests vardel_test_module vardel_test_no_entry_module)
+  add_dependencies(platform_tests vardel_test_module vardel_test_fallback_module vardel_test_no_entry_module)
   target_compile_definitions(platform_tests PRIVATE
     VARDEL_TEST_MODULE="$<TARGET_FILE:vardel_test_module>"
+    VARDEL_TEST_FALLBACK_MODULE="$<TARGET_FILE:vardel_test_fallback_module>"
     VARDEL_TEST_NO_ENTRY_MODULE="$<TARGET_FILE:vardel_test_no_entry_module>")
 endif()
 

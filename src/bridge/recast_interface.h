@@ -58,8 +58,9 @@ class RecastInterface {
   static platform::Vector3 SPos;
   static platform::Vector3 EPos;
 
-  // Folder the library file is opened from; empty (the default) is the folder
-  // of the running executable. Changing it rebinds every export on next use.
+  // Folder the library file is opened from; empty (the default) is the app's
+  // native library folder (Application::nativeLibraryPath). Changing it
+  // rebinds every export on next use.
   static void SetLibraryFolder(std::string folder);
   static std::string LibraryFolder();
 

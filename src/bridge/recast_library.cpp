@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include <filesystem>
-#include <system_error>
 
+#include "platform/application.h"
 #include "platform/console_log.h"
 
 namespace RecastNavMap {
@@ -20,7 +20,7 @@ void RecastLibrary::SetFolder(std::string folder) {
 
 std::string RecastLibrary::Folder() const {
   platform::MutexLock lock(mutex_);
-  return folder_.empty() ? ExecutableFolder() : folder_;
+  return folder_.empty() ? platform::Application::nativeLibraryPath() : folder_;
 }
 
 std::string RecastLibrary::FileName() const {
@@ -29,12 +29,6 @@ std::string RecastLibrary::FileName() const {
 #else
   return "lib" + name_ + ".so";
 #endif
-}
-
-std::string RecastLibrary::ExecutableFolder() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : exe.parent_path().string();
 }
 
 const char* RecastLibrary::ExportName(Export which) {
@@ -66,8 +60,8 @@ void* RecastLibrary::Bind(Export which) {
     throw NativeBindingError(text);
   };
   if (handle_ == nullptr) {
-    const std::string folder = folder_.empty() ? ExecutableFolder() : folder_;
-    const std::string path = (std::filesystem::path(folder) / FileName()).string();
+    const std::string folder = folder_.empty() ? platform::Application::nativeLibraryPath() : folder_;
+    const std::string path = folder.empty() ? FileName() : (std::filesystem::path(folder) / FileName()).string();
     handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
       const char* why = ::dlerror();

@@ -54,8 +54,10 @@ class RecastLibrary {
 
   explicit RecastLibrary(std::string name);
 
-  // The folder the library file is opened from; empty means the folder of
-  // the running executable. Changing it drops the cached addresses.
+  // The folder the library file is opened from; empty means the app's native
+  // library folder (Application::nativeLibraryPath), and where that is unset
+  // too, the system's own search by file name (on Android the app's native
+  // library folder is on it). Changing it drops the cached addresses.
   void SetFolder(std::string folder);
   std::string Folder() const;
   // Platform file name: "lib<name>.so" (".dylib" on Apple systems).
@@ -69,7 +71,6 @@ class RecastLibrary {
   }
 
   static const char* ExportName(Export which);
-  static std::string ExecutableFolder();
 
  private:
   void* Bind(Export which);

@@ -1,9 +1,10 @@
 #include "core/logger_helper.h"
 
 #include <cxxabi.h>
-#include <execinfo.h>
+#include <dlfcn.h>
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "core/thread_logger.h"
 #include "platform/application.h"
+#include "platform/stack_frames.h"
 #include "platform/thread_annotations.h"
 #include "platform/time.h"
 
@@ -40,22 +42,21 @@ std::string Demangle(const char* mangled) {
   return status == 0 && plain ? std::string(plain.get()) : std::string(mangled);
 }
 
-// "module(mangled+0x12) [0xaddr]" -> the demangled function, or the whole text.
-std::string FrameText(const char* symbol) {
-  std::string text(symbol);
-  const auto open = text.find('(');
-  const auto plus = text.find('+', open == std::string::npos ? 0 : open);
-  if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return text;
-  return Demangle(text.substr(open + 1, plus - open - 1).c_str());
+// The demangled function at `address`, else "module+0xoffset", else the address.
+std::string FrameText(void* address) {
+  Dl_info info{};
+  if (::dladdr(address, &info) == 0) return fmt::format("{}", address);
+  if (info.dli_sname) return Demangle(info.dli_sname);
+  const auto offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+  return fmt::format("{}+{:#x}", info.dli_fname ? info.dli_fname : "?", offset);
 }
 
 std::vector<std::string> CurrentStack(int skip) {
   void* frames[64];
-  const int count = backtrace(frames, 64);
-  std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames, count), std::free);
+  const int count = platform::StackFrames(frames, 64, skip);
   std::vector<std::string> out;
-  if (!symbols) return out;
-  for (int i = skip; i < count; ++i) out.push_back(FrameText(symbols.get()[i]));
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out.push_back(FrameText(frames[i]));
   return out;
 }
 

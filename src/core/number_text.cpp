@@ -1,10 +1,11 @@
 #include "core/number_text.h"
 
+#include <fast_float/fast_float.h>
 #include <fmt/format.h>
 
-#include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 #include "platform/trim.h"
 
@@ -63,7 +64,7 @@ std::optional<T> ToUnsigned(std::string_view s) {
 }
 
 // Checks the float grammar and returns the text without sign and group
-// separators, ready for from_chars.
+// separators, ready for the parser.
 template <class T>
 std::optional<T> ToFloating(std::string_view s) {
   s = Trim(s);
@@ -102,16 +103,10 @@ std::optional<T> ToFloating(std::string_view s) {
   }
   if (i != s.size()) return std::nullopt;
   T value{};
-  const auto [end, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), value);
-  if (end != clean.data() + clean.size()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    // Too small to represent is zero; too large is out of range.
-    const bool tiny = clean.find("e-") != std::string::npos;
-    if (!tiny) return std::nullopt;
-    value = 0;
-  } else if (ec != std::errc()) {
-    return std::nullopt;
-  }
+  const auto [end, ec] = fast_float::from_chars(clean.data(), clean.data() + clean.size(), value);
+  if (ec != std::errc() || end != clean.data() + clean.size()) return std::nullopt;
+  // Too large is out of range; too small to represent is already zero.
+  if (std::isinf(value)) return std::nullopt;
   return negative ? -value : value;
 }
 

@@ -91,6 +91,7 @@ ApplicationConfig ApplicationConfig::Defaults() {
   config.persistentDataPath = base + "/vardel-player";
   config.dataPath = ExecutableFolder();
   config.streamingAssetsPath = config.dataPath + "/StreamingAssets";
+  config.nativeLibraryPath = config.dataPath;
   config.temporaryCachePath = std::filesystem::temp_directory_path().string() + "/vardel-player";
   return config;
 }
@@ -111,6 +112,7 @@ std::string Application::persistentDataPath() { return Fact(&ApplicationConfig::
 std::string Application::streamingAssetsPath() { return Fact(&ApplicationConfig::streamingAssetsPath); }
 std::string Application::dataPath() { return Fact(&ApplicationConfig::dataPath); }
 std::string Application::temporaryCachePath() { return Fact(&ApplicationConfig::temporaryCachePath); }
+std::string Application::nativeLibraryPath() { return Fact(&ApplicationConfig::nativeLibraryPath); }
 std::string Application::version() { return Fact(&ApplicationConfig::version); }
 std::string Application::identifier() { return Fact(&ApplicationConfig::identifier); }
 

@@ -24,11 +24,15 @@ struct ApplicationConfig {
   std::string streamingAssetsPath;  // read-only package contents
   std::string dataPath;             // the application's own folder
   std::string temporaryCachePath;
+  // The app's native libraries (the navigation library among them): on
+  // Android the folder the Java side passes, ApplicationInfo.nativeLibraryDir.
+  std::string nativeLibraryPath;
   std::string version = "1.0.0";
   std::string identifier = "com.zad.game";
 
   // Defaults: data under $XDG_DATA_HOME (or ~/.local/share, or the temporary
-  // folder) + "/vardel-player", streaming assets beside the executable.
+  // folder) + "/vardel-player", streaming assets and native libraries
+  // beside the executable.
   static ApplicationConfig Defaults();
 };
 
@@ -43,6 +47,7 @@ class Application {
   static std::string streamingAssetsPath();
   static std::string dataPath();
   static std::string temporaryCachePath();
+  static std::string nativeLibraryPath();
   static std::string version();
   static std::string identifier();
   // The streaming-assets folder as a URL the HTTP facility can read:

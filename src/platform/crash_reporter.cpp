@@ -1,6 +1,5 @@
 #include "platform/crash_reporter.h"
 
-#include <execinfo.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
@@ -8,6 +7,8 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -18,6 +19,7 @@
 
 #include "platform/application.h"
 #include "platform/data_file.h"
+#include "platform/stack_frames.h"
 #include "platform/thread_annotations.h"
 
 namespace platform {
@@ -97,6 +99,66 @@ void FormatNumber(long value, char* out) {
   out[i] = '\0';
 }
 
+void FormatHex(std::uintptr_t value, char* out) {
+  char digits[2 * sizeof(value)];
+  int n = 0;
+  do {
+    digits[n++] = "0123456789abcdef"[value % 16];
+    value /= 16;
+  } while (value);
+  out[0] = '0';
+  out[1] = 'x';
+  int i = 2;
+  while (n) out[i++] = digits[--n];
+  out[i] = '\0';
+}
+
+void WriteFrames(int fd) {
+  void* frames[64];
+  const int count = StackFrames(frames, 64);
+  char hex[2 + 2 * sizeof(std::uintptr_t) + 1];
+  for (int i = 0; i < count; ++i) {
+    FormatHex(reinterpret_cast<std::uintptr_t>(frames[i]), hex);
+    WriteText(fd, "  ");
+    WriteText(fd, hex);
+    WriteText(fd, "\n");
+  }
+}
+
+// "start-end perms offset ..." whose perms ("r-xp") allow execution.
+bool IsCodeMapping(const char* line) {
+  const char* perms = std::strchr(line, ' ');
+  return perms && perms[1] && perms[2] && perms[3] == 'x';
+}
+
+// The code mappings, which put the stack's addresses to their libraries
+// afterwards: naming symbols here would take the loader's lock.
+void WriteCodeMappings(int fd) {
+  const int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (maps < 0) return;
+  WriteText(fd, "maps:\n");
+  char buffer[4096];
+  char line[512];
+  std::size_t length = 0;
+  for (;;) {
+    const ssize_t n = read(maps, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] != '\n') {
+        if (length + 1 < sizeof(line)) line[length++] = buffer[i];
+        continue;
+      }
+      line[length] = '\0';
+      length = 0;
+      if (!IsCodeMapping(line)) continue;
+      WriteText(fd, line);
+      WriteText(fd, "\n");
+    }
+  }
+  close(maps);
+}
+
 const char* SignalName(int signal) {
   switch (signal) {
     case SIGSEGV:
@@ -147,9 +209,8 @@ void WriteRecord(int signal) {
     WriteText(fd, "\n");
   }
   WriteText(fd, "stack:\n");
-  void* frames[64];
-  const int count = backtrace(frames, 64);
-  backtrace_symbols_fd(frames, count, fd);
+  WriteFrames(fd);
+  WriteCodeMappings(fd);
   fsync(fd);
   close(fd);
 }
@@ -242,9 +303,9 @@ void CrashReporter::Init(const std::string& appId) {
       close(fd);
     }
   }
-  // backtrace loads its unwinder on first use; do that now, not in the handler.
+  // The unwinder sets itself up on first use; do that now, not in the handler.
   void* warm[4];
-  backtrace(warm, 4);
+  StackFrames(warm, 4);
   static bool installed = false;
   if (installed) return;
   installed = true;

@@ -99,7 +99,7 @@ CacheFileIndex CacheFileIndex::Scan(const std::string& folder, const ManifestMap
   // The kernel's listing and the lookups in the manifest take about as long
   // each: one thread lists, this one looks the names up meanwhile.
   ChunkQueue queue;
-  std::jthread lister([&queue, folder] {
+  std::thread lister([&queue, folder] {
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path.push_back('/');
     NameChunk chunk;
@@ -112,6 +112,17 @@ CacheFileIndex CacheFileIndex::Scan(const std::string& folder, const ManifestMap
     if (!chunk.ends.empty()) queue.Push(std::move(chunk));
     queue.Close();
   });
+  // The lister uses `queue`: joined on every way out, a throw included.
+  class Joiner {
+   public:
+    explicit Joiner(std::thread& thread) : thread_(thread) {}
+    Joiner(const Joiner&) = delete;
+    Joiner& operator=(const Joiner&) = delete;
+    ~Joiner() { thread_.join(); }
+
+   private:
+    std::thread& thread_;
+  } joiner(lister);
 
   CacheFileIndex index(cache);
   NameChunk chunk;

@@ -23,6 +23,7 @@ TEST(PlayerOptions, ConfigFileTakesEveryKeyAndLaterOptionsWin) {
                          "\n"
                          "app-data=/opt/game\n"
                          "cache=/tmp/game-cache\n"
+                         "native-libs=/opt/game/lib\n"
                          "version=2.3.4\n"
                          "identifier=com.zad.test\n"
                          "log=/var/log/game.log\n";
@@ -36,6 +37,7 @@ TEST(PlayerOptions, ConfigFileTakesEveryKeyAndLaterOptionsWin) {
   EXPECT_EQ(app.streamingAssetsPath, "/opt/assets");
   EXPECT_EQ(app.dataPath, "/opt/game");
   EXPECT_EQ(app.temporaryCachePath, "/tmp/game-cache");
+  EXPECT_EQ(app.nativeLibraryPath, "/opt/game/lib");
   EXPECT_EQ(app.version, "2.3.4");
   EXPECT_EQ(app.identifier, "com.zad.test");
   EXPECT_EQ(options.logFile, "/var/log/game.log");

@@ -25,6 +25,14 @@ TEST(ObjMeshTest, FaceFormsGiveTheSameTriangles) {
   }
 }
 
+TEST(ObjMeshTest, CoordinatesAreReadToTheNearestFloat) {
+  TriangleMesh mesh;
+  std::string error;
+  ASSERT_TRUE(ParseObj("v 0.1 -2.5e1 1E-3\nv 3.4028234e38 1e-45 -0\nv 16777217 .5 7.\n", &mesh, &error)) << error;
+  EXPECT_EQ(mesh.vertices,
+            (std::vector<float>{0.1F, -25.0F, 0.001F, 3.4028234e38F, 1e-45F, -0.0F, 16777216.0F, 0.5F, 7.0F}));
+}
+
 TEST(ObjMeshTest, MalformedLinesAreRefusedWithTheirNumber) {
   struct Case {
     const char* text;
@@ -34,6 +42,11 @@ TEST(ObjMeshTest, MalformedLinesAreRefusedWithTheirNumber) {
       {"v 0 0\n", "line 1: vertex needs x y z"},
       {"v 0 x 0\n", "line 1: bad vertex coordinate"},
       {"v 0 nan 0\n", "line 1: bad vertex coordinate"},
+      {"v 0 inf 0\n", "line 1: bad vertex coordinate"},
+      {"v 0 1e39 0\n", "line 1: bad vertex coordinate"},
+      {"v 0 +1 0\n", "line 1: bad vertex coordinate"},
+      {"v 0 1.5x 0\n", "line 1: bad vertex coordinate"},
+      {"v 0 1,5 0\n", "line 1: bad vertex coordinate"},
       {"v 0 0 0\nv 1 0 0\nf 1 2\n", "line 3: face needs at least three corners"},
       {"v 0 0 0\nv 1 0 0\nv 1 0 1\nf 1 2 4\n", "line 4: bad or out-of-range face index"},
       {"v 0 0 0\nv 1 0 0\nv 1 0 1\nf 0 1 2\n", "line 4: bad or out-of-range face index"},

@@ -15,6 +15,7 @@
 
 #include "bridge/recast_fixture.h"
 #include "bridge/stub/scripted_recast.h"
+#include "platform/application.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -263,6 +264,31 @@ TEST_F(RecastInterfaceTest, MissingLibraryIsALoggedFailure) {
   EXPECT_FALSE(RI::getWitdhHeigth(kFloor));
   EXPECT_TRUE(log.Contains("错误:Unable to load native library 'RecastNavMesh'"));
   EXPECT_FALSE(RI::fixposition(kFloor, {1, 0, 1}));
+}
+
+// No folder of its own: the library comes from the app's native library
+// folder, as the device configures it.
+TEST_F(RecastInterfaceTest, WithoutAFolderTheAppsNativeLibraryFolderIsUsed) {
+  test_support::TempFolder libs;
+  const platform::ApplicationConfig saved = platform::Application::config();
+  platform::ApplicationConfig config = saved;
+  config.nativeLibraryPath = libs.path();
+  platform::Application::Configure(config);
+  RI::SetLibraryFolder("");
+  EXPECT_EQ(RI::LibraryFolder(), libs.path());
+  std::string error;
+  {
+    test_support::ScopedLogCapture log;
+    try {
+      RI::RecastHello();
+    } catch (const NativeBindingError& e) {
+      error = e.what();
+    }
+  }
+  platform::Application::Configure(saved);
+  RI::SetLibraryFolder("");
+  EXPECT_NE(error.find(libs.path() + "/libRecastNavMesh.so"), std::string::npos) << error;
+  EXPECT_TRUE(RI::RecastHello());
 }
 
 TEST_F(RecastInterfaceTest, MissingExportIsALoggedFailure) {

@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/application.h"
 #include "support/temp_folder.h"
@@ -31,6 +34,31 @@ int Recurse(int depth) {
 }
 
 constexpr int kStackOverflow = 1;
+
+// How many of the record's stack addresses lie in a code mapping of this
+// program, by the record's own list of mappings.
+int FramesInThisProgram(const std::string& record) {
+  const std::string exe = fs::read_symlink("/proc/self/exe").string();
+  std::vector<std::uintptr_t> frames;
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> code;
+  std::istringstream in(record);
+  std::string line;
+  bool maps = false;
+  while (std::getline(in, line)) {
+    if (line == "maps:") maps = true;
+    if (!maps && line.starts_with("  0x")) frames.push_back(std::stoull(line.substr(2), nullptr, 16));
+    if (maps && line.size() > exe.size() && line.ends_with(" " + exe)) {
+      const auto dash = line.find('-');
+      code.emplace_back(std::stoull(line.substr(0, dash), nullptr, 16),
+                        std::stoull(line.substr(dash + 1), nullptr, 16));
+    }
+  }
+  int count = 0;
+  for (const std::uintptr_t frame : frames) {
+    for (const auto& [begin, end] : code) count += frame >= begin && frame < end;
+  }
+  return count;
+}
 
 // An exception nobody catches: the end of a thread's function.
 void ThrowUncaught() {
@@ -107,6 +135,8 @@ TEST_F(CrashReporterDeathTest, AFatalSignalLeavesARecordWithTheValuesSet) {
     }
     // The stack has frames beyond the handler itself.
     EXPECT_GT(std::count(record.begin(), record.end(), '\n'), 10) << record;
+    // The handler, the code that crashed and the test are all this program's.
+    EXPECT_GE(FramesInThisProgram(record), 3) << record;
   }
 }
 

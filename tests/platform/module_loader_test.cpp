@@ -1,17 +1,24 @@
 #include "platform/module/module_loader.h"
 
 #include <elf.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/application.h"
 #include "platform/component_registry.h"
 #include "platform/module/metadata_registry.h"
+#include "platform/module/private_file.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -29,6 +36,67 @@ TEST(ModuleLoader, LoadsAModuleFromBytesAndRunsItsEntryPoint) {
   ASSERT_TRUE(ModuleLoader::LoadFromBytes(image, "greeter", &error)) << error;
   EXPECT_TRUE(ComponentRegistry::Contains("ModuleGreeter"));
   EXPECT_TRUE(ComponentRegistry::Create("ModuleGreeter"));
+}
+
+std::string FdTarget(int fd) {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+}
+
+bool FolderIsEmpty(const std::string& folder) { return std::filesystem::is_empty(folder); }
+
+TEST(PrivateFile, IsAMemoryFileOrAnUnlinkedOwnerOnlyFile) {
+  test_support::TempFolder folder;
+  for (const bool memory : {true, false}) {
+    SCOPED_TRACE(memory ? "memory file" : "fallback");
+    std::string error;
+    const int fd = OpenPrivateFile("probe", {folder.path(), memory}, &error);
+    ASSERT_GE(fd, 0) << error;
+    const std::string target = FdTarget(fd);
+    if (memory) {
+      EXPECT_EQ(target.rfind("/memfd:probe", 0), 0U) << target;
+    } else {
+      EXPECT_EQ(target.rfind(folder.path() + "/", 0), 0U) << target;
+      EXPECT_NE(target.find("(deleted)"), std::string::npos) << target;
+      EXPECT_TRUE(FolderIsEmpty(folder.path()));
+      struct stat st {};
+      ASSERT_EQ(::fstat(fd, &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600U);
+    }
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(::write(fd, "abc", 3), 3);
+    ::close(fd);
+  }
+}
+
+TEST(PrivateFile, FallbackIntoAMissingFolderFailsWithBothReasons) {
+  test_support::TempFolder folder;
+  const std::string missing = folder.path() + "/missing";
+  std::string error;
+  EXPECT_EQ(OpenPrivateFile("probe", {missing, false}, &error), -1);
+  EXPECT_NE(error.find("memory file: skipped"), std::string::npos) << error;
+  EXPECT_NE(error.find(missing), std::string::npos) << error;
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+// Memory files refused: the module goes through a file in the temporary
+// folder, which is gone from the folder once open.
+TEST(ModuleLoader, LoadsThroughTheTemporaryFolderWithoutMemoryFiles) {
+  const auto image = ReadFile(VARDEL_TEST_FALLBACK_MODULE);
+  ASSERT_FALSE(image.empty());
+  test_support::TempFolder cache;
+  const ApplicationConfig saved = Application::config();
+  ApplicationConfig config = saved;
+  config.temporaryCachePath = cache.path();
+  Application::Configure(config);
+  ModuleLoader::UseMemoryFiles(false);
+  std::string error;
+  const bool loaded = ModuleLoader::LoadFromBytes(image, "fallback", &error);
+  ModuleLoader::UseMemoryFiles(true);
+  Application::Configure(saved);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_TRUE(ComponentRegistry::Create("FallbackGreeter"));
+  EXPECT_TRUE(FolderIsEmpty(cache.path()));
 }
 
 TEST(ModuleLoader, RefusesWhatIsNotAModule) {

@@ -3,11 +3,15 @@
 //   navmesh_build [options] input.obj output.navmap
 //     --cell-size M  --cell-height M  --agent-radius M  --agent-height M
 //     --agent-climb M  --max-slope DEGREES  --tile-size CELLS
+#include <fast_float/fast_float.h>
+
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "navmesh_build/navmesh_builder.h"
@@ -24,8 +28,14 @@ int Usage() {
 
 template <typename T>
 bool ParseNumber(std::string_view text, T* value) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return ec == std::errc() && end == text.data() + text.size();
+  const char* last = text.data() + text.size();
+  if constexpr (std::is_floating_point_v<T>) {
+    auto [end, ec] = fast_float::from_chars(text.data(), last, *value);
+    return ec == std::errc() && end == last && std::isfinite(*value);
+  } else {
+    auto [end, ec] = std::from_chars(text.data(), last, *value);
+    return ec == std::errc() && end == last;
+  }
 }
 
 }  // namespace

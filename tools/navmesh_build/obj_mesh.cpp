@@ -1,5 +1,7 @@
 #include "navmesh_build/obj_mesh.h"
 
+#include <fast_float/fast_float.h>
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -21,7 +23,7 @@ std::vector<std::string_view> Split(std::string_view line) {
 }
 
 bool ParseFloat(std::string_view word, float* value) {
-  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), *value);
+  auto [end, ec] = fast_float::from_chars(word.data(), word.data() + word.size(), *value);
   return ec == std::errc() && end == word.data() + word.size() && std::isfinite(*value);
 }
 

@@ -2,17 +2,21 @@
 
 #include <dlfcn.h>
 #include <fmt/format.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/application.h"
 #include "platform/module/elf_check.h"
+#include "platform/module/library_fd.h"
 #include "platform/module/metadata_registry.h"
+#include "platform/module/private_file.h"
 
 namespace platform {
 namespace {
+
+bool useMemoryFiles = true;
 
 bool Fail(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -31,25 +35,28 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+void ModuleLoader::UseMemoryFiles(bool use) { useMemoryFiles = use; }
+
 bool ModuleLoader::LoadFromBytes(std::span<const std::uint8_t> image, std::string_view name, std::string* error) {
   if (std::string why = CheckSharedObjectImage(image); !why.empty()) {
     return Fail(error, fmt::format("module {}: {}", name, why));
   }
   std::string fdName(name.empty() ? std::string_view("module") : name);
-  int fd = ::memfd_create(fdName.c_str(), MFD_CLOEXEC);
-  if (fd < 0) return Fail(error, fmt::format("module {}: memfd_create: {}", name, std::strerror(errno)));
+  PrivateFileOptions options;
+  options.folder = Application::temporaryCachePath();
+  options.memoryFile = useMemoryFiles;
+  std::string why;
+  const int fd = OpenPrivateFile(fdName, options, &why);
+  if (fd < 0) return Fail(error, fmt::format("module {}: {}", name, why));
   if (!WriteAll(fd, image)) {
     int err = errno;
     ::close(fd);
     return Fail(error, fmt::format("module {}: write: {}", name, std::strerror(err)));
   }
-  std::string path = fmt::format("/proc/self/fd/{}", fd);
-  ::dlerror();
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = OpenLibraryFromFd(fd, fdName, &why);
   if (!handle) {
-    const char* why = ::dlerror();
     ::close(fd);
-    return Fail(error, fmt::format("module {}: {}", name, why ? why : "dlopen failed"));
+    return Fail(error, fmt::format("module {}: {}", name, why));
   }
   // The dynamic loader knows the object by its path: the descriptor stays open
   // while the module is loaded, so a later module never reuses the name and is

@@ -4,7 +4,9 @@
 //   if (!platform::ModuleLoader::LoadFromBytes(image, "basegamell", &error)) ...
 //
 // The bytes go to an anonymous memory file and are opened with dlopen, so the
-// module never touches the data folder. A module resolves its calls against the
+// module never touches the data folder. Where the system has no memory files
+// they go to a file in the temporary folder (Application::temporaryCachePath,
+// on Android the app's cache folder), unlinked as soon as it is open. A module resolves its calls against the
 // process (libvardel.so); its entry point `VardelModuleMain` runs once after
 // loading and registers the module's component types, which templates then
 // name. Modules stay loaded for the life of the process: their components may
@@ -30,6 +32,8 @@ class ModuleLoader {
   // and sets `error` (when given) to why: not a shared library, no entry point,
   // or the dynamic loader's own text.
   static bool LoadFromBytes(std::span<const std::uint8_t> image, std::string_view name, std::string* error = nullptr);
+  // False takes the fallback file even where memory files work (tests).
+  static void UseMemoryFiles(bool use);
 };
 
 }  // namespace platform
