@@ -7,8 +7,8 @@
 //     if (!why.empty()) ...;   // not loaded
 //   }
 //
-// The public key is the build setting kModuleSigningPublicKey (64 hex
-// digits) unless replaced before the hand-over. With an empty key images are
+// The public key is the content signing key (loader/content_signature.h),
+// the one the update list is checked with too. With an empty key images are
 // not verified: Enabled() is false and says so once per process.
 //
 // Thread-safety: main thread only.
@@ -18,11 +18,11 @@
 #include <span>
 #include <string>
 
-#include "loader/build_settings.h"
+#include "loader/content_signature.h"
 
 class ModuleImageCheck {
  public:
-  static inline std::string PublicKeyHex{VardelEngine::BuildSettings::kModuleSigningPublicKey};
+  static inline std::string& PublicKeyHex = VardelEngine::ContentSignature::publicKeyHex;
   static inline const std::string kSignatureSuffix = ".sig";
 
   // False (with a one-time warning) when no key is set.

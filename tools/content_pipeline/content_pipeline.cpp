@@ -213,6 +213,8 @@ bool Build(const Options& options, std::vector<VardelEngine::UnpackAssetsData>* 
     records.push_back(std::move(record));
   }
   if (!Write(serverRoot + "unpackServer.json", ManifestText(records), error) ||
+      (!options.signingKey.empty() && !SignListFile(serverRoot + "unpackServer.json",
+                                                    {options.version, options.rollback}, options.signingKey, error)) ||
       !Write(serverRoot + "version.txt", options.version, error)) {
     return false;
   }
@@ -233,6 +235,14 @@ bool Build(const Options& options, std::vector<VardelEngine::UnpackAssetsData>* 
   }
   if (recordsOut) *recordsOut = std::move(records);
   return true;
+}
+
+bool SignListFile(const std::string& listPath, const VardelEngine::ContentSignature::Statement& statement,
+                  const std::string& pemPath, std::string* error) {
+  Bytes list;
+  std::string file;
+  return ReadFile(listPath, &list, error) && SignList(View(list), statement, pemPath, &file, error) &&
+         Write(listPath + VardelEngine::ContentSignature::kSuffix, file, error);
 }
 
 bool WriteSampleContent(const std::string& folder, std::string* error) {

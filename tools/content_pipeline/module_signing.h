@@ -6,6 +6,7 @@
 //   content_pipeline::WriteSigningKey("signing.pem", &publicHex, &error);  // once per project
 //   std::vector<std::uint8_t> signature;
 //   content_pipeline::SignImage(image, "signing.pem", &signature, &error);
+//   content_pipeline::SignList(listText, {version, false}, "signing.pem", &sigFile, &error);
 //
 // The private key stays in a PEM file outside the content; the public key
 // (64 hex digits) is the client's build setting.
@@ -16,7 +17,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "loader/content_signature.h"
 
 namespace content_pipeline {
 
@@ -26,5 +30,9 @@ bool WriteSigningKey(const std::string& pemPath, std::string* publicKeyHex, std:
 // The 64-byte signature of `image` under the private key in `pemPath`.
 bool SignImage(std::span<const std::uint8_t> image, const std::string& pemPath, std::vector<std::uint8_t>* signature,
                std::string* error);
+// The "<list>.sig" file of `list` under the private key in `pemPath`: the
+// statement's header, then the signature of the header and the list bytes.
+bool SignList(std::string_view list, const VardelEngine::ContentSignature::Statement& statement,
+              const std::string& pemPath, std::string* file, std::string* error);
 
 }  // namespace content_pipeline
