@@ -1,7 +1,10 @@
 #include "boot/module_image_check.h"
 
+#include <string_view>
+
 #include "core/logger_helper.h"
-#include "platform/ed25519_verify.h"
+#include "loader/config.h"
+#include "update/package_version.h"
 
 namespace {
 
@@ -19,7 +22,15 @@ bool ModuleImageCheck::Enabled() {
 }
 
 std::string ModuleImageCheck::Verify(std::span<const std::uint8_t> image, std::span<const std::uint8_t> signature) {
-  std::string why = platform::VerifyEd25519(PublicKeyHex, image, signature);
-  if (why == "the signature does not match") why += " the image";
-  return why;
+  VardelEngine::ContentSignature::Statement statement;
+  std::string why = VardelEngine::ContentSignature::Verify(
+      {reinterpret_cast<const char*>(signature.data()), signature.size()},
+      {reinterpret_cast<const char*>(image.data()), image.size()}, "the image", &statement);
+  if (!why.empty()) return why;
+  namespace PackageVersion = VardelEngine::PackageVersion;
+  if (!statement.rollback && PackageVersion::Compare(PackageVersion::Operand(config::assetsVersion),
+                                                     PackageVersion::Operand(statement.version)) > 0) {
+    return "it is signed for version " + statement.version + ", older than the held " + config::assetsVersion;
+  }
+  return {};
 }

@@ -1,6 +1,8 @@
 // Checks a decrypted module or supplement image against its detached
-// Ed25519 signature (the file "<image>.sig" beside it in the update list,
-// written by the content build pipeline) before anything loads it.
+// signature (the file "<image>.sig" beside it in the update list, written by
+// the content build pipeline; loader/content_signature.h) before anything
+// loads it. An image signed for a version older than the content version the
+// device holds is refused unless its statement marks a rollback.
 //
 //   if (ModuleImageCheck::Enabled()) {
 //     std::string why = ModuleImageCheck::Verify(image, signature);
@@ -27,6 +29,7 @@ class ModuleImageCheck {
 
   // False (with a one-time warning) when no key is set.
   static bool Enabled();
-  // Empty when `signature` is the key's signature of `image`; otherwise why.
+  // Empty when `signature` is the key's signature of `image` for a version
+  // the device may take; otherwise why.
   static std::string Verify(std::span<const std::uint8_t> image, std::span<const std::uint8_t> signature);
 };

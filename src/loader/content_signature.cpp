@@ -36,15 +36,15 @@ std::string Header(const Statement& statement) {
          (statement.rollback ? "1" : "0") + "\n";
 }
 
-std::string Verify(std::string_view file, std::string_view list, Statement* statement) {
+std::string Verify(std::string_view file, std::string_view content, std::string_view what, Statement* statement) {
   if (file.size() <= kSignatureBytes) return "the signature file is too short";
   const std::string_view header = file.substr(0, file.size() - kSignatureBytes);
   Statement read;
   if (!ParseHeader(header, &read)) return "the signature file has no version and rollback lines";
   std::string message(header);
-  message.append(list);
+  message.append(content);
   std::string why = platform::VerifyEd25519(publicKeyHex, Bytes(message), Bytes(file.substr(header.size())));
-  if (!why.empty()) return why == "the signature does not match" ? why + " the list" : why;
+  if (!why.empty()) return why == "the signature does not match" ? why + " " + std::string(what) : why;
   *statement = std::move(read);
   return {};
 }

@@ -129,7 +129,8 @@ void GameHttpManager::Http_AssetsUpdateFile_Callback(const std::any& retValue, c
 void GameHttpManager::Http_AssetsUpdateSignature_Callback(const std::any& retValue, const std::any& /*param*/) {
   const std::string file = TextOf(retValue);
   ContentSignature::Statement statement;
-  std::string why = file.empty() ? "no signature file" : ContentSignature::Verify(file, assetsUnpack, &statement);
+  std::string why =
+      file.empty() ? "no signature file" : ContentSignature::Verify(file, assetsUnpack, "the list", &statement);
   if (why.empty()) why = RefusedSignedVersion(statement);
   if (!why.empty()) {
     LoggerHelper::Warning("Http_AssetsUpdateFile_Callback--->>the update list is refused: " + why);

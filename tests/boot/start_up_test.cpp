@@ -147,8 +147,8 @@ class StartUpTest : public ::testing::Test {
     if (!ModuleImageCheck::PublicKeyHex.empty()) {
       std::string signature;
       std::string error;
-      EXPECT_TRUE(content_pipeline::SignList(listText, {kServerVersion, false}, temp_.path() + "/signing.pem",
-                                             &signature, &error))
+      EXPECT_TRUE(content_pipeline::SignWithVersion(listText, {kServerVersion, false}, temp_.path() + "/signing.pem",
+                                                    &signature, &error))
           << error;
       Write(tree_ + "unpackServer.json.sig", signature);
     }

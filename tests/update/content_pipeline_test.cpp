@@ -170,10 +170,11 @@ TEST(ContentPipelineTest, ASigningKeySignsTheListWithItsVersion) {
     const std::string list = Read(options.serverOut + "/unpackServer.json");
     const std::string signature = Read(options.serverOut + "/unpackServer.json.sig");
     ContentSignature::Statement statement;
-    EXPECT_EQ(ContentSignature::Verify(signature, list, &statement), "");
+    EXPECT_EQ(ContentSignature::Verify(signature, list, "the list", &statement), "");
     EXPECT_EQ(statement.version, "1.0.7");
     EXPECT_EQ(statement.rollback, rollback);
-    EXPECT_EQ(ContentSignature::Verify(signature, list + "\n", &statement), "the signature does not match the list");
+    EXPECT_EQ(ContentSignature::Verify(signature, list + "\n", "the list", &statement),
+              "the signature does not match the list");
   }
   ContentSignature::publicKeyHex.clear();
 

@@ -37,7 +37,7 @@ class ListSignatureTest : public FlowFixture {
                         const std::string& key) const {
     std::string file;
     std::string error;
-    EXPECT_TRUE(content_pipeline::SignList(list, statement, key, &file, &error)) << error;
+    EXPECT_TRUE(content_pipeline::SignWithVersion(list, statement, key, &file, &error)) << error;
     return file;
   }
   std::string Signature(const ContentSignature::Statement& statement) const {

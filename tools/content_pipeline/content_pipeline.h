@@ -70,7 +70,7 @@ bool Build(const Options& options, std::vector<VardelEngine::UnpackAssetsData>* 
 // and a module image, for tests and the demo.
 bool WriteSampleContent(const std::string& folder, std::string* error);
 
-// Writes "<listPath>.sig" for the list file as it stands (module_signing.h's SignList).
+// Writes "<listPath>.sig" for the list file as it stands (module_signing.h's SignWithVersion).
 bool SignListFile(const std::string& listPath, const VardelEngine::ContentSignature::Statement& statement,
                   const std::string& pemPath, std::string* error);
 

@@ -55,8 +55,8 @@ bool SignImage(std::span<const std::uint8_t> image, const std::string& pemPath, 
   return true;
 }
 
-bool SignList(std::string_view list, const VardelEngine::ContentSignature::Statement& statement,
-              const std::string& pemPath, std::string* file, std::string* error) {
+bool SignWithVersion(std::string_view list, const VardelEngine::ContentSignature::Statement& statement,
+                     const std::string& pemPath, std::string* file, std::string* error) {
   const std::string header = VardelEngine::ContentSignature::Header(statement);
   if (header.empty()) {
     *error = "a signed version must stand on one line";
