@@ -32,9 +32,10 @@ bool WriteSigningKey(const std::string& pemPath, std::string* publicKeyHex, std:
 // The bare 64-byte signature of `image` under the private key in `pemPath`.
 bool SignImage(std::span<const std::uint8_t> image, const std::string& pemPath, std::vector<std::uint8_t>* signature,
                std::string* error);
-// The "<list>.sig" file of `list` under the private key in `pemPath`: the
-// statement's header, then the signature of the header and the list bytes.
-bool SignWithVersion(std::string_view list, const VardelEngine::ContentSignature::Statement& statement,
+// The "<file>.sig" of `bytes` (a list or a decrypted image) under the private
+// key in `pemPath`: the statement's header, then the signature of the header
+// followed by `bytes`.
+bool SignWithVersion(std::string_view bytes, const VardelEngine::ContentSignature::Statement& statement,
                      const std::string& pemPath, std::string* file, std::string* error);
 
 }  // namespace content_pipeline
