@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/content_signature.h"
 #include "loader/unpack_assets_data.h"
 #include "platform/component.h"
 #include "platform/delegate.h"
@@ -160,6 +161,8 @@ class GameHttpManager : public platform::Component {
   void Get_Http_AssetsUpdateFile();
   void R_Get_Http_AssetsUpdateFile();
   void Http_AssetsUpdateFile_Callback(const std::any& retValue, const std::any& param);
+  // With a content signing key: the list's "<list>.sig", checked before the list is read.
+  void Http_AssetsUpdateSignature_Callback(const std::any& retValue, const std::any& param);
   void CheckAssetsUpdate();
   // The boot's finish step, registered by the boot (update cannot reach it).
   static inline std::function<void()> BootUpdateFinishHook;
@@ -211,6 +214,11 @@ class GameHttpManager : public platform::Component {
   bool HasSpaceFor(std::int64_t bytes) const;
   // The too-small-disk message for `bytes` still to store.
   static std::string SpaceText(std::int64_t bytes);
+  // Why a list signed for `statement` is refused here, or empty.
+  std::string RefusedSignedVersion(const ContentSignature::Statement& statement) const;
+  // Reads the fetched list and starts the comparison, or the list's dialog.
+  void AcceptAssetsUpdateFile();
+  void AssetsUpdateFileFailed();
   // The cache folder listed on a worker while an update list is read; none
   // while a chain runs (its comparison is skipped).
   std::future<CacheFileIndex> StartCacheListing() const;

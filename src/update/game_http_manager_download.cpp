@@ -18,6 +18,7 @@
 #include "core/logger_helper.h"
 #include "core/msg_dispatch.h"
 #include "loader/config.h"
+#include "loader/content_signature.h"
 #include "loader/game_settings.h"
 #include "loader/loaded_value.h"
 #include "loader/net_load_data.h"
@@ -28,6 +29,7 @@
 #include "ui/main_tip_manager.h"
 #include "update/free_space_probe.h"
 #include "update/game_http_manager.h"
+#include "update/package_version.h"
 #include "update/streamed_download.h"
 #include "util/file_helper.h"
 #include "util/main_local_msg_type.h"
@@ -64,6 +66,9 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
+
+// A statement and its signature: a few lines, far below any list.
+constexpr std::size_t kListSignatureMaxBytes = 4096;
 
 }  // namespace
 
@@ -110,6 +115,50 @@ void GameHttpManager::R_Get_Http_AssetsUpdateFile() { Get_Http_AssetsUpdateFile(
 void GameHttpManager::Http_AssetsUpdateFile_Callback(const std::any& retValue, const std::any& /*param*/) {
   assetsUnpack = TextOf(retValue);
   Assets().ClearServerUnpackAssetsDic();
+  if (!assetsUnpack.empty() && !ContentSignature::publicKeyHex.empty()) {
+    // Same address and version query as the list, so a cache in between cannot pair them wrongly.
+    std::string address = Assets().GetAssetsUpdateUrl(phpAssetsVersion);
+    address.insert(std::min(address.rfind('?'), address.size()), ContentSignature::kSuffix);
+    InterSource::NetLoadData::_instance().LoadUrl(
+        address, LoadCallback(this, &GameHttpManager::Http_AssetsUpdateSignature_Callback), {}, kListSignatureMaxBytes);
+    return;
+  }
+  AcceptAssetsUpdateFile();
+}
+
+void GameHttpManager::Http_AssetsUpdateSignature_Callback(const std::any& retValue, const std::any& /*param*/) {
+  const std::string file = TextOf(retValue);
+  ContentSignature::Statement statement;
+  std::string why =
+      file.empty() ? "no signature file" : ContentSignature::Verify(file, assetsUnpack, "the list", &statement);
+  if (why.empty()) why = RefusedSignedVersion(statement);
+  if (!why.empty()) {
+    LoggerHelper::Warning("Http_AssetsUpdateFile_Callback--->>the update list is refused: " + why);
+    AssetsUpdateFileFailed();
+    return;
+  }
+  AcceptAssetsUpdateFile();
+}
+
+std::string GameHttpManager::RefusedSignedVersion(const ContentSignature::Statement& statement) const {
+  // A valid older list under a newer version's address would be recorded as the newer version.
+  if (statement.version != phpAssetsVersion) {
+    return "it is signed for version " + statement.version + ", the server offers " + phpAssetsVersion;
+  }
+  const bool older = PackageVersion::Compare(PackageVersion::Operand(config::assetsVersion),
+                                             PackageVersion::Operand(statement.version)) > 0;
+  if (older && !statement.rollback) {
+    return "its version " + statement.version + " is older than the held " + config::assetsVersion +
+           " and not marked as a rollback";
+  }
+  if (older) {
+    LoggerHelper::Warning("Http_AssetsUpdateFile_Callback--->>version " + statement.version +
+                          " is a signed rollback from " + config::assetsVersion);
+  }
+  return {};
+}
+
+void GameHttpManager::AcceptAssetsUpdateFile() {
   if (!assetsUnpack.empty()) {
     std::future<CacheFileIndex> cacheFiles = StartCacheListing();
     if (auto records = ParseAssetsUpdateFileJson(assetsUnpack); records && !records->Empty()) {
@@ -118,8 +167,12 @@ void GameHttpManager::Http_AssetsUpdateFile_Callback(const std::any& retValue, c
       return;
     }
   }
-  assetsUnpack.clear();
   LoggerHelper::Warning("Http_AssetsUpdateFile_Callback retValue is null! 服务器找不到文件，或者返还的数据是错误的！");
+  AssetsUpdateFileFailed();
+}
+
+void GameHttpManager::AssetsUpdateFileFailed() {
+  assetsUnpack.clear();
   OpenSystemTip(Text("Network_Error"), Text("Resource_File_Update_Failed"), Text("Retry"),
                 [this, self = platform::Ref<GameHttpManager>(this)] {
                   if (self) R_Get_Http_AssetsUpdateFile();

@@ -328,9 +328,11 @@ TEST_F(LoadDllTest, LoadsOnlyImagesWhoseSignatureMatches) {
   const std::string key = temp_.path() + "/signing.pem";
   ASSERT_TRUE(content_pipeline::WriteSigningKey(key, &ModuleImageCheck::PublicKeyHex, &error)) << error;
   auto signature = [&](const Bytes& image) {
-    Bytes out;
-    EXPECT_TRUE(content_pipeline::SignImage(image, key, &out, &error)) << error;
-    return out;
+    std::string out;
+    EXPECT_TRUE(content_pipeline::SignWithVersion({reinterpret_cast<const char*>(image.data()), image.size()},
+                                                  {"1", false}, key, &out, &error))
+        << error;
+    return Bytes(out.begin(), out.end());
   };
   const Bytes supplement = platform::EncodeSupplementImage("System", Bytes{9});
   const Bytes module = {'a', 'n', 'y', ' ', 'm', 'o', 'd', 'u', 'l', 'e'};
@@ -394,6 +396,42 @@ TEST(ModuleSigningTest, ThePipelineSignsModuleImagesTheBootAccepts) {
   EXPECT_FALSE(ModuleImageCheck::Enabled());
   EXPECT_FALSE(ModuleImageCheck::Enabled());
   EXPECT_LE(log.Count("load unverified"), 1u);
+}
+
+// The signature covers the version it was built for: an image signed for
+// an older version than the device holds is refused, unless it is a
+// deliberate rollback.
+TEST(ModuleSigningTest, AnImageSignedForAnOlderVersionIsRefusedUnlessARollback) {
+  test_support::TempFolder temp("module-signing");
+  std::string error;
+  const std::string key = temp.path() + "/signing.pem";
+  ASSERT_TRUE(content_pipeline::WriteSigningKey(key, &ModuleImageCheck::PublicKeyHex, &error)) << error;
+  const std::string image = "any module";
+  const Bytes imageBytes(image.begin(), image.end());
+  const struct {
+    const char* held;
+    const char* signedFor;
+    bool rollback;
+    const char* why;
+  } cases[] = {
+      {"1.0.2", "1.0.2", false, ""},
+      {"1.0.2", "1.0.3", false, ""},
+      {"1.0.2", "1.0.1", false, "it is signed for version 1.0.1, older than the held 1.0.2"},
+      {"1.0.2", "1.0.1", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + " " + c.signedFor);
+    std::string file;
+    ASSERT_TRUE(content_pipeline::SignWithVersion(image, {c.signedFor, c.rollback}, key, &file, &error)) << error;
+    config::assetsVersion = c.held;
+    EXPECT_EQ(ModuleImageCheck::Verify(imageBytes, Bytes(file.begin(), file.end())), c.why);
+  }
+  // The bare signature of the image, without a statement, is no longer enough.
+  Bytes bare;
+  ASSERT_TRUE(content_pipeline::SignImage(imageBytes, key, &bare, &error)) << error;
+  EXPECT_EQ(ModuleImageCheck::Verify(imageBytes, bare), "the signature file is too short");
+  config::assetsVersion = "0";
+  ModuleImageCheck::PublicKeyHex.clear();
 }
 
 }  // namespace

@@ -141,7 +141,17 @@ class StartUpTest : public ::testing::Test {
         Write(package_ + "and/" + p, file.bytes);
       }
     }
-    Write(tree_ + "unpackServer.json", VardelEngine::WriteManifest(list));
+    const std::string listText = VardelEngine::WriteManifest(list);
+    Write(tree_ + "unpackServer.json", listText);
+    // With a key set the list must be signed too, or it never reaches the images.
+    if (!ModuleImageCheck::PublicKeyHex.empty()) {
+      std::string signature;
+      std::string error;
+      EXPECT_TRUE(content_pipeline::SignWithVersion(listText, {kServerVersion, false}, temp_.path() + "/signing.pem",
+                                                    &signature, &error))
+          << error;
+      Write(tree_ + "unpackServer.json.sig", signature);
+    }
     Write(package_ + "and/unpack.json", VardelEngine::WriteManifest(shipped));
     Write(package_ + "and/version.txt", packageVersion);
   }

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "content_pipeline/module_signing.h"
 #include "loader/build_settings.h"
+#include "loader/content_signature.h"
 #include "loader/payload_checks.h"
 #include "loader/xxtea.h"
 #include "platform/bundle/bundle_format.h"
@@ -144,6 +146,41 @@ TEST(ContentPipelineTest, MissingInputsAreClearErrors) {
   options.background = temp.path() + "/no-such.jpg";
   EXPECT_FALSE(content_pipeline::Build(options, nullptr, &error));
   EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+}
+
+// The list's signature verifies with the key's public half and names the
+// built version; without a key there is none.
+TEST(ContentPipelineTest, ASigningKeySignsTheListWithItsVersion) {
+  namespace ContentSignature = VardelEngine::ContentSignature;
+  test_support::TempFolder temp("pipeline-test");
+  std::string error;
+  ASSERT_TRUE(content_pipeline::WriteSampleContent(temp.path() + "/content", &error)) << error;
+  content_pipeline::Options options;
+  options.contentFolder = temp.path() + "/content";
+  options.serverOut = temp.path() + "/server";
+  options.version = "1.0.7";
+  ASSERT_TRUE(content_pipeline::Build(options, nullptr, &error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(options.serverOut + "/unpackServer.json.sig"));
+
+  options.signingKey = temp.path() + "/signing.pem";
+  ASSERT_TRUE(content_pipeline::WriteSigningKey(options.signingKey, &ContentSignature::publicKeyHex, &error)) << error;
+  for (const bool rollback : {false, true}) {
+    options.rollback = rollback;
+    ASSERT_TRUE(content_pipeline::Build(options, nullptr, &error)) << error;
+    const std::string list = Read(options.serverOut + "/unpackServer.json");
+    const std::string signature = Read(options.serverOut + "/unpackServer.json.sig");
+    ContentSignature::Statement statement;
+    EXPECT_EQ(ContentSignature::Verify(signature, list, "the list", &statement), "");
+    EXPECT_EQ(statement.version, "1.0.7");
+    EXPECT_EQ(statement.rollback, rollback);
+    EXPECT_EQ(ContentSignature::Verify(signature, list + "\n", "the list", &statement),
+              "the signature does not match the list");
+  }
+  ContentSignature::publicKeyHex.clear();
+
+  options.version = "1\nrollback 1";
+  EXPECT_FALSE(content_pipeline::Build(options, nullptr, &error));
+  EXPECT_EQ(error, "a signed version must stand on one line");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ const std::string kModuleImageSuffix = "gamell.assetbundle";
 
 // The stored bytes of one content file, keyed by logical path.
 bool Collect(const std::string& folder, std::map<std::string, Bytes>* files, std::uint8_t amount,
-             const std::string& signingKey, std::string* error) {
+             const Options& options, std::string* error) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     *error = "no content folder " + folder;
@@ -77,7 +77,14 @@ bool Collect(const std::string& folder, std::map<std::string, Bytes>* files, std
     Bytes bytes;
     if (!ReadFile(it->path(), &bytes, error)) return false;
     if (EndsWith(logical, ".dll") || EndsWith(logical, kModuleImageSuffix)) {
-      if (!signingKey.empty() && !SignImage(bytes, signingKey, &(*files)[logical + ".sig"], error)) return false;
+      // Signed with the version, like the list, so an older image cannot come back under a newer one.
+      std::string signature;
+      if (!options.signingKey.empty()) {
+        if (!SignWithVersion(View(bytes), {options.version, options.rollback}, options.signingKey, &signature, error)) {
+          return false;
+        }
+        (*files)[logical + ".sig"] = Bytes(signature.begin(), signature.end());
+      }
       bytes = content_crypt::XxteaEncrypt(bytes, VardelEngine::BuildSettings::kGameModuleKey);
     } else if (EndsWith(logical, ".assetbundle") && !content_crypt::Scramble(bytes, amount, error)) {
       *error = logical + ": " + *error;
@@ -192,7 +199,7 @@ bool Build(const Options& options, std::vector<VardelEngine::UnpackAssetsData>* 
     return false;
   }
   std::map<std::string, Bytes> files;
-  if (!Collect(options.contentFolder, &files, options.scrambleAmount, options.signingKey, error)) return false;
+  if (!Collect(options.contentFolder, &files, options.scrambleAmount, options, error)) return false;
   std::vector<VardelEngine::UnpackAssetsData> records;
   std::vector<VardelEngine::UnpackAssetsData> packaged;
   // An intranet build asks for every content address below "and/".
@@ -213,6 +220,8 @@ bool Build(const Options& options, std::vector<VardelEngine::UnpackAssetsData>* 
     records.push_back(std::move(record));
   }
   if (!Write(serverRoot + "unpackServer.json", ManifestText(records), error) ||
+      (!options.signingKey.empty() && !SignListFile(serverRoot + "unpackServer.json",
+                                                    {options.version, options.rollback}, options.signingKey, error)) ||
       !Write(serverRoot + "version.txt", options.version, error)) {
     return false;
   }
@@ -233,6 +242,14 @@ bool Build(const Options& options, std::vector<VardelEngine::UnpackAssetsData>* 
   }
   if (recordsOut) *recordsOut = std::move(records);
   return true;
+}
+
+bool SignListFile(const std::string& listPath, const VardelEngine::ContentSignature::Statement& statement,
+                  const std::string& pemPath, std::string* error) {
+  Bytes list;
+  std::string file;
+  return ReadFile(listPath, &list, error) && SignWithVersion(View(list), statement, pemPath, &file, error) &&
+         Write(listPath + VardelEngine::ContentSignature::kSuffix, file, error);
 }
 
 bool WriteSampleContent(const std::string& folder, std::string* error) {

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "loader/content_signature.h"
 #include "loader/unpack_assets_data.h"
 
 namespace content_pipeline {
@@ -55,8 +56,11 @@ struct Options {
   std::string background;
   std::uint8_t scrambleAmount = 37;
   // PEM file of the Ed25519 key that signs module images into "<path>.sig"
-  // (module_signing.h); empty: no signatures.
+  // (module_signing.h) and the update list with its version into
+  // "unpackServer.json.sig" (loader/content_signature.h); empty: no signatures.
   std::string signingKey;
+  // The signed list may replace a newer version on the devices.
+  bool rollback = false;
 };
 
 // The records of the update list, in logical-path order.
@@ -65,6 +69,10 @@ bool Build(const Options& options, std::vector<VardelEngine::UnpackAssetsData>* 
 // Writes a small sample content folder: bundles (as bundle sources), texts
 // and a module image, for tests and the demo.
 bool WriteSampleContent(const std::string& folder, std::string* error);
+
+// Writes "<listPath>.sig" for the list file as it stands (module_signing.h's SignWithVersion).
+bool SignListFile(const std::string& listPath, const VardelEngine::ContentSignature::Statement& statement,
+                  const std::string& pemPath, std::string* error);
 
 // Every launcher text by key: what the package's preload configuration holds
 // and what tests of the launcher show.

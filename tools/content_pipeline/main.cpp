@@ -4,8 +4,10 @@
 //                          [--package-out DIR] [--package PREFIX]... [--on-demand PREFIX]...
 //                          [--package-version V] [--demo] [--intranet]
 //                          [--channel ID] [--init-url URL] [--report-url URL] [--signing-key PEM]
-//                          [--background JPEG]
+//                          [--rollback] [--background JPEG]
 //   content_pipeline keygen PEM        writes a module signing key, prints its public key
+//   content_pipeline sign-list LIST VERSION PEM [--rollback]
+//                                      writes LIST.sig for an update list edited by hand
 //   content_pipeline sample DIR        writes the sample content folder
 #include <iostream>
 #include <string>
@@ -20,8 +22,9 @@ int Usage() {
   std::cerr << "usage: content_pipeline build --content DIR --version V --server-out DIR [--package-out DIR]\n"
                "         [--package PREFIX]... [--on-demand PREFIX]... [--package-version V]\n"
                "         [--demo] [--intranet] [--channel ID] [--init-url URL] [--report-url URL]\n"
-               "         [--signing-key PEM] [--background JPEG]\n"
+               "         [--signing-key PEM] [--rollback] [--background JPEG]\n"
                "       content_pipeline keygen PEM\n"
+               "       content_pipeline sign-list LIST VERSION PEM [--rollback]\n"
                "       content_pipeline sample DIR\n";
   return 2;
 }
@@ -45,6 +48,11 @@ int main(int argc, char** argv) {
     std::cerr << "content_pipeline: " << error << "\n";
     return 1;
   }
+  if ((args.size() == 4 || (args.size() == 5 && args[4] == "--rollback")) && args[0] == "sign-list") {
+    if (content_pipeline::SignListFile(args[1], {args[2], args.size() == 5}, args[3], &error)) return 0;
+    std::cerr << "content_pipeline: " << error << "\n";
+    return 1;
+  }
   if (args.empty() || args[0] != "build") return Usage();
   content_pipeline::Options options;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -55,6 +63,10 @@ int main(int argc, char** argv) {
     }
     if (flag == "--intranet") {
       options.intranet = true;
+      continue;
+    }
+    if (flag == "--rollback") {
+      options.rollback = true;
       continue;
     }
     if (i + 1 >= args.size()) return Usage();

@@ -55,4 +55,22 @@ bool SignImage(std::span<const std::uint8_t> image, const std::string& pemPath, 
   return true;
 }
 
+bool SignWithVersion(std::string_view bytes, const VardelEngine::ContentSignature::Statement& statement,
+                     const std::string& pemPath, std::string* file, std::string* error) {
+  const std::string header = VardelEngine::ContentSignature::Header(statement);
+  if (header.empty()) {
+    *error = "a signed version must stand on one line";
+    return false;
+  }
+  std::string message = header;
+  message.append(bytes);
+  std::vector<std::uint8_t> signature;
+  if (!SignImage({reinterpret_cast<const std::uint8_t*>(message.data()), message.size()}, pemPath, &signature, error)) {
+    return false;
+  }
+  *file = header;
+  file->append(signature.begin(), signature.end());
+  return true;
+}
+
 }  // namespace content_pipeline

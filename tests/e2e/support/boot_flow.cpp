@@ -72,6 +72,11 @@ const SampleTrees& Trees() {
     built.otherServer = built.root + "/other-server";
     built.publicKey = BuildTrees(built.root, built.root + "/signing.pem", built.server, built.package);
     BuildTrees(built.root, built.root + "/other.pem", built.otherServer, "");
+    // Its list signed with the right key, so that the images meet their own check.
+    const std::string list = built.otherServer + "/unpackServer.json";
+    EXPECT_EQ(Shell(std::string(VARDEL_CONTENT_PIPELINE) + " sign-list " + list + " " + kServerVersion + " " +
+                    built.root + "/signing.pem >" + built.root + "/sign-list.log 2>&1"),
+              0);
     built.demoPackage = built.root + "/demo-package";
     BuildTrees(built.root, built.root + "/signing.pem", built.root + "/demo-server", built.demoPackage, " --demo");
     return built;
@@ -167,7 +172,7 @@ int BootFlowTest::ContentFilesServed() const {
   int files = 0;
   for (const dev_server::ContentServer* endpoint : {&server_->content(), &server_->content2()}) {
     for (const std::string& path : endpoint->Order()) {
-      if (path != "/unpackServer.json" && path != "/version.txt") ++files;
+      if (path != "/unpackServer.json" && path != "/unpackServer.json.sig" && path != "/version.txt") ++files;
     }
   }
   return files;

@@ -50,7 +50,7 @@ struct SampleTrees {
   std::string server;       // signed with `publicKey`'s key
   std::string package;      // content version kPackageVersion
   std::string publicKey;    // 64 hex digits
-  std::string otherServer;  // the same content signed with another key
+  std::string otherServer;  // the same content, its images signed with another key
   std::string demoPackage;  // the package of a demonstration build (debug lines logged)
 };
 const SampleTrees& Trees();
