@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/console_log.h"
 #include "platform/java/desktop_java_backend.h"
+#include "platform/player.h"
 #include "platform/system_info.h"
 
 namespace Zad {
@@ -109,12 +110,14 @@ void InstallDeviceAnswers() {
 }
 
 void Present(const JavaCall& call, const DialogManager::DesktopDialog& dialog) {
-  if (!DialogManager::desktopFrontEnd) {
+  platform::Player* player = platform::Player::Current();
+  const auto* frontEnd = player ? player->FindService<DialogManager::DesktopFrontEnd>() : nullptr;
+  if (!frontEnd || !frontEnd->show) {
     platform::Debug::LogWarning("DialogManager." + call.method + ": no front end to show \"" + dialog.title +
                                 "\"; nobody can answer it");
     return;
   }
-  DialogManager::desktopFrontEnd(dialog);
+  frontEnd->show(dialog);
 }
 
 // Native boxes are shown by the player's front end, as its own dialogs.

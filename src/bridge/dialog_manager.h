@@ -4,7 +4,7 @@
 // thread, through a task posted to the scheduler.
 //
 // Without a JVM (the desktop back end) nobody would show the boxes: the
-// desktop answers hand them to `desktopFrontEnd`, which the player registers
+// desktop answers hand them to the player's DesktopFrontEnd, which it registers
 // to show them as its own dialogs; a pressed button calls onPick() on its
 // listener, as the Java side does.
 //
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/java/java_proxy.h"
+#include "platform/player_service.h"
 
 namespace Zad {
 
@@ -49,7 +50,11 @@ class DialogManager {
     std::string cancelLabel;                      // confirmations only
     std::shared_ptr<platform::JavaProxy> cancel;  // null for a message
   };
-  static inline std::function<void(const DesktopDialog&)> desktopFrontEnd;
+  // The running player's way to show such a box, registered by the player
+  // (NativeDialogs) and dropped with it.
+  struct DesktopFrontEnd : platform::PlayerService {
+    std::function<void(const DesktopDialog&)> show;
+  };
 
   static void ShowMessage(const std::string& title, const std::string& message, const std::string& buttonLabel,
                           Callback buttonListener);

@@ -1,5 +1,6 @@
 #include "ui/native_dialogs.h"
 
+#include "platform/player.h"
 #include "ui/main_tip_manager.h"
 
 namespace VardelEngine::NativeDialogs {
@@ -34,8 +35,17 @@ void Show(const Zad::DialogManager::DesktopDialog& dialog) {
   MainTipManager::GetInstance()->OpenTip(param);
 }
 
-void Install() { Zad::DialogManager::desktopFrontEnd = &Show; }
+void Install() {
+  if (platform::Player* player = platform::Player::Current()) {
+    player->Service<Zad::DialogManager::DesktopFrontEnd>().show = &Show;
+  }
+}
 
-void Uninstall() { Zad::DialogManager::desktopFrontEnd = nullptr; }
+void Uninstall() {
+  platform::Player* player = platform::Player::Current();
+  if (auto* frontEnd = player ? player->FindService<Zad::DialogManager::DesktopFrontEnd>() : nullptr) {
+    frontEnd->show = nullptr;
+  }
+}
 
 }  // namespace VardelEngine::NativeDialogs
