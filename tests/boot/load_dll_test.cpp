@@ -23,6 +23,7 @@
 #include "boot/boot_scene.h"
 #include "boot/desktop_channel.h"
 #include "boot/module_image_check.h"
+#include "boot/support/boot_probe.h"
 #include "bridge/channel_agent.h"
 #include "bridge/game_sdk_manager.h"
 #include "bundle/bundle_writer.h"
@@ -50,23 +51,11 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using boot_test::Bytes;
 
-Bytes Encrypted(const Bytes& plain) {
-  return VardelEngine::Xxtea::Encrypt(plain, VardelEngine::BuildSettings::kGameModuleKey);
-}
-
-Bytes ProbeModule() {
-  std::ifstream in(VARDEL_BOOT_PROBE_MODULE, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Bytes RootBundle() {
-  bundle::BundleWriter writer("projectroot");
-  writer.AddAsset(platform::AssetKind::Template, "ProjectRoot",
-                  std::string_view(R"({"name": "ProjectRoot", "components": [{"type": "BootProbe"}]})"));
-  return writer.Build();
-}
+using boot_test::Encrypted;
+using boot_test::ProbeModule;
+using boot_test::RootBundle;
 
 class LoadDllTest : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include "boot/desktop_channel.h"
 #include "boot/load_dll.h"
 #include "boot/module_image_check.h"
+#include "boot/support/boot_probe.h"
 #include "bridge/channel_agent.h"
 #include "bundle/bundle_writer.h"
 #include "content_pipeline/module_signing.h"
@@ -39,28 +40,16 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using boot_test::Bytes;
 
 constexpr const char* kServerVersion = "1.0.0.20261201";
 constexpr const char* kOlderVersion = "1.0.0.20261101";
 constexpr const char* kModule = "basegamell.assetbundle";
 constexpr const char* kRunning = "BootProbe: the root template is running";
 
-Bytes Encrypted(const Bytes& plain) {
-  return VardelEngine::Xxtea::Encrypt(plain, VardelEngine::BuildSettings::kGameModuleKey);
-}
-
-Bytes ProbeModule() {
-  std::ifstream in(VARDEL_BOOT_PROBE_MODULE, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Bytes RootBundle() {
-  bundle::BundleWriter writer("projectroot");
-  writer.AddAsset(platform::AssetKind::Template, "ProjectRoot",
-                  std::string_view(R"({"name": "ProjectRoot", "components": [{"type": "BootProbe"}]})"));
-  return writer.Build();
-}
+using boot_test::Encrypted;
+using boot_test::ProbeModule;
+using boot_test::RootBundle;
 
 void Write(const std::string& path, const Bytes& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
