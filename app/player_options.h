@@ -8,6 +8,10 @@
 //                 [--screenshot FILE] [--screenshot-at SECONDS] [--after-screenshot continue|quit]
 //                 [--log-limit BYTES] [--json-depth LEVELS]
 //
+// --answer RULES answers dialogs without a person: "[TEXT=]ACTION[*N],...",
+// ACTION a button number, a caption, quit, or leave (the dialog stays up for a
+// key, a click or a screenshot); see platform/frontend/answer_rules.h.
+//
 // --log-limit is the size at which the log file is renamed to "<file>.1"
 // and started anew (0: no limit); --json-depth the deepest nesting of any
 // JSON document the player reads.

@@ -163,6 +163,28 @@ TEST_F(PlayerProcessTest, AnswerRulesApplyToEveryFrontEndWithoutStandardInput) {
   }
 }
 
+// Without input nothing else could answer a dialog left up: the run ends
+// instead of waiting. A window keeps it up until the screenshot (late
+// enough that a loaded machine has shown the dialog by then).
+TEST_F(PlayerProcessTest, ALeaveRuleKeepsTheDialogOnlyWhereSomethingElseCanAnswerIt) {
+  for (const std::string frontEnd : {"none", "terminal"}) {
+    const Outcome run = Player({"--frontend", frontEnd, "--init-url", refused_, "--answer", "leave"});
+    EXPECT_EQ(run.code, 3) << frontEnd << "\n" << run.out;
+    EXPECT_NE(run.out.find("answer rules: leave, but nothing else can answer the dialog: 网络错误"), std::string::npos)
+        << frontEnd << "\n"
+        << run.out;
+  }
+#if VARDEL_PLAYER_WINDOW
+  const std::string shot = temp_.path() + "/left.png";
+  const Outcome window = Player({"--frontend", "window", "--init-url", refused_, "--answer", "leave", "--screenshot",
+                                 shot, "--screenshot-at", "3", "--after-screenshot", "quit"},
+                                EnvFor("window"));
+  EXPECT_EQ(window.code, 0) << window.out;
+  EXPECT_NE(window.out.find("answer rules: left the dialog up: 网络错误"), std::string::npos) << window.out;
+  EXPECT_FALSE(ReadFile(shot).empty());
+#endif
+}
+
 TEST_F(PlayerProcessTest, AFirstRunWithoutAPackageSaysWhereItLookedAndWhatToPass) {
   const Outcome run = Player({"--frontend", "none", "--init-url", refused_, "--answer", "quit"});
   EXPECT_NE(run.out.find("no package in " + temp_.path() + "/package"), std::string::npos) << run.out;

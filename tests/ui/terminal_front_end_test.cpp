@@ -28,17 +28,16 @@ TEST(TextGridTest, WideGlyphsTakeTwoCells) {
 TEST(AnswerRulesTest, RulesAreTakenInOrderUntilUsedUp) {
   AnswerRules rules;
   std::string error;
-  ASSERT_TRUE(AnswerRules::Parse("网络=1*2,版本=下载,quit", &rules, &error)) << error;
+  ASSERT_TRUE(AnswerRules::Parse("网络=1*2,版本=下载,失败=leave,quit", &rules, &error)) << error;
   struct Step {
     const char* dialog;
     int button;
     const char* caption;
     bool quit;
+    bool leave;
   } steps[] = {
-      {"网络错误", 1, "", false},
-      {"版本更新", 0, "下载", false},
-      {"网络错误", 1, "", false},
-      {"网络错误", 0, "", true},
+      {"网络错误", 1, "", false, false}, {"版本更新", 0, "下载", false, false}, {"下载失败", 0, "", false, true},
+      {"网络错误", 1, "", false, false}, {"下载失败", 0, "", true, false},
   };
   for (const Step& s : steps) {
     auto answer = rules.Take(s.dialog);
@@ -46,6 +45,7 @@ TEST(AnswerRulesTest, RulesAreTakenInOrderUntilUsedUp) {
     EXPECT_EQ(answer->button, s.button) << s.dialog;
     EXPECT_EQ(answer->caption, s.caption) << s.dialog;
     EXPECT_EQ(answer->quit, s.quit) << s.dialog;
+    EXPECT_EQ(answer->leave, s.leave) << s.dialog;
   }
   EXPECT_FALSE(rules.Take("网络错误"));
   for (const char* bad : {"1*x", "a=", "*3", "1*-1"}) EXPECT_FALSE(AnswerRules::Parse(bad, &rules, &error)) << bad;
@@ -152,6 +152,38 @@ TEST_F(TerminalTest, WithoutAnyInputTheUnattendedRulesApply) {
   Dialog(&ran);
   Frame();
   EXPECT_TRUE(player_.quitRequested());
+}
+
+TEST_F(TerminalTest, ALeftDialogWaitsForAKeyAndGoesBackToTheRulesWhenInputEnds) {
+  Install(std::string("leave*2,2"));
+  std::string ran;
+  platform::Ref<platform::GameObject> first(Dialog(&ran));
+  Frames(3);
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(player_.quitRequested());
+  ASSERT_EQ(::write(keys_[1], "1", 1), 1);
+  Frames(2);
+  EXPECT_EQ(ran, "L");
+  EXPECT_FALSE(first);
+
+  platform::Ref<platform::GameObject> second(Dialog(&ran));
+  Frames(2);
+  EXPECT_TRUE(second);
+  ::close(keys_[1]);  // nobody can press a key now: the next rule answers it
+  keys_[1] = ::open("/dev/null", O_RDONLY);
+  Frames(3);
+  EXPECT_EQ(ran, "LR");
+  EXPECT_FALSE(second);
+  EXPECT_FALSE(player_.quitRequested());
+}
+
+TEST_F(TerminalTest, WithoutInputALeaveRuleEndsTheRunInsteadOfWaiting) {
+  Install(std::string("leave"), false);
+  std::string ran;
+  Dialog(&ran);
+  Frame();
+  EXPECT_TRUE(player_.quitRequested());
+  EXPECT_EQ(ran, "");
 }
 
 TEST_F(TerminalTest, AnEndedInputHandsOverToTheRules) {

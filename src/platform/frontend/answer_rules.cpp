@@ -37,6 +37,8 @@ bool AnswerRules::Parse(std::string_view text, AnswerRules* out, std::string* er
     int number = 0;
     if (item == "quit") {
       rule.answer.quit = true;
+    } else if (item == "leave") {
+      rule.answer.leave = true;
     } else if (ParseCount(item, &number) && number > 0) {
       rule.answer.button = number;
     } else {

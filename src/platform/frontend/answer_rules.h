@@ -4,12 +4,14 @@
 //   RULES  := RULE ("," RULE)*
 //   RULE   := [TEXT "="] ACTION ["*" N]
 //   ACTION := a button number (1 = the first button that takes input), a
-//             button caption, or "quit"
+//             button caption, "quit", or "leave" (the dialog stays up
+//             unanswered, for a person or a screenshot to find)
 //
 // A rule applies to a dialog whose title or message contains TEXT (any
 // dialog without TEXT), at most N times (once without "*N"; "*0" never).
 // For each new dialog the first rule that applies and is not used up is
-// taken. "1*3,quit" presses the first button of three dialogs, then quits.
+// taken. "1*3,quit" presses the first button of three dialogs, then quits;
+// "1,leave" presses the first button of one and leaves the next one up.
 //
 // Thread-safety: a value.
 #pragma once
@@ -28,6 +30,7 @@ class AnswerRules {
 
   struct Answer {
     bool quit = false;
+    bool leave = false;
     int button = 0;       // > 0: press this button
     std::string caption;  // otherwise: press the button with this caption
   };

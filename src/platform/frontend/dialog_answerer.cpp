@@ -13,9 +13,11 @@ void DialogAnswerer::Activate(AnswerRules rules) {
   active_ = true;
 }
 
-void DialogAnswerer::Step(const DrawList& list) {
-  if (!active_ || list.dialogId == 0 || list.dialogId == answered_ || list.buttons.empty()) return;
+void DialogAnswerer::Step(const DrawList& list, bool othersAnswer) {
+  if (!active_ || list.dialogId == 0 || list.buttons.empty()) return;
+  if (list.dialogId == answered_ && !(list.dialogId == left_ && !othersAnswer)) return;
   answered_ = list.dialogId;
+  left_ = 0;
   std::string text;
   for (std::size_t i = list.dialogStart; i < list.items.size(); ++i) {
     const DrawItem& item = list.items[i];
@@ -26,6 +28,16 @@ void DialogAnswerer::Step(const DrawList& list) {
     Debug::LogWarning(std::string(answer ? "answer rules: quit" : "answer rules: no rule left") +
                       " at the dialog: " + text);
     Application::Quit(kNoAnswerExitCode);
+    return;
+  }
+  if (answer->leave) {
+    if (!othersAnswer) {
+      Debug::LogWarning("answer rules: leave, but nothing else can answer the dialog: " + text);
+      Application::Quit(kNoAnswerExitCode);
+      return;
+    }
+    left_ = list.dialogId;
+    Debug::Log("answer rules: left the dialog up: " + text);
     return;
   }
   int number = answer->button;

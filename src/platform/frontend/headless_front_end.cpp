@@ -16,6 +16,6 @@ HeadlessFrontEnd* HeadlessFrontEnd::Install(Player& player, const std::optional<
   return static_cast<HeadlessFrontEnd*>(player.AdoptFrameSystem(std::move(front)));
 }
 
-void HeadlessFrontEnd::Step() { answerer_.Step(BuildDrawList(player_.scene())); }
+void HeadlessFrontEnd::Step() { answerer_.Step(BuildDrawList(player_.scene()), false); }
 
 }  // namespace platform

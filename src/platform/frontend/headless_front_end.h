@@ -1,7 +1,8 @@
 // The front end without a picture (--frontend none): nothing is drawn and no
 // key is read, so every dialog is answered by the answer rules, the given
-// ones or, without any, the unattended default; a dialog no rule is left for
-// ends the run with DialogAnswerer::kNoAnswerExitCode.
+// ones or, without any, the unattended default; a dialog no rule is left for,
+// or one a rule would leave up (nothing else could answer it), ends the run
+// with DialogAnswerer::kNoAnswerExitCode.
 //
 //   platform::HeadlessFrontEnd::Install(player, "2,quit", &error);
 //

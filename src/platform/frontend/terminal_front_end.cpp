@@ -164,7 +164,7 @@ void TerminalFrontEnd::Step() {
   Resize();
   const DrawList list = BuildDrawList(player_.scene());
   ReadKeys(list);
-  answerer_.Step(list);
+  answerer_.Step(list, input_ != Input::None);
   grid_.Render(list, Screen::width(), Screen::height());
   Draw();
 }

@@ -393,7 +393,7 @@ void WindowFrontEnd::RenderOnly() {
 void WindowFrontEnd::Step() {
   const DrawList list = BuildDrawList(player_.scene());
   HandleEvents(list);
-  answerer_.Step(list);
+  answerer_.Step(list, true);
   Render(list);
   if (!options_.screenshot.empty() && !screenshotTaken_ && player_.RealtimeSinceStartup() >= options_.screenshotAt) {
     screenshotTaken_ = true;
