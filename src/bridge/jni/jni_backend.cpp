@@ -22,7 +22,9 @@ using platform::JavaValue;
 
 namespace {
 
-constexpr jint kJniVersion = JNI_VERSION_1_8;
+// The newest version both Android's runtime and the desktop JVM accept; the
+// bridge uses nothing added later.
+constexpr jint kJniVersion = JNI_VERSION_1_6;
 
 JavaVM* theVm = nullptr;
 
@@ -53,7 +55,7 @@ JNIEnv* Env() {
     thread_local Detacher detacher;
     detacher.attached = true;
   } else if (rc != JNI_OK) {
-    throw JavaException("the Java VM does not offer JNI 1.8");
+    throw JavaException("the Java VM does not offer JNI 1.6");
   }
   cached = env;
   return env;
@@ -87,9 +89,12 @@ std::string ToUtf8(JNIEnv* env, jstring text) {
 // Classes and methods the bridge itself uses, found once per process.
 struct Known {
   jclass object, string, boolean, integer, longBox, floatBox, doubleBox, classClass;
-  jmethodID toString, booleanValue, intValue, longValue, floatValue, doubleValue, className;
+  jmethodID toString, booleanValue, intValue, longValue, floatValue, doubleValue, className, forName;
   jclass nativeBridge, nativeProxy;
   jmethodID signature, createProxy;
+  // The loader of the app's classes. A natively attached thread's FindClass
+  // sees only the system class loader, which on Android knows none of them.
+  jobject appLoader;
 };
 Known* known = nullptr;
 
@@ -254,7 +259,16 @@ void LoadKnown(JNIEnv* env) {
   k->floatValue = Method(env, k->floatBox, "floatValue", "()F");
   k->doubleValue = Method(env, k->doubleBox, "doubleValue", "()D");
   k->className = Method(env, k->classClass, "getName", "()Ljava/lang/String;");
+  k->forName =
+      Method(env, k->classClass, "forName", "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;", true);
+  // Found here by the thread that loads the library (JNI_OnLoad) or created
+  // the VM, whose FindClass still sees the app's loader.
   k->nativeBridge = GlobalClass(env, "com/zad/bridge/NativeBridge");
+  const jmethodID loaderOf = Method(env, k->classClass, "getClassLoader", "()Ljava/lang/ClassLoader;");
+  jobject loader = env->CallObjectMethod(k->nativeBridge, loaderOf);
+  ThrowIfPending(env, "class loader of com.zad.bridge.NativeBridge");
+  k->appLoader = loader ? env->NewGlobalRef(loader) : nullptr;
+  env->DeleteLocalRef(loader);
   k->signature = Method(env, k->nativeBridge, "signature",
                         "(Ljava/lang/Class;Ljava/lang/String;Ljava/lang/String;Z)Ljava/lang/String;", true);
   k->nativeProxy = GlobalClass(env, "com/zad/bridge/NativeProxy");
@@ -267,6 +281,21 @@ void LoadKnown(JNIEnv* env) {
   env->RegisterNatives(k->nativeProxy, natives, 2);
   ThrowIfPending(env, "native methods of com.zad.bridge.NativeProxy");
   known = k.release();  // process-wide, like the VM
+}
+
+// A class by its dotted name through the app's loader, on any thread.
+jclass AppClass(JNIEnv* env, const std::string& className) {
+  if (!known->appLoader) {
+    jclass local = env->FindClass(Slashed(className).c_str());
+    ThrowIfPending(env, "class " + className);
+    return local;
+  }
+  jstring name = NewJavaString(env, className);
+  auto local = static_cast<jclass>(
+      env->CallStaticObjectMethod(known->classClass, known->forName, name, JNI_TRUE, known->appLoader));
+  env->DeleteLocalRef(name);
+  ThrowIfPending(env, "class " + className);
+  return local;
 }
 
 // Appends the JNI descriptor of the argument's type.
@@ -511,8 +540,7 @@ std::shared_ptr<platform::JavaRef> JniBackend::FindClass(const std::string& clas
     if (auto found = state_->classes.find(className); found != state_->classes.end()) return found->second;
   }
   JNIEnv* env = Env();
-  jclass local = env->FindClass(Slashed(className).c_str());
-  ThrowIfPending(env, "class " + className);
+  jclass local = AppClass(env, className);
   auto global = static_cast<jclass>(env->NewGlobalRef(local));
   env->DeleteLocalRef(local);
   auto ref = std::make_shared<JniRef>(className, global, global);

@@ -1,11 +1,16 @@
 // JniBackend: the Java bridge through JNI, on the process's one Java VM.
 //
 //   auto jni = Zad::JniBackend::StartVm(libjvmPath, {"-Djava.class.path=" + jars});  // desktop, tests
-//   auto jni = Zad::JniBackend::Attach(vm);                                         // Android, from JNI_OnLoad
 //   platform::JavaBridge::Install(jni);
 //
-// libjvm is opened at run time, so the client library loads without it.
-// Classes are found once and kept as global references; methods are looked
+// In an app, JNI_OnLoad (jni_on_load.cpp) attaches and installs the back end
+// when the app's Java code loads the library. libjvm is opened at run time,
+// so the client library loads without it.
+//
+// Classes are found through the class loader of the bridge's own classes,
+// taken on the thread that attaches (the one loading the library, or the one
+// that started the VM), so threads attached natively later find the app's
+// classes too. They are found once and kept as global references; methods are looked
 // up once per argument signature (through com.zad.bridge.NativeBridge, which
 // also gives the result type) and cached. Every call runs in its own local
 // frame, so no local reference outlives it. Texts cross as UTF-16 in both
@@ -34,7 +39,8 @@ class JniBackend : public platform::JavaBackend {
   // Throws platform::JavaException when libjvm or the bridge's own classes
   // cannot be loaded.
   static std::shared_ptr<JniBackend> StartVm(const std::string& libjvmPath, const std::vector<std::string>& options);
-  // Uses a VM the process already runs; `javaVm` is a JavaVM*.
+  // Uses a VM the process already runs; `javaVm` is a JavaVM*. Call it first
+  // on a thread whose FindClass sees the app's classes (JNI_OnLoad's).
   static std::shared_ptr<JniBackend> Attach(void* javaVm);
 
   ~JniBackend() override;
