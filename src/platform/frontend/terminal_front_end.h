@@ -11,7 +11,9 @@
 // the numbered button of the newest dialog. Answer rules (AnswerRules) answer
 // each new dialog by themselves: the given ones, or, when there is no
 // standard input at all (closed, /dev/null, at its end), the unattended
-// default. A dialog no rule is left for quits the run with exit code 3.
+// default. A dialog no rule is left for quits the run with exit code 3; one
+// a rule leaves up waits for a key, and goes back to the rules when the
+// input ends.
 //
 // Thread-safety: main thread only.
 #pragma once
