@@ -91,11 +91,7 @@ class StartUpTest : public ::testing::Test {
   ~StartUpTest() override {
     player_.reset();
     server_.reset();
-    VardelEngine::LauncherHooks::Reset();
-    VardelEngine::MainTipManager::GetInstance()->tippanelTemplate.reset();
     platform::Resources::UnloadAll();
-    VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
-    VardelEngine::GameHttpManager::SetDemoBuildHook = nullptr;
     VardelEngine::GameHttpReportedManager::gamereporturl.clear();
     ModuleImageCheck::PublicKeyHex.clear();
     DesktopChannel::initUrl.clear();

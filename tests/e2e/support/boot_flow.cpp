@@ -106,11 +106,7 @@ BootFlowTest::BootFlowTest() : saved_(platform::Application::config()) {
 BootFlowTest::~BootFlowTest() {
   player_.reset();
   server_.reset();
-  VardelEngine::LauncherHooks::Reset();
-  VardelEngine::MainTipManager::GetInstance()->tippanelTemplate.reset();
   platform::Resources::UnloadAll();
-  VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
-  VardelEngine::GameHttpManager::SetDemoBuildHook = nullptr;
   VardelEngine::GameHttpManager::SetDemoBuild(false);
   VardelEngine::GameHttpReportedManager::gamereporturl.clear();
   DesktopChannel::initUrl.clear();
@@ -140,7 +136,6 @@ void BootFlowTest::StartBoot() {
 void BootFlowTest::StopPlayer() {
   player_.reset();
   boot_ = nullptr;
-  VardelEngine::MainTipManager::GetInstance()->tippanelTemplate.reset();
   // A new process chooses the init domain again.
   config::configDomainName.clear();
 }
