@@ -40,6 +40,7 @@
 #include "platform/player.h"
 #include "support/log_capture.h"
 #include "support/run_frames.h"
+#include "support/saved_settings.h"
 #include "support/temp_folder.h"
 #include "ui/launcher_hooks.h"
 #include "ui/main_comm_tip_data.h"
@@ -109,12 +110,7 @@ class LoadDllTest : public ::testing::Test {
     Zad::ChannelAgent::mPcInitUrl.clear();
     Zad::ChannelAgent::mPcReportUrl.clear();
     VardelEngine::GameHttpReportedManager::gamereporturl.clear();
-    config::configDomainName.clear();
-    config::logReportDataUrl.clear();
-    config::useHttps = false;
     platform::HttpClient::Defaults().debugLog = false;
-    config::assetsURL.clear();
-    GameSettings::ASSET_CACHE_NAME_D = "cache/";
     platform::Application::Configure(saved_);
   }
 
@@ -187,6 +183,7 @@ class LoadDllTest : public ::testing::Test {
     return at;
   }
 
+  test_support::SavedSettings settings_;  // first: restored after everything else
   test_support::TempFolder temp_{"boot-test"};
   platform::ApplicationConfig saved_;
   platform::ManualClock clock_;

@@ -206,7 +206,6 @@ TEST(NetLoadDataFormatTest, TextureFormatFollowsThePlatformOnlyWhenAsked) {
     EXPECT_EQ(info.TextureFormat, c.expected)
         << platform::RuntimePlatformName(c.platform) << " " << c.usePlatformFormat;
   }
-  GameSettings::UsePlatformTextureFormat = true;
   platform::Application::Configure(saved);
 }
 

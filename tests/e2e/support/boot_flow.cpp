@@ -115,14 +115,6 @@ BootFlowTest::~BootFlowTest() {
   Zad::ChannelAgent::mPcChannelID.clear();
   Zad::ChannelAgent::mPcInitUrl.clear();
   Zad::ChannelAgent::mPcReportUrl.clear();
-  config::configDomainName.clear();
-  config::useHttps = false;
-  config::logReportDataUrl.clear();
-  config::assetsURL.clear();
-  config::assetsURL2.clear();
-  config::assetsVersion = "0";
-  GameSettings::SET_Intranet(false);
-  GameSettings::ASSET_CACHE_NAME_D = "cache/";
   platform::Application::Configure(saved_);
 }
 

@@ -52,16 +52,6 @@ FlowSession::~FlowSession() {
   Zad::ChannelAgent::mPcReportUrl.clear();
   VardelEngine::GameHttpReportedManager::gamereporturl.clear();
   VardelEngine::GameHttpManager::SetDemoBuild(false);
-  GameSettings::SET_Intranet(false);
-  GameSettings::ASSET_CACHE_NAME_D = "cache/";
-  GameSettings::isUseObb = false;
-  GameSettings::OBB_PLATFORM_PATH_D.clear();
-  config::logReportDataUrl.clear();
-  config::configDomainName.clear();
-  config::useHttps = false;
-  config::assetsVersion = "0";
-  config::assetsURL.clear();
-  config::assetsURL2.clear();
   platform::Application::Configure(saved_);
 }
 

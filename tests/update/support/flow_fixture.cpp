@@ -62,10 +62,6 @@ FlowFixture::~FlowFixture() {
   Zad::ChannelAgent::mPcInitUrl.clear();
   Zad::ChannelAgent::mPcReportUrl.clear();
   VardelEngine::GameHttpReportedManager::gamereporturl.clear();
-  config::logReportDataUrl.clear();
-  config::configDomainName.clear();
-  config::useHttps = false;
-  config::assetsURL2.clear();
   player_.reset();
 }
 
