@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/msg_dispatch.h"
+#include "loader/launcher_data.h"
 #include "loader/loader.h"
 #include "platform/application.h"
 #include "platform/frontend/terminal_front_end.h"
@@ -19,7 +20,6 @@
 #include "platform/template.h"
 #include "platform/ui/screen.h"
 #include "support/temp_folder.h"
-#include "ui/launcher_hooks.h"
 #include "ui/launcher_resources.h"
 #include "util/main_local_msg_type.h"
 #if VARDEL_WITH_WINDOW
@@ -38,8 +38,9 @@ class LoadingScreen {
     config.dataPath = (std::filesystem::canonical("/proc/self/exe").parent_path() / "app").string();
     platform::Application::Configure(config);
     platform::Screen::SetResolution(1280, 720);
-    VardelEngine::LauncherHooks::progressAllowed = [] { return true; };
-    VardelEngine::LauncherHooks::preloadText = [](const std::string&) { return std::string("正在获取版本信息."); };
+    VardelEngine::LauncherData* launcher = VardelEngine::LauncherData::Current();
+    launcher->progressAllowed = true;
+    launcher->texts["Get_Version_Info"] = "正在获取版本信息.";
     auto ui = VardelEngine::LauncherResources::LoadTemplate("LauncherUI");
     auto panel = VardelEngine::LauncherResources::LoadTemplate("UpdateLoadingPanel");
     ok_ = ui && panel;
@@ -50,7 +51,6 @@ class LoadingScreen {
                                        std::string("正在下载资源 1.2MB/3.5MB"));
     Frame();
   }
-  ~LoadingScreen() { VardelEngine::LauncherHooks::Reset(); }
   bool ok() const { return ok_; }
   platform::Player& player() { return player_; }
   void Frame() {

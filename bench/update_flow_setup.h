@@ -33,9 +33,8 @@ class UpdateFlowSetup {
     bool ready = false;
     http_->Init(platform::Delegate<void()>::Lambda([&ready] { ready = true; }));
     while (!ready) player_.Tick();
-    VardelEngine::GameHttpManager::BootUpdateFinishHook = [this] { finished_ = true; };
+    VardelEngine::GameHttpManager::Hooks()->updateFinish = [this] { finished_ = true; };
   }
-  ~UpdateFlowSetup() { VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr; }
   UpdateFlowSetup(const UpdateFlowSetup&) = delete;
   UpdateFlowSetup& operator=(const UpdateFlowSetup&) = delete;
 

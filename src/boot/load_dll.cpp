@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <locale>
 #include <memory>
 #include <stdexcept>
 
@@ -23,6 +22,7 @@
 #include "loader/xxtea.h"
 #include "platform/console_log.h"
 #include "platform/module/module_loader.h"
+#include "platform/player.h"
 #include "platform/template.h"
 #include "ui/launcher_hooks.h"
 #include "ui/main_tip_manager.h"
@@ -54,29 +54,37 @@ void LoadDll::Awake() {
   platform::Debug::Log("Awake-------------------------");
   _instance = this;
   if (UICamera) UICamera->clearFlags = platform::CameraClearFlags::SolidColor;
-  // The classic locale formats numbers as "en-US" does: a point before the decimals.
-  std::locale::global(std::locale::classic());
   // The SDK's initialised notification reaches the main thread through the
   // scheduler's posted tasks, so its frame step must run from now on.
   Zad::Scheduler::CheckInstance();
-  GameSdkManager::OpenLoadingPanel = [] {
-    if (_instance) _instance->OpenLoadingpanel();
-  };
-  VardelEngine::GameHttpManager::BootUpdateFinishHook = [] {
-    if (_instance) _instance->UpdateFinish();
-  };
-  VardelEngine::GameHttpManager::SetDemoBuildHook = &GameConfigManager::SET_VOK_DEMO;
-  VardelEngine::LauncherHooks::preloadText = [](const std::string& key) -> std::optional<std::string> {
-    const auto* assets = VardelEngine::AssetsManager::instance.get();
-    return assets ? assets->GetPreLoadConfigConfig(key) : std::nullopt;
-  };
-  // The loading screen shows its progress group once the init reply allows it.
-  VardelEngine::LauncherHooks::progressAllowed = [] {
-    auto* http = VardelEngine::GameHttpManager::instance.get();
-    return http && http->CheckIsOpenLoadingProgress();
-  };
   platform::Ref<LoadDll> self(this);
-  VardelEngine::LauncherHooks::launcherCanvas = [self] { return self ? self->UpdateLaucherUICanvas.get() : nullptr; };
+  if (GameSdkManager::BootHooks* sdk = GameSdkManager::Hooks()) {
+    sdk->openLoadingPanel = [self] {
+      if (self) self->OpenLoadingpanel();
+    };
+  }
+  if (VardelEngine::GameHttpManager::BootHooks* http = VardelEngine::GameHttpManager::Hooks()) {
+    http->updateFinish = [self] {
+      if (self) self->UpdateFinish();
+    };
+    http->setDemoBuild = &GameConfigManager::SET_VOK_DEMO;
+  }
+  if (VardelEngine::LauncherHooks* launcher = VardelEngine::LauncherHooks::Of()) {
+    launcher->launcherCanvas = [self] { return self ? self->UpdateLaucherUICanvas.get() : nullptr; };
+  }
+}
+
+void LoadDll::OnDestroy() {
+  // The lower layers stop calling a boot that is gone; its player drops the
+  // hooks themselves.
+  platform::Player* player = platform::Player::Current();
+  if (!player) return;
+  if (auto* sdk = player->FindService<GameSdkManager::BootHooks>()) sdk->openLoadingPanel = nullptr;
+  if (auto* http = player->FindService<VardelEngine::GameHttpManager::BootHooks>()) {
+    http->updateFinish = nullptr;
+    http->setDemoBuild = nullptr;
+  }
+  if (auto* launcher = player->FindService<VardelEngine::LauncherHooks>()) launcher->launcherCanvas = nullptr;
 }
 
 void LoadDll::Start() { OpenCheckUpdateUI(); }

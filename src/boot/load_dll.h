@@ -7,12 +7,11 @@
 //   player.Tick();                         // first frame: OpenCheckUpdateUI()
 //   LoadDll::_instance->HideLoadingpanel();  // called by the game logic
 //
-// Creation registers the boot's hooks in the lower layers (the SDK manager's
-// open-loading-panel step, the update service's finish and demonstration
-// switch, the launcher canvas, the preload texts and whether the loading
-// screen may show its progress)
-// and starts the scheduler, whose frame step carries the SDK's initialised
-// notification to the main thread. The hand-over (LoadGameDll) runs once per
+// Creation registers the boot's hooks with the running player for the lower
+// layers (the SDK manager's open-loading-panel step, the update service's
+// finish and demonstration switch, the launcher canvas) and starts the
+// scheduler, whose frame step carries the SDK's initialised notification to
+// the main thread; destruction drops the hooks. The hand-over (LoadGameDll) runs once per
 // boot component: modules stay loaded for the life of the process, so a
 // second finish is logged and absorbed.
 //
@@ -76,6 +75,7 @@ class LoadDll : public platform::Component {
 
   void Awake() override;
   void Start() override;
+  void OnDestroy() override;
 
  private:
   // A decrypted image on its way to the module loader.

@@ -53,6 +53,11 @@ void GameSdkManager::Init() {
 
 void GameSdkManager::SDK_Initialize() { Zad::ChannelAgent::Initialize(); }
 
+GameSdkManager::BootHooks* GameSdkManager::Hooks() {
+  platform::Player* player = platform::Player::Current();
+  return player ? &player->Service<BootHooks>() : nullptr;
+}
+
 void GameSdkManager::InitializedCallback(bool state) {
   platform::Debug::Log(std::string("SDK InitializedCallback--------------->>>") + (state ? "True" : "False"));
   if (initialized_) {
@@ -62,7 +67,7 @@ void GameSdkManager::InitializedCallback(bool state) {
   initialized_ = true;
   LoggerHelper::Debug("GameSdkManager: SDK initialised");
   InitBugly();
-  if (OpenLoadingPanel) OpenLoadingPanel();
+  if (BootHooks* hooks = Hooks(); hooks && hooks->openLoadingPanel) hooks->openLoadingPanel();
 }
 
 void GameSdkManager::LoginCallback(const std::string& str) {

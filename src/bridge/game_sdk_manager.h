@@ -2,12 +2,12 @@
 // on its own scene object "GameSdkManager", created on first use, subscribed
 // to the five channel events from its creation to its destruction.
 //
-//   GameSdkManager::OpenLoadingPanel = [] { ... };   // registered by boot
+//   GameSdkManager::Hooks()->openLoadingPanel = [] { ... };   // registered by boot
 //   GameSdkManager::_instance()->Init();             // one initialize, ever
 //   std::string channel = GameSdkManager::_instance()->GetChannel();
 //
 // When the SDK reports it is initialised (on the main thread, through the
-// scheduler) the manager sets up crash reporting and calls OpenLoadingPanel;
+// scheduler) the manager sets up crash reporting and calls openLoadingPanel;
 // a second such report is logged and ignored. Init counts as done only once
 // initialize returned, so a failed start can be retried. Login results and
 // generic values are logged by length only, outside demonstration builds.
@@ -27,6 +27,7 @@
 #include "loader/build_settings.h"
 #include "platform/component.h"
 #include "platform/delegate.h"
+#include "platform/player_service.h"
 
 class GameSdkManager : public platform::Component {
  public:
@@ -37,8 +38,13 @@ class GameSdkManager : public platform::Component {
   // The single instance; null when no player runs.
   static GameSdkManager* _instance();
 
-  // Boot's open-loading-panel step; the upper layer registers it at start-up.
-  static inline std::function<void()> OpenLoadingPanel;
+  // What the boot lends the manager: registered by the boot's creation step,
+  // dropped by its destruction.
+  struct BootHooks : platform::PlayerService {
+    std::function<void()> openLoadingPanel;  // the boot's open-loading-panel step
+  };
+  // The running player's hooks, made on first use; null without a player.
+  static BootHooks* Hooks();
   // The crash-reporting application id InitBugly uses; the build setting
   // unless changed before. Empty disables crash reporting.
   static inline std::string CrashReportAppId{VardelEngine::BuildSettings::kCrashReportAppId};

@@ -37,6 +37,8 @@
 #include "core/failure_text.h"
 #include "core/to_text.h"
 #include "platform/delegate.h"
+#include "platform/player.h"
+#include "platform/player_service.h"
 
 namespace VardelEngine {
 
@@ -92,8 +94,13 @@ class EventSystem {
  public:
   using ListenerPtr = std::shared_ptr<event_detail::Listener>;
 
-  // Where delivery failures go; none (the default) means LoggerHelper2.Error.
-  static inline std::function<void(const std::string&)> logger;
+  // Where delivery failures of this id type go, one per running player;
+  // none (the default) means LoggerHelper2.Error.
+  struct Logger : platform::PlayerService {
+    std::function<void(const std::string&)> write;
+  };
+  // The running player's logger slot, made on first use; null without a player.
+  static Logger* logger();
 
   static void LogOut(const std::string& str);
 
@@ -216,9 +223,17 @@ class EventSystem {
 void EventSystemLogOut(const std::string& str);
 
 template <class EventId>
+typename EventSystem<EventId>::Logger* EventSystem<EventId>::logger() {
+  platform::Player* player = platform::Player::Current();
+  return player ? &player->template Service<Logger>() : nullptr;
+}
+
+template <class EventId>
 void EventSystem<EventId>::LogOut(const std::string& str) {
-  if (logger) {
-    logger(str);
+  platform::Player* player = platform::Player::Current();
+  const Logger* hook = player ? player->template FindService<Logger>() : nullptr;
+  if (hook && hook->write) {
+    hook->write(str);
   } else {
     EventSystemLogOut(str);
   }

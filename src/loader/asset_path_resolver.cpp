@@ -3,19 +3,32 @@
 #include <utility>
 
 #include "core/logger_helper.h"
+#include "platform/player.h"
+#include "platform/player_service.h"
 
 namespace VardelEngine {
 
 namespace {
-std::shared_ptr<AssetPathResolver>& Registered() {
-  static std::shared_ptr<AssetPathResolver> resolver;
-  return resolver;
-}
+// The running player's resolver, so a new player starts with none.
+struct Registry : platform::PlayerService {
+  std::shared_ptr<AssetPathResolver> resolver;
+};
 }  // namespace
 
-void AssetPathResolver::Register(std::shared_ptr<AssetPathResolver> resolver) { Registered() = std::move(resolver); }
+void AssetPathResolver::Register(std::shared_ptr<AssetPathResolver> resolver) {
+  platform::Player* player = platform::Player::Current();
+  if (!player) {
+    if (resolver) LoggerHelper::Error("!!! AssetPathResolver: no player runs; the resolver is not registered");
+    return;
+  }
+  player->Service<Registry>().resolver = std::move(resolver);
+}
 
-AssetPathResolver* AssetPathResolver::Current() { return Registered().get(); }
+AssetPathResolver* AssetPathResolver::Current() {
+  platform::Player* player = platform::Player::Current();
+  const Registry* registry = player ? player->FindService<Registry>() : nullptr;
+  return registry ? registry->resolver.get() : nullptr;
+}
 
 AssetPathResolver::Resolution AssetPathResolver::Check(const std::string& path) {
   if (AssetPathResolver* resolver = Current()) return resolver->CheckAssetUrl(path);

@@ -5,8 +5,9 @@
 // This is the hook pattern by which a lower layer reaches an upper one: the
 // lower layer declares an interface or a std::function, and the upper layer
 // registers its implementation at start-up. The loader never includes the
-// update service; the carrier-network probe (Loader::IsCarrierDataNetwork,
-// set by the bridge) is the same pattern as a std::function.
+// update service. The registration belongs to the running player, so a new
+// player starts with no resolver; the carrier-network probe
+// (Loader::CarrierProbe) is the same pattern as a std::function.
 //
 //   AssetPathResolver::Register(std::make_shared<MyResolver>());
 //   auto r = AssetPathResolver::Current()->CheckAssetUrl("ab/hero.assetbundle");

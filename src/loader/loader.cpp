@@ -251,8 +251,15 @@ bool Loader::CheckIsDecrypt(LoadInfo& info, std::span<const std::uint8_t> bytes)
   return info.NeedDecode;
 }
 
+Loader::CarrierProbe* Loader::Probe() {
+  platform::Player* player = platform::Player::Current();
+  return player ? &player->Service<CarrierProbe>() : nullptr;
+}
+
 bool Loader::Is3GLoadFail(const LoadInfo& info, std::span<const std::uint8_t> theBytes) {
-  if (!IsBundleKind(info.Type) || !IsCarrierDataNetwork || !IsCarrierDataNetwork()) return false;
+  if (!IsBundleKind(info.Type)) return false;
+  const CarrierProbe* probe = Probe();
+  if (!probe || !probe->isCarrierDataNetwork || !probe->isCarrierDataNetwork()) return false;
   return !PayloadChecks::IsBytesValid(theBytes);
 }
 

@@ -40,6 +40,7 @@
 #include "loader/load_info_queue.h"
 #include "loader/payload_checks.h"
 #include "platform/component.h"
+#include "platform/player_service.h"
 #include "platform/reachability.h"
 #include "platform/routine.h"
 
@@ -66,11 +67,15 @@ class Loader : public platform::Component {
   static Loader& Instance();
 
   // Whether the device reaches the internet through a carrier's data network,
-  // from the engine's reachability; tests may replace it.
-  static inline std::function<bool()> IsCarrierDataNetwork = [] {
-    return platform::Reachability::internetReachability() ==
-           platform::NetworkReachability::ReachableViaCarrierDataNetwork;
+  // from the engine's reachability; one per running player, tests may replace it.
+  struct CarrierProbe : platform::PlayerService {
+    std::function<bool()> isCarrierDataNetwork = [] {
+      return platform::Reachability::internetReachability() ==
+             platform::NetworkReachability::ReachableViaCarrierDataNetwork;
+    };
   };
+  // The running player's probe, made on first use; null without a player.
+  static CarrierProbe* Probe();
 
   // Once only: stores the cache folder (a '/' appended when missing) and the
   // web-build flag. A second call logs and returns false.

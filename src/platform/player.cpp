@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <locale>
 #include <stdexcept>
 #include <thread>
 #include <typeinfo>
@@ -43,6 +44,9 @@ Player::Player(const Clock* clock, std::string sceneName) : clock_(clock) {
   scene_ = std::make_unique<Scene>(std::move(sceneName));
   currentPlayer = this;
   Application::MarkMainThread();
+  // Numbers are formatted with a point, as "en-US" does, whatever the
+  // device's language; set here, before any component runs.
+  std::locale::global(std::locale::classic());
   IgnoreFileSizeSignal();
 }
 

@@ -9,7 +9,8 @@
 // Tick() = advance time -> Start pending components -> Update -> step
 // routines -> frame systems (HTTP/bundle completions) -> end-of-frame
 // destroys. One player exists at a time; `Player::Current()` finds it. The
-// player owns the process-wide services (player_service.h).
+// player owns the process-wide services (player_service.h) and sets the
+// process locale to the classic one when it is made.
 //
 // Thread-safety: main thread only, except Current(), FindService() and
 // RequestQuit().
@@ -118,7 +119,7 @@ class Player {
 
   void AdoptService(std::size_t slot, std::unique_ptr<PlayerService> service);
 
-  static constexpr std::size_t kServiceSlots = 32;
+  static constexpr std::size_t kServiceSlots = 64;
 
   const Clock* clock_;
   std::unique_ptr<SteadyClock> ownClock_;

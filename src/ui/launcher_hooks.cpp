@@ -1,5 +1,6 @@
 #include "ui/launcher_hooks.h"
 
+#include "loader/launcher_data.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
 #include "platform/game_object.h"
@@ -9,25 +10,40 @@
 
 namespace VardelEngine {
 
+namespace {
+const LauncherHooks* Registered() {
+  platform::Player* player = platform::Player::Current();
+  return player ? player->FindService<LauncherHooks>() : nullptr;
+}
+}  // namespace
+
+LauncherHooks* LauncherHooks::Of() {
+  platform::Player* player = platform::Player::Current();
+  return player ? &player->Service<LauncherHooks>() : nullptr;
+}
+
 std::string LauncherHooks::Text(const std::string& key) {
-  if (preloadText) {
-    if (auto text = preloadText(key)) return *text;
-  }
+  if (const std::string* text = LauncherData::FindText(key)) return *text;
   const auto fallback = LauncherTexts::Fallback(key);
   // One line says the package's texts are short; each key after it would
   // only repeat that.
-  if (!fallbackWarned) {
-    fallbackWarned = true;
+  LauncherHooks* hooks = Of();
+  if (hooks && !hooks->fallbackWarned) {
+    hooks->fallbackWarned = true;
     platform::Debug::LogWarning("launcher texts: the package's preload texts have no \"" + key +
                                 "\"; the built-in texts stand in for every missing key");
   }
   return fallback.value_or(std::string());
 }
 
-bool LauncherHooks::ProgressAllowed() { return progressAllowed && progressAllowed(); }
+bool LauncherHooks::ProgressAllowed() {
+  platform::Player* player = platform::Player::Current();
+  const LauncherData* data = player ? player->FindService<LauncherData>() : nullptr;
+  return data && data->progressAllowed;
+}
 
 platform::Transform* LauncherHooks::LauncherCanvas() {
-  if (launcherCanvas) return launcherCanvas();
+  if (const LauncherHooks* hooks = Registered(); hooks && hooks->launcherCanvas) return hooks->launcherCanvas();
   platform::Player* player = platform::Player::Current();
   if (!player) return nullptr;
   for (platform::GameObject* root : player->scene().GetRootGameObjects()) {
@@ -37,16 +53,8 @@ platform::Transform* LauncherHooks::LauncherCanvas() {
 }
 
 std::string LauncherHooks::LoadingPictureUrl() {
-  if (loadingPictureUrl) return loadingPictureUrl();
+  if (const LauncherHooks* hooks = Registered(); hooks && hooks->loadingPictureUrl) return hooks->loadingPictureUrl();
   return platform::Application::streamingAssetsUrl() + "/channelassets/update.jpg";
-}
-
-void LauncherHooks::Reset() {
-  preloadText = nullptr;
-  progressAllowed = nullptr;
-  launcherCanvas = nullptr;
-  loadingPictureUrl = nullptr;
-  fallbackWarned = false;
 }
 
 }  // namespace VardelEngine

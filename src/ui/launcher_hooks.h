@@ -1,17 +1,19 @@
-// What the launcher UI needs from the layers above it (the update service
-// and the boot), registered by them at start-up; tests set them directly.
-// Every hook has a default, so the UI runs (with the built-in texts of
-// LauncherTexts) before the upper layers exist.
+// What the launcher UI needs from the layers above it (the boot), lent to the
+// running player at start-up and dropped with it; tests set them on their
+// own player. Every hook has a default, so the UI runs before the upper
+// layers exist. The package's texts and the progress switch come from
+// LauncherData, which the update service fills.
 //
-//   LauncherHooks::preloadText = [](const std::string& key) { return AssetsManager::GetPreLoadConfigConfig(key); };
-//   LauncherHooks::launcherCanvas = [] { return LoadDll::_instance->UpdateLaucherUICanvas; };
+//   LauncherHooks::Of()->launcherCanvas = [] { return LoadDll::_instance->UpdateLaucherUICanvas; };
+//   std::string title = LauncherHooks::Text("Title_Tip");
 //
-// Thread-safety: set before the first frame; read on the main thread.
+// Thread-safety: main thread only.
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
+
+#include "platform/player_service.h"
 
 namespace platform {
 class Transform;
@@ -19,29 +21,26 @@ class Transform;
 
 namespace VardelEngine {
 
-struct LauncherHooks {
-  // The preload configuration text of a key; none when the key is not there.
-  static inline std::function<std::optional<std::string>(const std::string& key)> preloadText;
-  // Whether the update service lets the loading screen show its progress
-  // group ("update_assets" on and "hide_loading" off). False until set.
-  static inline std::function<bool()> progressAllowed;
+struct LauncherHooks : platform::PlayerService {
   // The launcher UI canvas that dialogs and panels attach under. Without the
   // hook: the first root object of the scene that carries a canvas.
-  static inline std::function<platform::Transform*()> launcherCanvas;
+  std::function<platform::Transform*()> launcherCanvas;
   // The address of the loading screen's background picture. Without the
   // hook: the streaming-assets URL + "/channelassets/update.jpg".
-  static inline std::function<std::string()> loadingPictureUrl;
+  std::function<std::string()> loadingPictureUrl;
+  // The built-in texts have stood in once under this player.
+  bool fallbackWarned = false;
+
+  // The running player's hooks, made on first use; null without a player.
+  static LauncherHooks* Of();
 
   // The package's text of `key`; without one the built-in text (the first
   // such key logs one warning), or "" for a key nobody knows.
   static std::string Text(const std::string& key);
+  // LauncherData's progress switch; false before the init reply.
   static bool ProgressAllowed();
   static platform::Transform* LauncherCanvas();
   static std::string LoadingPictureUrl();
-  // Clears every hook (tests).
-  static void Reset();
-
-  static inline bool fallbackWarned = false;
 };
 
 }  // namespace VardelEngine

@@ -1,7 +1,10 @@
 #include "ui/main_tip_manager.h"
 
+#include <stdexcept>
+
 #include "platform/console_log.h"
 #include "platform/game_object.h"
+#include "platform/player.h"
 #include "platform/template.h"
 #include "ui/launcher_hooks.h"
 #include "ui/launcher_resources.h"
@@ -16,8 +19,9 @@ MainTipParam::MainTipParam()
       MButtonFont(LauncherHooks::Text("CommonTips_C_T_D_11302")) {}
 
 MainTipManager* MainTipManager::GetInstance() {
-  if (!_instance) _instance = new MainTipManager();  // lives for the process
-  return _instance;
+  platform::Player* player = platform::Player::Current();
+  if (!player) throw std::logic_error("MainTipManager: no player runs");
+  return &player->Service<MainTipManager>();
 }
 
 platform::GameObject* MainTipManager::OpenTip(const MainTipParam& param) {

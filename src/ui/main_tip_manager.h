@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/player_service.h"
+
 namespace platform {
 class GameObject;
 class Template;
@@ -26,11 +28,14 @@ namespace VardelEngine {
 
 struct MainTipParam;
 
-class MainTipManager {
+// The running player's service: its cached template goes with the player.
+class MainTipManager : public platform::PlayerService {
  public:
   using ButtonClick = std::function<void()>;
   using GouClick = std::function<void(bool gou)>;
 
+  // The running player's manager, made on first use. Throws std::logic_error
+  // when no player runs.
   static MainTipManager* GetInstance();
 
   // Opens a new dialog for `param`; returns it, or null when none could be
@@ -38,9 +43,6 @@ class MainTipManager {
   platform::GameObject* OpenTip(const MainTipParam& param);
 
   std::shared_ptr<platform::Template> tippanelTemplate;
-
- private:
-  static inline MainTipManager* _instance = nullptr;
 };
 
 struct MainTipParam {

@@ -84,10 +84,18 @@ const ChannelAssetsConfigData* AssetsManager::GetChannelAssetsConfig(const std::
   return it == ChannelAssetsConfigDataDic.end() ? nullptr : &it->second;
 }
 
+void AssetsManager::AddPreLoadConfigAssetsDic(PreLoadTextMap map) {
+  if (LauncherData* data = LauncherData::Current()) data->texts = std::move(map);
+}
+
+void AssetsManager::ClearPreLoadConfigAssetsDic() {
+  if (LauncherData* data = LauncherData::Current()) data->texts.clear();
+}
+
 std::optional<std::string> AssetsManager::GetPreLoadConfigConfig(const std::string& name) const {
-  const auto it = PreLoadConfigDataDic.find(name);
-  if (it == PreLoadConfigDataDic.end()) return std::nullopt;
-  return it->second;
+  const std::string* text = LauncherData::FindText(name);
+  if (!text) return std::nullopt;
+  return *text;
 }
 
 std::string AssetsManager::ChannelFileName(const std::string& key, const std::string& defaultName) {

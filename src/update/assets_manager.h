@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "loader/launcher_data.h"
 #include "loader/load_callback.h"
 #include "loader/unpack_assets_data.h"
 #include "loader/www_enum.h"
@@ -65,8 +66,6 @@ struct ChannelPreLoadConfigData {
   std::string key;
   std::string value;
 };
-
-using PreLoadTextMap = tsl::ordered_map<std::string, std::string>;
 
 class AssetsManager : public platform::Component {
  public:
@@ -104,7 +103,6 @@ class AssetsManager : public platform::Component {
   static inline bool FinishParseJsonDB = false;
 
   tsl::ordered_map<std::string, ChannelAssetsConfigData> ChannelAssetsConfigDataDic;
-  PreLoadTextMap PreLoadConfigDataDic;
   std::string Save_Local_Assets_Name = "unpack.json";
   std::string Save_Local_Cache_Assets_Name = "unpackCache.json";
   std::string Save_Server_Assets_Name = "unpackServer.json";
@@ -141,8 +139,10 @@ class AssetsManager : public platform::Component {
   void AddChannelPackageAssetsDic(const std::vector<ChannelAssetsConfigData>& entries);
   void ClearChannelPackageAssetsDic() { ChannelAssetsConfigDataDic.clear(); }
   const ChannelAssetsConfigData* GetChannelAssetsConfig(const std::string& name) const;
-  void AddPreLoadConfigAssetsDic(PreLoadTextMap map) { PreLoadConfigDataDic = std::move(map); }
-  void ClearPreLoadConfigAssetsDic() { PreLoadConfigDataDic.clear(); }
+  // The preload texts live in the player's LauncherData, where the launcher
+  // UI reads them.
+  void AddPreLoadConfigAssetsDic(PreLoadTextMap map);
+  void ClearPreLoadConfigAssetsDic();
   // The text for `name`, or nullopt when the key is not there.
   std::optional<std::string> GetPreLoadConfigConfig(const std::string& name) const;
 

@@ -1,8 +1,11 @@
 #include "update/download_package_manager.h"
 
+#include <stdexcept>
+
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/log_text.h"
+#include "platform/player.h"
 #include "platform/template.h"
 #include "ui/launcher_hooks.h"
 #include "ui/launcher_resources.h"
@@ -16,8 +19,9 @@ bool IsWebAddress(const std::string& url) { return url.starts_with("http://") ||
 }  // namespace
 
 DownloadPackageManager* DownloadPackageManager::GetInstance() {
-  if (!_instance) _instance = new DownloadPackageManager();  // lives for the process
-  return _instance;
+  platform::Player* player = platform::Player::Current();
+  if (!player) throw std::logic_error("DownloadPackageManager: no player runs");
+  return &player->Service<DownloadPackageManager>();
 }
 
 void DownloadPackageManager::OpenDownloadPackagePanel(const std::map<std::string, std::string>& dic) {

@@ -10,14 +10,19 @@
 #include <memory>
 #include <string>
 
+#include "platform/player_service.h"
+
 namespace platform {
 class Template;
 }
 
 namespace VardelEngine {
 
-class DownloadPackageManager {
+// The running player's service: its cached template goes with the player.
+class DownloadPackageManager : public platform::PlayerService {
  public:
+  // The running player's manager, made on first use. Throws std::logic_error
+  // when no player runs.
   static DownloadPackageManager* GetInstance();
 
   // `dic`: "version" (the dot-free number), "url", and "md5" and "size" when
@@ -26,9 +31,6 @@ class DownloadPackageManager {
   void OpenDownloadPackagePanel(const std::map<std::string, std::string>& dic);
 
   std::shared_ptr<platform::Template> DownloadPackagePanel;
-
- private:
-  static inline DownloadPackageManager* _instance = nullptr;
 };
 
 }  // namespace VardelEngine

@@ -44,9 +44,14 @@ void GameHttpManager::Awake() {
   GameTimeWatchLog::GameUpdateLoadWatchStart();
 }
 
+GameHttpManager::BootHooks* GameHttpManager::Hooks() {
+  platform::Player* player = platform::Player::Current();
+  return player ? &player->Service<BootHooks>() : nullptr;
+}
+
 void GameHttpManager::SetDemoBuild(bool state) {
-  if (SetDemoBuildHook) {
-    SetDemoBuildHook(state);
+  if (BootHooks* hooks = Hooks(); hooks && hooks->setDemoBuild) {
+    hooks->setDemoBuild(state);
     return;
   }
   GameSettings::VOK_DEMO = state;

@@ -17,7 +17,7 @@
 // chain at a time (ContentUpdateChain, which knows where each file is), each
 // file's MD5 fingerprint checked before it is written, retries alternating the two
 // content servers, a free-space check before the first download, and the
-// finish, which calls the boot through BootUpdateFinishHook. Files above
+// finish, which calls the boot through its BootHooks. Files above
 // StreamDownloadAbove stream to a temporary file (StreamedDownload). Checked
 // files are written and synced behind the flow while the next one
 // downloads, and recorded as cached only once they are on disk; the finish
@@ -45,6 +45,7 @@
 #include "loader/unpack_assets_data.h"
 #include "platform/component.h"
 #include "platform/delegate.h"
+#include "platform/player_service.h"
 #include "update/assets_manager.h"
 #include "update/content_update_chain.h"
 #include "update/server_list.h"
@@ -93,11 +94,21 @@ class GameHttpManager : public platform::Component {
   static constexpr std::int32_t pivotKB = 1024;
   static constexpr std::int32_t pivotMB = 1048576;
 
+  // What the boot lends the update service (it cannot reach the boot):
+  // registered by the boot's creation step, dropped by its destruction.
+  struct BootHooks : platform::PlayerService {
+    // The settings component's demonstration switch, which also starts the
+    // log copy.
+    std::function<void(bool)> setDemoBuild;
+    // The boot's finish step.
+    std::function<void()> updateFinish;
+  };
+  // The running player's hooks, made on first use; null without a player.
+  static BootHooks* Hooks();
+
   // Switches the demonstration build on or off (the channel asset
-  // configuration's "VOK_DEMO"). The boot registers its settings component's
-  // switch, which also starts the log copy; without it the flag and the
-  // logger's gate are set here.
-  static inline std::function<void(bool)> SetDemoBuildHook;
+  // configuration's "VOK_DEMO"), through the boot's switch; without it the
+  // flag and the logger's gate are set here.
   static void SetDemoBuild(bool state);
 
   // Local phase.
@@ -145,6 +156,8 @@ class GameHttpManager : public platform::Component {
   // Switches of the init reply; a missing or non-boolean switch reads false.
   bool GetPHPSwitchListState(const std::string& key) const;
   bool CheckIsOpenLoadingProgress() const;
+  // Hands CheckIsOpenLoadingProgress() to the loading screen (LauncherData).
+  void PublishLoadingProgress() const;
   bool CheckIsIosAuditing() const;
   bool CheckIosAuditShowConfirm() const;
   bool CheckIosAuditShowPercent() const;
@@ -164,8 +177,6 @@ class GameHttpManager : public platform::Component {
   // With a content signing key: the list's "<list>.sig", checked before the list is read.
   void Http_AssetsUpdateSignature_Callback(const std::any& retValue, const std::any& param);
   void CheckAssetsUpdate();
-  // The boot's finish step, registered by the boot (update cannot reach it).
-  static inline std::function<void()> BootUpdateFinishHook;
   static std::int64_t CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records);
   void NetLoadAsset(std::shared_ptr<UnpackAssetsData> record);
   void NetAssetsLoadDown(const std::any& retValue, const std::any& param);

@@ -492,7 +492,7 @@ void GameHttpManager::UpdateFinish() {
   } else {
     LoggerHelper::Error("UpdateFinish--->>the update list was not stored; the version file is kept");
   }
-  if (BootUpdateFinishHook) BootUpdateFinishHook();
+  if (BootHooks* hooks = Hooks(); hooks && hooks->updateFinish) hooks->updateFinish();
 }
 
 void GameHttpManager::AssetsUpdateComplete() {

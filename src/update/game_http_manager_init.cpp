@@ -14,6 +14,7 @@
 #include "core/logger_helper.h"
 #include "loader/config.h"
 #include "loader/game_settings.h"
+#include "loader/launcher_data.h"
 #include "loader/loaded_value.h"
 #include "loader/loader.h"
 #include "loader/net_load_data.h"
@@ -206,6 +207,7 @@ bool GameHttpManager::ParseHttpInitJson(const std::string& jsonStr) {
   package_infoJson.reset();
   assets_infoJson.reset();
   pay_infoJson.reset();
+  PublishLoadingProgress();
   try {
     auto document = std::make_shared<rapidjson::Document>();
     const auto refusal = platform::ParseJson(jsonStr, platform::DocumentKind::InitReply, document.get());
@@ -262,6 +264,7 @@ bool GameHttpManager::ParseHttpInitJson(const std::string& jsonStr) {
       }
       if (const JsonNode* switches = Member(*params, "switch_list")) switch_listJson = sub(switches);
       if (switch_listJson) WarnNonBooleanSwitches(*switch_listJson);
+      PublishLoadingProgress();
       config::tolvanu_get_info_url = address("tolvanu_get_info");
       config::tolvanu_rebate = address("tolvanu_rebate");
       LoggerHelper::Debug("tolvanu_get_info_url-->" + config::tolvanu_get_info_url);
@@ -393,6 +396,10 @@ bool GameHttpManager::GetPHPSwitchListState(const std::string& key) const {
 
 bool GameHttpManager::CheckIsOpenLoadingProgress() const {
   return GetPHPSwitchListState("update_assets") && !GetPHPSwitchListState("hide_loading");
+}
+
+void GameHttpManager::PublishLoadingProgress() const {
+  if (LauncherData* data = LauncherData::Current()) data->progressAllowed = CheckIsOpenLoadingProgress();
 }
 
 bool GameHttpManager::CheckIsIosAuditing() const { return GetPHPSwitchListState("audit_version"); }

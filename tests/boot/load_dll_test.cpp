@@ -40,6 +40,7 @@
 #include "platform/player.h"
 #include "support/log_capture.h"
 #include "support/run_frames.h"
+#include "support/saved_settings.h"
 #include "support/temp_folder.h"
 #include "ui/launcher_hooks.h"
 #include "ui/main_comm_tip_data.h"
@@ -102,22 +103,14 @@ class LoadDllTest : public ::testing::Test {
     player_.reset();
     server_.stop();
     thread_.join();
-    VardelEngine::LauncherHooks::Reset();
     platform::Resources::UnloadAll();
-    VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
-    VardelEngine::GameHttpManager::SetDemoBuildHook = nullptr;
     ModuleImageCheck::PublicKeyHex.clear();
     DesktopChannel::initUrl.clear();
     DesktopChannel::reportUrl.clear();
     Zad::ChannelAgent::mPcInitUrl.clear();
     Zad::ChannelAgent::mPcReportUrl.clear();
     VardelEngine::GameHttpReportedManager::gamereporturl.clear();
-    config::configDomainName.clear();
-    config::logReportDataUrl.clear();
-    config::useHttps = false;
     platform::HttpClient::Defaults().debugLog = false;
-    config::assetsURL.clear();
-    GameSettings::ASSET_CACHE_NAME_D = "cache/";
     platform::Application::Configure(saved_);
   }
 
@@ -190,6 +183,7 @@ class LoadDllTest : public ::testing::Test {
     return at;
   }
 
+  test_support::SavedSettings settings_;  // first: restored after everything else
   test_support::TempFolder temp_{"boot-test"};
   platform::ApplicationConfig saved_;
   platform::ManualClock clock_;
@@ -216,7 +210,7 @@ TEST_F(LoadDllTest, HandsOverToTheModuleWhicheverImageArrivesFirst) {
   LoadDll* boot = Boot();
   ASSERT_TRUE(boot);
 
-  VardelEngine::GameHttpManager::BootUpdateFinishHook();
+  VardelEngine::GameHttpManager::Hooks()->updateFinish();
   ASSERT_TRUE(RunUntil([&log] {
     return log.Contains("BootProbe: the root template is running") && log.Count("LoadMetadataForAOTAssembly:") == 2;
   })) << "the hand-over did not finish";
@@ -236,7 +230,7 @@ TEST_F(LoadDllTest, HandsOverToTheModuleWhicheverImageArrivesFirst) {
 
   // A second finish is absorbed: nothing is requested again.
   const std::size_t before = Requests().size();
-  VardelEngine::GameHttpManager::BootUpdateFinishHook();
+  VardelEngine::GameHttpManager::Hooks()->updateFinish();
   Frames(5);
   EXPECT_EQ(Requests().size(), before);
   EXPECT_TRUE(log.Contains("LoadGameDll: the game modules are already loaded"));
@@ -265,7 +259,7 @@ TEST_F(LoadDllTest, RefusesABadModuleImage) {
     Serve("basegamell.assetbundle", c.image);
     Serve("projectroot.assetbundle", RootBundle());
     ASSERT_TRUE(Boot());
-    VardelEngine::GameHttpManager::BootUpdateFinishHook();
+    VardelEngine::GameHttpManager::Hooks()->updateFinish();
     ASSERT_TRUE(RunUntil([&log] { return log.Contains("!!! LoadDllBytesDone e.Message: "); }));
     Frames(5);
     EXPECT_TRUE(log.Contains(c.line));
@@ -299,7 +293,7 @@ TEST_F(LoadDllTest, ShowsAndHidesTheLoadingPanel) {
   EXPECT_EQ(VardelEngine::LauncherHooks::LauncherCanvas(), boot->UpdateLaucherUICanvas.get());
   EXPECT_TRUE(platform::GameObject::Find("Scheduler")) << "no scheduler to carry the SDK's notification";
 
-  GameSdkManager::OpenLoadingPanel();
+  GameSdkManager::Hooks()->openLoadingPanel();
   EXPECT_TRUE(boot->updateLoadingPanel->activeSelf());
   EXPECT_TRUE(log.Contains("打开检测更新加载界面！"));
   EXPECT_TRUE(log.Contains("ShowLoadingpanel-------------------------"));
@@ -333,7 +327,7 @@ TEST_F(LoadDllTest, LoadsOnlyImagesWhoseSignatureMatches) {
 
   test_support::ScopedLogCapture log;
   ASSERT_TRUE(Boot());
-  VardelEngine::GameHttpManager::BootUpdateFinishHook();
+  VardelEngine::GameHttpManager::Hooks()->updateFinish();
   ASSERT_TRUE(RunUntil([&log] {
     return log.Contains("LoadMetadataForAOTAssembly:") && log.Contains("!!! LoadDllBytesDone e.Message: ");
   }));

@@ -29,6 +29,7 @@
 #include "platform/player.h"
 #include "support/log_capture.h"
 #include "support/run_frames.h"
+#include "support/saved_settings.h"
 #include "support/temp_folder.h"
 #include "ui/launcher_hooks.h"
 #include "ui/main_comm_tip_data.h"
@@ -91,24 +92,13 @@ class StartUpTest : public ::testing::Test {
   ~StartUpTest() override {
     player_.reset();
     server_.reset();
-    VardelEngine::LauncherHooks::Reset();
-    VardelEngine::MainTipManager::GetInstance()->tippanelTemplate.reset();
     platform::Resources::UnloadAll();
-    VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
-    VardelEngine::GameHttpManager::SetDemoBuildHook = nullptr;
     VardelEngine::GameHttpReportedManager::gamereporturl.clear();
     ModuleImageCheck::PublicKeyHex.clear();
     DesktopChannel::initUrl.clear();
     DesktopChannel::reportUrl.clear();
     Zad::ChannelAgent::mPcInitUrl.clear();
     Zad::ChannelAgent::mPcReportUrl.clear();
-    config::configDomainName.clear();
-    config::logReportDataUrl.clear();
-    config::useHttps = false;
-    config::assetsURL.clear();
-    config::assetsURL2.clear();
-    config::assetsVersion = "0";
-    GameSettings::ASSET_CACHE_NAME_D = "cache/";
     platform::Application::Configure(saved_);
   }
 
@@ -171,6 +161,7 @@ class StartUpTest : public ::testing::Test {
     return dialog && dialog->mMainTipParam && dialog->mMainTipParam->LCallBack && dialog->mMainTipParam->RCallBack;
   }
 
+  test_support::SavedSettings settings_;  // first: restored after everything else
   test_support::TempFolder temp_{"start-up"};
   const std::string data_ = temp_.path() + "/data/";
   const std::string package_ = temp_.path() + "/package/";

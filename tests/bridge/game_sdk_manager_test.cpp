@@ -35,12 +35,11 @@ class GameSdkManagerTest : public ::testing::Test {
     config.persistentDataPath = data.path();
     platform::Application::Configure(config);
     crashCallsBefore = CrashReporter::Calls().size();
-    GameSdkManager::OpenLoadingPanel = [this] { ++panelsOpened; };
+    GameSdkManager::Hooks()->openLoadingPanel = [this] { ++panelsOpened; };
     manager = GameSdkManager::_instance();
     ASSERT_NE(manager, nullptr);
   }
   void TearDown() override {
-    GameSdkManager::OpenLoadingPanel = nullptr;
     GameSdkManager::CrashReportAppId = std::string(VardelEngine::BuildSettings::kCrashReportAppId);
     ChannelAgent::mPcChannelID.clear();
     VardelEngine::LoggerHelper::SetDemoBuild(false);

@@ -28,9 +28,8 @@ class Owner : public platform::Component {
 class EventSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EventSystem<std::string>::logger = [this](const std::string& s) { reports.push_back(s); };
+    EventSystem<std::string>::logger()->write = [this](const std::string& s) { reports.push_back(s); };
   }
-  void TearDown() override { EventSystem<std::string>::logger = nullptr; }
 
   IntAction Record(const std::string& tag) {
     return IntAction::Lambda([this, tag](int v) { seen.push_back(tag + ":" + std::to_string(v)); });
@@ -139,7 +138,7 @@ TEST_F(EventSystemTest, ThrowingListenerIsReportedAndTheRestRun) {
 }
 
 TEST_F(EventSystemTest, WithoutLoggerReportsGoToTheEngineLog) {
-  EventSystem<std::string>::logger = nullptr;
+  EventSystem<std::string>::logger()->write = nullptr;
   test_support::ScopedLogCapture capture;
   events.AddListener<int>("hp", IntAction::Lambda([](int) { throw std::runtime_error("plain failure"); }));
   events.Trigger<int>("hp", 3);

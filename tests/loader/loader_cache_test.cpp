@@ -173,7 +173,7 @@ TEST_F(LoaderCacheTest, BadAnswersAreFailedLoadsWithNothingCached) {
 }
 
 TEST_F(LoaderCacheTest, OnACarrierNetworkABundleMustStartLikeOne) {
-  Loader::IsCarrierDataNetwork = [] { return true; };
+  Loader::Probe()->isCarrierDataNetwork = [] { return true; };
   server_.Put("/and/junk", "junk payload of some length");
   server_.Put("/and/ok", loader_test::Scrambled(loader_test::TextBundle("ok", {{"first", "y"}})));
   std::vector<Call> junk, ok;
@@ -181,7 +181,6 @@ TEST_F(LoaderCacheTest, OnACarrierNetworkABundleMustStartLikeOne) {
   loader().Load(Saved("junk", WWWEnum::MAIN_ASSET, junk));
   loader().Load(Saved("ok", WWWEnum::MAIN_ASSET, ok));
   const bool done = RunUntil([&] { return junk.size() == 1 && ok.size() == 1; });
-  Loader::IsCarrierDataNetwork = [] { return false; };
   ASSERT_TRUE(done);
   EXPECT_FALSE(junk[0].value.has_value());
   EXPECT_TRUE(capture.Contains("!!! Loader payload is not a bundle"));

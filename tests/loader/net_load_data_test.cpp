@@ -51,7 +51,6 @@ class NetLoadDataTest : public loader_test::LoaderFixture {
   NetLoadDataTest() : resolver_(std::make_shared<MapResolver>()) {
     VardelEngine::AssetPathResolver::Register(resolver_);
   }
-  ~NetLoadDataTest() override { VardelEngine::AssetPathResolver::Register(nullptr); }
   NetLoadData& net() { return NetLoadData::_instance(); }
   std::shared_ptr<MapResolver> resolver_;
 };
@@ -207,7 +206,6 @@ TEST(NetLoadDataFormatTest, TextureFormatFollowsThePlatformOnlyWhenAsked) {
     EXPECT_EQ(info.TextureFormat, c.expected)
         << platform::RuntimePlatformName(c.platform) << " " << c.usePlatformFormat;
   }
-  GameSettings::UsePlatformTextureFormat = true;
   platform::Application::Configure(saved);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "content_pipeline/content_pipeline.h"
+#include "loader/launcher_data.h"
 #include "platform/game_object.h"
 #include "platform/ui/text.h"
 #include "support/log_capture.h"
@@ -29,23 +30,24 @@ TEST(LauncherTextsTest, EveryPackageKeyHasABuiltInText) {
 
 class MissingTextsTest : public LauncherFixture {
  protected:
-  void Without(std::function<std::optional<std::string>(const std::string&)> hook) {
-    LauncherHooks::preloadText = std::move(hook);
-    LauncherHooks::fallbackWarned = false;
+  // The package's texts are only `texts`.
+  void Only(VardelEngine::PreLoadTextMap texts) {
+    VardelEngine::LauncherData::Current()->texts = std::move(texts);
+    LauncherHooks::Of()->fallbackWarned = false;
   }
 };
 
 TEST_F(MissingTextsTest, DialogsShowTheBuiltInTextsWithOneWarning) {
   struct Case {
     const char* name;
-    std::function<std::optional<std::string>(const std::string&)> hook;
+    VardelEngine::PreLoadTextMap texts;
   } cases[] = {
-      {"no hook", nullptr},
-      {"no texts", [](const std::string&) { return std::nullopt; }},
+      {"no texts", {}},
+      {"other keys only", {{"Retry", "重试"}}},
   };
   for (const Case& c : cases) {
     test_support::ScopedLogCapture log;
-    Without(c.hook);
+    Only(c.texts);
     VardelEngine::MainTipParam param;
     param.Text = LauncherHooks::Text("Network_Error");
     platform::GameObject* dialog = VardelEngine::MainTipManager::GetInstance()->OpenTip(param);
@@ -61,10 +63,7 @@ TEST_F(MissingTextsTest, DialogsShowTheBuiltInTextsWithOneWarning) {
 
 TEST_F(MissingTextsTest, ThePackagesTextWinsAndOnlyMissingKeysFallBack) {
   test_support::ScopedLogCapture log;
-  Without([](const std::string& key) -> std::optional<std::string> {
-    if (key == "Title_Tip") return "公告";
-    return std::nullopt;
-  });
+  Only({{"Title_Tip", "公告"}});
   EXPECT_EQ(LauncherHooks::Text("Title_Tip"), "公告");
   EXPECT_FALSE(log.Contains("launcher texts"));
   EXPECT_EQ(LauncherHooks::Text("Sure"), "确定");

@@ -174,7 +174,7 @@ TEST_F(LoadingScreenTest, BackgroundPictureLoadsOpaque) {
   const auto jpeg = test_support::EncodeImage(32, 18, test_support::ImageFormat::Jpeg);
   std::ofstream(temp_.path() + "/update.jpg", std::ios::binary)
       .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-  VardelEngine::LauncherHooks::loadingPictureUrl = [this] { return "file://" + temp_.path() + "/update.jpg"; };
+  VardelEngine::LauncherHooks::Of()->loadingPictureUrl = [this] { return "file://" + temp_.path() + "/update.jpg"; };
   platform::RawImage* bg = Show()->bg;
   EXPECT_TRUE(RunUntil([&] { return bg->texture != nullptr; }));
   EXPECT_EQ(bg->texture->width(), 32);

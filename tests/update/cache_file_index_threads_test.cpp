@@ -89,9 +89,8 @@ TEST_F(UpdateFixture, TheUpdateListIsComparedWithAListingTakenWhileItWasRead) {
   }
   list += "]";
   int finishes = 0;
-  VardelEngine::GameHttpManager::BootUpdateFinishHook = [&finishes] { ++finishes; };
+  VardelEngine::GameHttpManager::Hooks()->updateFinish = [&finishes] { ++finishes; };
   http().Http_AssetsUpdateFile_Callback(std::any(std::make_shared<const std::string>(list)), {});
-  VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
   EXPECT_EQ(http().maxAssetsCount, 0);
   EXPECT_EQ(finishes, 1);
 }

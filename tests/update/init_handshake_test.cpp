@@ -7,7 +7,9 @@
 #include "bridge/channel_agent.h"
 #include "dev_server/dev_server.h"
 #include "loader/config.h"
+#include "loader/launcher_data.h"
 #include "support/log_capture.h"
+#include "ui/launcher_hooks.h"
 #include "ui/main_comm_tip_data.h"
 #include "update/support/flow_fixture.h"
 
@@ -97,6 +99,31 @@ TEST_F(InitHandshakeTest, ReplyFillsTheSettingsPagesAndSwitches) {
   EXPECT_EQ(config::assetsURL, server_->ContentUrl());
   EXPECT_FALSE(http().switch_listJson);
   EXPECT_FALSE(http().CheckIsOpenLoadingProgress());
+}
+
+// The loading screen reads the progress switch from the player's launcher
+// data; each reply sets it anew, and a reply without switches turns it off.
+TEST_F(InitHandshakeTest, EachReplyHandsTheProgressSwitchToTheLoadingScreen) {
+  const struct {
+    const char* reply;
+    bool allowed;
+  } cases[] = {
+      {R"({"param_list":{"switch_list":{"update_assets":true}}})", true},
+      {R"({"param_list":{"switch_list":{"update_assets":true,"hide_loading":true}}})", false},
+      {R"({"param_list":{"switch_list":{"update_assets":true,"hide_loading":false}}})", true},
+      {R"({"param_list":{"switch_list":{"update_assets":false}}})", false},
+      {R"({"param_list":{"switch_list":{"update_assets":true}}})", true},
+      {R"({"merge_spid":"x"})", false},
+      {R"({"param_list":{"switch_list":{"update_assets":true}}})", true},
+      {"not json", false},
+  };
+  test_support::ScopedLogCapture log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    (void)http().ParseHttpInitJson(c.reply);
+    EXPECT_EQ(VardelEngine::LauncherData::Current()->progressAllowed, c.allowed);
+    EXPECT_EQ(VardelEngine::LauncherHooks::ProgressAllowed(), c.allowed);
+  }
 }
 
 // Switches that are not booleans read false, said once per reply however

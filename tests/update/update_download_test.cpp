@@ -11,6 +11,7 @@
 #include <map>
 
 #include "loader/config.h"
+#include "loader/launcher_data.h"
 #include "platform/atomic_file.h"
 #include "platform/atomic_file_fault.h"
 #include "platform/http/http_client.h"
@@ -221,7 +222,7 @@ TEST_F(UpdateDownloadTest, WithTheConfirmSwitchNothingDownloadsBeforeThePlayerCo
   server_->SetInitReply(R"({"param_list":{"update_url":"${CONTENT_URL}","switch_list":{"update_assets":true,)"
                         R"("audit_version":true,"audit_version_confirm":true}},)"
                         R"("version_info":{"assets_info":{"version":"2"}}})");
-  assets().PreLoadConfigDataDic["File_To_Update"] = "资源更新";
+  VardelEngine::LauncherData::Current()->texts["File_To_Update"] = "资源更新";
   ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
   EXPECT_EQ(Title(Dialogs().back()), "资源更新");
   Frames(20);
@@ -308,7 +309,7 @@ TEST_F(UpdateDownloadTest, AfterFiveFailedAttemptsTheDialogsRetryStartsAgain) {
   server_->content().Fail("/ab/a.bin", {.body = {}, .status = 500}, 3);
   server_->content2().Fail("/ab/a.bin", {.body = {}, .status = 503}, 2);
   // A channel text whose placeholder does not fit is shown as it stands.
-  assets().PreLoadConfigDataDic["Download_Res_Fail"] = "{1} 下载失败";
+  VardelEngine::LauncherData::Current()->texts["Download_Res_Fail"] = "{1} 下载失败";
   ASSERT_TRUE(Handshake([this] { return !Dialogs().empty(); }));
   EXPECT_EQ(Title(Dialogs().back()), "下载失败");
   EXPECT_EQ(Message(Dialogs().back()), "{1} 下载失败");

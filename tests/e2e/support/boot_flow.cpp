@@ -106,11 +106,7 @@ BootFlowTest::BootFlowTest() : saved_(platform::Application::config()) {
 BootFlowTest::~BootFlowTest() {
   player_.reset();
   server_.reset();
-  VardelEngine::LauncherHooks::Reset();
-  VardelEngine::MainTipManager::GetInstance()->tippanelTemplate.reset();
   platform::Resources::UnloadAll();
-  VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
-  VardelEngine::GameHttpManager::SetDemoBuildHook = nullptr;
   VardelEngine::GameHttpManager::SetDemoBuild(false);
   VardelEngine::GameHttpReportedManager::gamereporturl.clear();
   DesktopChannel::initUrl.clear();
@@ -119,14 +115,6 @@ BootFlowTest::~BootFlowTest() {
   Zad::ChannelAgent::mPcChannelID.clear();
   Zad::ChannelAgent::mPcInitUrl.clear();
   Zad::ChannelAgent::mPcReportUrl.clear();
-  config::configDomainName.clear();
-  config::useHttps = false;
-  config::logReportDataUrl.clear();
-  config::assetsURL.clear();
-  config::assetsURL2.clear();
-  config::assetsVersion = "0";
-  GameSettings::SET_Intranet(false);
-  GameSettings::ASSET_CACHE_NAME_D = "cache/";
   platform::Application::Configure(saved_);
 }
 
@@ -140,7 +128,6 @@ void BootFlowTest::StartBoot() {
 void BootFlowTest::StopPlayer() {
   player_.reset();
   boot_ = nullptr;
-  VardelEngine::MainTipManager::GetInstance()->tippanelTemplate.reset();
   // A new process chooses the init domain again.
   config::configDomainName.clear();
 }

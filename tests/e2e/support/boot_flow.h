@@ -21,6 +21,7 @@
 #include "platform/application.h"
 #include "platform/player.h"
 #include "support/log_capture.h"
+#include "support/saved_settings.h"
 #include "support/temp_folder.h"
 
 class LoadDll;
@@ -83,6 +84,7 @@ class BootFlowTest : public ::testing::Test {
   // Files the two content servers sent (the update list and version excluded).
   int ContentFilesServed() const;
 
+  test_support::SavedSettings settings_;  // first: restored after everything else
   test_support::TempFolder temp_{"e2e"};
   std::string data_;
   platform::ApplicationConfig saved_;

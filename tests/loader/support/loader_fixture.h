@@ -17,6 +17,7 @@
 #include "platform/player.h"
 #include "support/content_server.h"
 #include "support/run_frames.h"
+#include "support/saved_settings.h"
 #include "support/temp_folder.h"
 
 namespace loader_test {
@@ -56,6 +57,7 @@ class LoaderFixture : public ::testing::Test {
   }
 
   // Before the player, so the player's connections close before the server stops.
+  test_support::SavedSettings settings_;  // first: restored after everything else
   test_support::ContentServer server_;
   platform::ManualClock clock_;
   platform::Player player_;

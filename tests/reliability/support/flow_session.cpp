@@ -41,13 +41,10 @@ FlowSession::FlowSession(FlowSessionOptions options)
   GameSettings::STREAM_PLATFORM_PATH = GameSettings::STREAM_PLATFORM_PATH_D;
   GameSettings::ASSET_CACHE_NAME_D = "cache/";
   VardelEngine::Loader::Instance().Init(data + "cache/", false);
-  VardelEngine::GameHttpManager::BootUpdateFinishHook = [this] { ++finishes_; };
+  VardelEngine::GameHttpManager::Hooks()->updateFinish = [this] { ++finishes_; };
 }
 
 FlowSession::~FlowSession() {
-  VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
-  VardelEngine::LauncherHooks::Reset();
-  VardelEngine::MainTipManager::GetInstance()->tippanelTemplate.reset();
   player_.reset();
   platform::Resources::UnloadAll();
   Zad::ChannelAgent::mPcChannelID.clear();
@@ -55,16 +52,6 @@ FlowSession::~FlowSession() {
   Zad::ChannelAgent::mPcReportUrl.clear();
   VardelEngine::GameHttpReportedManager::gamereporturl.clear();
   VardelEngine::GameHttpManager::SetDemoBuild(false);
-  GameSettings::SET_Intranet(false);
-  GameSettings::ASSET_CACHE_NAME_D = "cache/";
-  GameSettings::isUseObb = false;
-  GameSettings::OBB_PLATFORM_PATH_D.clear();
-  config::logReportDataUrl.clear();
-  config::configDomainName.clear();
-  config::useHttps = false;
-  config::assetsVersion = "0";
-  config::assetsURL.clear();
-  config::assetsURL2.clear();
   platform::Application::Configure(saved_);
 }
 
@@ -75,13 +62,10 @@ bool FlowSession::RunLocalPhase() {
   int calls = 0;
   http().Init(platform::Delegate<void()>::Lambda([&calls] { ++calls; }));
   if (!RunUntil([&calls] { return calls > 0; })) return false;
-  VardelEngine::LauncherHooks::preloadText = [this](const std::string& key) {
-    return assets().GetPreLoadConfigConfig(key);
-  };
   // The local phase has applied the channel configuration, which may name another.
   VardelEngine::GameHttpReportedManager::gamereporturl = reportUrl_;
   canvas_ = VardelEngine::LauncherResources::LoadTemplate("LauncherUI")->Instantiate(nullptr);
-  VardelEngine::LauncherHooks::launcherCanvas = [this] { return canvas_->transform(); };
+  VardelEngine::LauncherHooks::Of()->launcherCanvas = [this] { return canvas_->transform(); };
   return true;
 }
 

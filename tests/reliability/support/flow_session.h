@@ -22,6 +22,7 @@
 #include "platform/application.h"
 #include "platform/player.h"
 #include "platform/time.h"
+#include "support/saved_settings.h"
 
 namespace platform {
 class GameObject;
@@ -78,6 +79,7 @@ class FlowSession {
   VardelEngine::AssetsManager& assets();
 
  private:
+  test_support::SavedSettings settings_;  // first: restored after everything else
   platform::ApplicationConfig saved_;
   platform::ManualClock clock_;
   std::unique_ptr<platform::Player> player_;

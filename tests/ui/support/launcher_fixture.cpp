@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "content_pipeline/content_pipeline.h"
+#include "loader/launcher_data.h"
 #include "loader/loader.h"
 #include "platform/bundle/resources.h"
 #include "platform/game_object.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/text.h"
 #include "ui/launcher_hooks.h"
 #include "ui/launcher_resources.h"
-#include "ui/main_tip_manager.h"
 
 namespace ui_test {
 
@@ -29,20 +29,15 @@ LauncherFixture::LauncherFixture() {
   config.persistentDataPath = temp_.path();
   platform::Application::Configure(config);
   platform::Screen::SetResolution(1280, 720);
-  VardelEngine::LauncherHooks::preloadText = [](const std::string& key) -> std::optional<std::string> {
-    auto it = kTexts.find(key);
-    if (it == kTexts.end()) return std::nullopt;
-    return it->second;
-  };
-  VardelEngine::LauncherHooks::progressAllowed = [this] { return allowProgress_; };
-  VardelEngine::LauncherHooks::loadingPictureUrl = [this] { return "file://" + temp_.path() + "/no-update.jpg"; };
+  for (const auto& [key, text] : kTexts) VardelEngine::LauncherData::Current()->texts[key] = text;
+  allowProgress_ = true;
+  VardelEngine::LauncherHooks* hooks = VardelEngine::LauncherHooks::Of();
+  hooks->loadingPictureUrl = [this] { return "file://" + temp_.path() + "/no-update.jpg"; };
   canvas_ = Instantiate("LauncherUI");
-  VardelEngine::LauncherHooks::launcherCanvas = [this] { return canvas_->transform(); };
+  hooks->launcherCanvas = [this] { return canvas_->transform(); };
 }
 
 LauncherFixture::~LauncherFixture() {
-  VardelEngine::LauncherHooks::Reset();
-  VardelEngine::MainTipManager::GetInstance()->tippanelTemplate.reset();
   platform::Resources::UnloadAll();
   platform::Application::Configure(saved_);
   platform::Screen::SetResolution(1280, 720);

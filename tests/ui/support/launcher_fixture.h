@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "loader/launcher_data.h"
 #include "platform/application.h"
 #include "platform/player.h"
 #include "platform/ui/draw_list.h"
@@ -50,7 +51,8 @@ class LauncherFixture : public ::testing::Test {
   platform::Player player_{&clock_};
   platform::ApplicationConfig saved_ = platform::Application::config();
   platform::GameObject* canvas_ = nullptr;
-  bool allowProgress_ = true;
+  // The player's progress switch, as the init reply would set it.
+  bool& allowProgress_ = VardelEngine::LauncherData::Current()->progressAllowed;
 };
 
 }  // namespace ui_test

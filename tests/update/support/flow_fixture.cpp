@@ -51,27 +51,17 @@ FlowFixture::FlowFixture() {
   VardelEngine::PreLoadTextMap texts;
   for (const auto& [key, text] : kTexts) texts.emplace(key, text);
   assets().AddPreLoadConfigAssetsDic(texts);
-  VardelEngine::LauncherHooks::preloadText = [this](const std::string& key) {
-    return assets().GetPreLoadConfigConfig(key);
-  };
   canvas_ = VardelEngine::LauncherResources::LoadTemplate("LauncherUI")->Instantiate(nullptr);
-  VardelEngine::LauncherHooks::launcherCanvas = [this] { return canvas_->transform(); };
-  VardelEngine::GameHttpManager::BootUpdateFinishHook = [this] { ++finishes_; };
+  VardelEngine::LauncherHooks::Of()->launcherCanvas = [this] { return canvas_->transform(); };
+  VardelEngine::GameHttpManager::Hooks()->updateFinish = [this] { ++finishes_; };
 }
 
 FlowFixture::~FlowFixture() {
-  VardelEngine::GameHttpManager::BootUpdateFinishHook = nullptr;
-  VardelEngine::LauncherHooks::Reset();
-  VardelEngine::MainTipManager::GetInstance()->tippanelTemplate.reset();
   platform::Resources::UnloadAll();
   Zad::ChannelAgent::mPcChannelID.clear();
   Zad::ChannelAgent::mPcInitUrl.clear();
   Zad::ChannelAgent::mPcReportUrl.clear();
   VardelEngine::GameHttpReportedManager::gamereporturl.clear();
-  config::logReportDataUrl.clear();
-  config::configDomainName.clear();
-  config::useHttps = false;
-  config::assetsURL2.clear();
   player_.reset();
 }
 

@@ -23,6 +23,7 @@
 #include "platform/player.h"
 #include "support/quiet_test_log.h"
 #include "support/run_frames.h"
+#include "support/saved_settings.h"
 #include "support/temp_folder.h"
 #include "update/assets_manager.h"
 #include "update/game_http_manager.h"
@@ -42,12 +43,6 @@ class UpdateFixture : public ::testing::Test {
   ~UpdateFixture() override {
     player_.reset();
     VardelEngine::GameHttpManager::SetDemoBuild(false);
-    GameSettings::SET_Intranet(false);
-    GameSettings::ASSET_CACHE_NAME_D = "cache/";
-    GameSettings::isUseObb = false;
-    GameSettings::OBB_PLATFORM_PATH_D.clear();
-    config::assetsVersion = "0";
-    config::assetsURL.clear();
     platform::Application::Configure(saved_);
   }
 
@@ -99,7 +94,8 @@ class UpdateFixture : public ::testing::Test {
   }
   static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-  test_support::QuietTestLog quiet_;  // first: it outlives the player
+  test_support::SavedSettings settings_;  // first: restored after everything else
+  test_support::QuietTestLog quiet_;      // it outlives the player
   test_support::TempFolder temp_{"update-test"};
   platform::ApplicationConfig saved_;
   std::string data_;
