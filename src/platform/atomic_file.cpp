@@ -16,6 +16,7 @@
 
 #include "platform/atomic_file_fault.h"
 #include "platform/data_file.h"
+#include "platform/thread_annotations.h"
 
 namespace platform {
 namespace {
@@ -24,10 +25,10 @@ constexpr std::string_view kTempPrefix = ".vardel-tmp-";
 
 std::atomic<unsigned> tempCounter{0};
 
-// Replaced only while no write runs (see atomic_file_fault.h), so a step
-// never sees the hook it loaded go away.
-std::unique_ptr<const AtomicFileFault> faultOwner;
-std::atomic<const AtomicFileFault*> faultHook{nullptr};
+// A test may replace the hook while a background write still runs it: each
+// step holds the hook it took until it returns.
+Mutex faultMutex;
+std::shared_ptr<const AtomicFileFault> faultHook GUARDED_BY(faultMutex);
 
 // Runs `call` (a system call returning < 0 or != 0 on failure) unless the
 // test hook fails this step first, with errno set as the call would.
@@ -83,14 +84,18 @@ const char* AtomicFileStepName(AtomicFileStep step) {
 }
 
 int AtomicFileFaultFor(AtomicFileStep step) {
-  const AtomicFileFault* hook = faultHook.load(std::memory_order_acquire);
+  std::shared_ptr<const AtomicFileFault> hook;
+  {
+    MutexLock lock(faultMutex);
+    hook = faultHook;
+  }
   return hook ? (*hook)(step) : 0;
 }
 
 void SetAtomicFileFault(AtomicFileFault fault) {
-  auto next = fault ? std::make_unique<const AtomicFileFault>(std::move(fault)) : nullptr;
-  faultHook.store(next.get(), std::memory_order_release);
-  faultOwner = std::move(next);
+  auto next = fault ? std::make_shared<const AtomicFileFault>(std::move(fault)) : nullptr;
+  MutexLock lock(faultMutex);
+  faultHook = std::move(next);
 }
 
 bool IsAtomicTempName(std::string_view fileName) {

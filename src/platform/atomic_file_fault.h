@@ -8,8 +8,8 @@
 //   ...
 //   platform::SetAtomicFileFault(nullptr);
 //
-// Thread-safety: set it while no write runs; the hook itself is called from
-// whichever thread writes.
+// Thread-safety: it may be set at any time; the hook itself is called from
+// whichever thread writes, so what it captures must be safe to share.
 #pragma once
 
 #include <functional>

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -153,16 +154,25 @@ TEST_F(UpdateDiskFaultTest, EveryFailingStepOfOneUpdateIsShownAndLeavesAConsiste
   ASSERT_GE(steps.size(), 3u * 2u + 3u + 3u * 4u);
   for (const auto& [p, bytes] : kNewContent) ASSERT_EQ(after.at("cache/" + p), bytes) << p;
 
+  // The background writer gathers syncs for a few milliseconds, so a busy
+  // machine may sync a folder once where the dry run synced it twice: the
+  // later steps come earlier, and the last k may find no step to fail.
+  const auto batchSyncs = static_cast<std::size_t>(std::count(steps.begin(), steps.end(), AtomicFileStep::BatchSync));
   for (const int error : {ENOSPC, EIO}) {
+    std::size_t unfired = 0;
     for (std::size_t k = 1; k <= steps.size(); ++k) {
       SCOPED_TRACE(std::string(std::strerror(error)) + " at step " + std::to_string(k) + " (" +
                    platform::AtomicFileStepName(steps[k - 1]) + ")");
       test_support::TempFolder root("update-disk-fault");
       const std::string data = root.path() + "/data";
       test_support::ScopedLogCapture capture;
-      std::size_t seen = 0;
+      std::atomic<std::size_t> seen = 0;  // the background writer's steps too
       UpdateOnce(data, server, [&seen, k, error](AtomicFileStep) { return ++seen == k ? error : 0; });
-      EXPECT_TRUE(capture.Contains(std::strerror(error))) << "the failure was not shown";
+      if (seen >= k) {
+        EXPECT_TRUE(capture.Contains(std::strerror(error))) << "the failure was not shown";
+      } else {
+        ++unfired;
+      }
 
       // Each file holds what it held or what the update writes, whole.
       for (const auto& [path, bytes] : Snapshot(data)) {
@@ -188,6 +198,7 @@ TEST_F(UpdateDiskFaultTest, EveryFailingStepOfOneUpdateIsShownAndLeavesAConsiste
       EXPECT_EQ(test_support::ReadFile(data + "/version.txt"), kNew);
       for (const auto& [p, bytes] : kNewContent) EXPECT_EQ(test_support::ReadFile(data + "/cache/" + p), bytes) << p;
     }
+    EXPECT_LE(unfired, batchSyncs) << "steps other than the gathered syncs went missing";
   }
 }
 
