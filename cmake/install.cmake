@@ -60,3 +60,7 @@ if(TARGET vardel-player)
     install(TARGETS RecastNavMesh LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
   endif()
 endif()
+
+# The standard library's instantiations are not exported (cmake/sdk/vardel.map).
+target_link_options(vardel PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/sdk/vardel.map)
+set_property(TARGET vardel APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/sdk/vardel.map)
