@@ -61,6 +61,11 @@ if(TARGET vardel-player)
   endif()
 endif()
 
+# Hidden unless marked VARDEL_API (platform/export.h): the layers' objects
+# make both libvardel.so and the static libraries the tests link, so a test
+# executable that modules resolve against exports the same interface.
+get_property(object_libs GLOBAL PROPERTY VARDEL_OBJECT_LIBS)
+set_target_properties(${object_libs} PROPERTIES CXX_VISIBILITY_PRESET hidden)
 # The standard library's instantiations are not exported (cmake/sdk/vardel.map).
 target_link_options(vardel PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/sdk/vardel.map)
 set_property(TARGET vardel APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/sdk/vardel.map)

@@ -27,8 +27,9 @@
 #include "loader/build_settings.h"
 #include "platform/component.h"
 #include "platform/delegate.h"
+#include "platform/export.h"
 
-class GameSdkManager : public platform::Component {
+class VARDEL_API GameSdkManager : public platform::Component {
  public:
   using LoginPart = platform::Delegate<void(const std::string&)>;
   using ActionPart = platform::Delegate<void()>;

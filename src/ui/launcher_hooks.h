@@ -13,13 +13,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform {
 class Transform;
 }
 
 namespace VardelEngine {
 
-struct LauncherHooks {
+struct VARDEL_API LauncherHooks {
   // The preload configuration text of a key; none when the key is not there.
   static inline std::function<std::optional<std::string>(const std::string& key)> preloadText;
   // Whether the update service lets the loading screen show its progress

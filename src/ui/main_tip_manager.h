@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform {
 class GameObject;
 class Template;
@@ -26,7 +28,7 @@ namespace VardelEngine {
 
 struct MainTipParam;
 
-class MainTipManager {
+class VARDEL_API MainTipManager {
  public:
   using ButtonClick = std::function<void()>;
   using GouClick = std::function<void(bool gou)>;
@@ -43,7 +45,7 @@ class MainTipManager {
   static inline MainTipManager* _instance = nullptr;
 };
 
-struct MainTipParam {
+struct VARDEL_API MainTipParam {
   MainTipParam();
 
   std::int32_t Width = 640;

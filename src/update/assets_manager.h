@@ -38,6 +38,7 @@
 #include "loader/unpack_assets_data.h"
 #include "loader/www_enum.h"
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/routine.h"
 #include "update/cache_file_index.h"
 #include "update/cache_journal.h"
@@ -46,7 +47,7 @@
 
 namespace VardelEngine {
 
-struct ChannelAssetsConfigData {
+struct VARDEL_API ChannelAssetsConfigData {
   std::string name;
   std::string path;
   std::string effect;
@@ -61,14 +62,14 @@ struct ChannelAssetsConfigData {
 };
 
 // Defined for the game-logic modules; the launcher does not use it.
-struct ChannelPreLoadConfigData {
+struct VARDEL_API ChannelPreLoadConfigData {
   std::string key;
   std::string value;
 };
 
 using PreLoadTextMap = tsl::ordered_map<std::string, std::string>;
 
-class AssetsManager : public platform::Component {
+class VARDEL_API AssetsManager : public platform::Component {
  public:
   static inline platform::Ref<AssetsManager> instance;
   // Creates the object "AssetsManager" with the component on first use.

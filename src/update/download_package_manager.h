@@ -10,13 +10,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform {
 class Template;
 }
 
 namespace VardelEngine {
 
-class DownloadPackageManager {
+class VARDEL_API DownloadPackageManager {
  public:
   static DownloadPackageManager* GetInstance();
 

@@ -27,6 +27,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/export.h"
 #include "platform/java/java_backend.h"
 #include "platform/java/java_proxy.h"
 
@@ -71,7 +72,7 @@ constexpr JavaType ResultType() {
 
 }  // namespace java_detail
 
-class JavaObject {
+class VARDEL_API JavaObject {
  public:
   JavaObject() = default;
   JavaObject(std::shared_ptr<JavaBackend> backend, std::shared_ptr<JavaRef> ref)
@@ -109,7 +110,7 @@ class JavaObject {
   std::shared_ptr<JavaRef> ref_;
 };
 
-class JavaClass {
+class VARDEL_API JavaClass {
  public:
   // Finds the class through the installed back end; throws JavaException
   // when it does not exist.

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
+
 // The interface a module is built against. It rises whenever a change to the
 // exported classes breaks modules built before it; it is also the major part
 // of libvardel.so's SONAME (cmake/install.cmake reads it from here).
@@ -37,7 +39,7 @@
 
 namespace platform {
 
-class ModuleLoader {
+class VARDEL_API ModuleLoader {
  public:
   // Loads the module image and runs its entry point. On failure returns false
   // and sets `error` (when given) to why: not a shared library, no entry point,
