@@ -3,7 +3,8 @@
 # folder names as src/, so a module's includes read alike in and out of this
 # tree), a CMake package (find_package(Vardel) gives Vardel::vardel), a
 # pkg-config file, and the tools that build, sign and serve content and run
-# it: content_pipeline, bundle, vardel-dev-server and vardel-player.
+# it: content_pipeline, bundle, vardel-dev-server and vardel-player. The
+# library exports only what the headers mark VARDEL_API (end of this file).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 

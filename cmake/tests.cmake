@@ -177,8 +177,9 @@ if(TARGET reliability_tests AND TARGET vardel-dev-server AND TARGET sample_game_
 endif()
 
 # The SDK as a game team uses it: a module built out of tree against the
-# installed package, signed, served and run by the installed tools.
-if(NOT VARDEL_THREADS_ONLY AND TARGET vardel-player AND TARGET vardel-dev-server AND TARGET content_pipeline)
+# installed package, signed, served and run by the installed tools. A cross
+# build has no module compiler for its target here.
+if(NOT VARDEL_THREADS_ONLY AND NOT CMAKE_CROSSCOMPILING AND TARGET vardel-player AND TARGET vardel-dev-server AND TARGET content_pipeline)
   add_test(NAME sdk_out_of_tree_module
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/sdk/out_of_tree_module_test ${CMAKE_BINARY_DIR})
   set_tests_properties(sdk_out_of_tree_module PROPERTIES TIMEOUT 600 LABELS sdk)
