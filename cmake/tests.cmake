@@ -97,9 +97,18 @@ if(TARGET platform_tests)
   target_include_directories(vardel_test_fallback_module PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(vardel_test_fallback_module PRIVATE VARDEL_TEST_COMPONENT="FallbackGreeter")
   add_library(vardel_test_no_entry_module MODULE ${PROJECT_SOURCE_DIR}/tests/platform/fixtures/no_entry_module.cpp)
+  # Modules of another interface version: an older one, and one from before versions.
+  add_library(vardel_test_old_interface_module MODULE ${PROJECT_SOURCE_DIR}/tests/platform/fixtures/interface_module.cpp)
+  target_include_directories(vardel_test_old_interface_module PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(vardel_test_old_interface_module PRIVATE VARDEL_TEST_INTERFACE=0)
+  add_library(vardel_test_no_interface_module MODULE ${PROJECT_SOURCE_DIR}/tests/platform/fixtures/interface_module.cpp)
+  target_include_directories(vardel_test_no_interface_module PRIVATE ${PROJECT_SOURCE_DIR}/src)
   set_target_properties(platform_tests PROPERTIES ENABLE_EXPORTS ON)
-  add_dependencies(platform_tests vardel_test_module vardel_test_fallback_module vardel_test_no_entry_module)
+  add_dependencies(platform_tests vardel_test_module vardel_test_fallback_module vardel_test_no_entry_module
+                   vardel_test_old_interface_module vardel_test_no_interface_module)
   target_compile_definitions(platform_tests PRIVATE
+    VARDEL_TEST_OLD_INTERFACE_MODULE="$<TARGET_FILE:vardel_test_old_interface_module>"
+    VARDEL_TEST_NO_INTERFACE_MODULE="$<TARGET_FILE:vardel_test_no_interface_module>"
     VARDEL_TEST_MODULE="$<TARGET_FILE:vardel_test_module>"
     VARDEL_TEST_FALLBACK_MODULE="$<TARGET_FILE:vardel_test_fallback_module>"
     VARDEL_TEST_NO_ENTRY_MODULE="$<TARGET_FILE:vardel_test_no_entry_module>")
@@ -112,6 +121,11 @@ if(TARGET boot_tests)
   set_target_properties(boot_tests PROPERTIES ENABLE_EXPORTS ON)
   add_dependencies(boot_tests vardel_boot_probe_module)
   target_compile_definitions(boot_tests PRIVATE VARDEL_BOOT_PROBE_MODULE="$<TARGET_FILE:vardel_boot_probe_module>")
+  if(TARGET vardel_test_old_interface_module)
+    add_dependencies(boot_tests vardel_test_old_interface_module)
+    target_compile_definitions(boot_tests PRIVATE
+      VARDEL_BOOT_OLD_INTERFACE_MODULE="$<TARGET_FILE:vardel_test_old_interface_module>")
+  endif()
 endif()
 
 # The start-up end to end: the real boot scene and the sample game against the
@@ -160,4 +174,13 @@ if(TARGET reliability_tests AND TARGET vardel-dev-server AND TARGET sample_game_
     set_tests_properties(kill_test_seed${seed} PROPERTIES ENVIRONMENT "KILL_POINTS=10;KILL_FILES=500;KILL_SEED=${seed}"
                          COST 1000 TIMEOUT 1800 LABELS kill)
   endforeach()
+endif()
+
+# The SDK as a game team uses it: a module built out of tree against the
+# installed package, signed, served and run by the installed tools. A cross
+# build has no module compiler for its target here.
+if(NOT VARDEL_THREADS_ONLY AND NOT CMAKE_CROSSCOMPILING AND TARGET vardel-player AND TARGET vardel-dev-server AND TARGET content_pipeline)
+  add_test(NAME sdk_out_of_tree_module
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/sdk/out_of_tree_module_test ${CMAKE_BINARY_DIR})
+  set_tests_properties(sdk_out_of_tree_module PROPERTIES TIMEOUT 600 LABELS sdk)
 endif()

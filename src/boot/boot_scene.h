@@ -14,6 +14,8 @@
 // Thread-safety: main thread only.
 #pragma once
 
+#include "platform/export.h"
+
 class LoadDll;
 
-LoadDll* BuildBootScene();
+VARDEL_API LoadDll* BuildBootScene();

@@ -12,7 +12,9 @@
 
 #include <string>
 
-struct DesktopChannel {
+#include "platform/export.h"
+
+struct VARDEL_API DesktopChannel {
   // "address,domain", as the channel gives it; empty: the package's.
   static inline std::string initUrl;
   static inline std::string reportUrl;

@@ -20,9 +20,10 @@
 #include "loader/game_settings.h"
 #include "platform/application.h"
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/http/http_client.h"
 
-class GameConfigManager : public platform::Component, public GameSettings {
+class VARDEL_API GameConfigManager : public platform::Component, public GameSettings {
  public:
   static inline const std::string configName = "/GameConfig.txt";
 

@@ -40,12 +40,16 @@ std::string NameOf(const std::any& param) {
   return name ? *name : std::string();
 }
 
+// Whether a manifest names the logical path `p`, so the path resolution has an address for it.
+bool Listed(const std::string& p) {
+  const auto* assets = VardelEngine::AssetsManager::instance.get();
+  return assets && (assets->ServerUnpackAssetsDataDic.Find(p) || assets->PackageAssetsDataDic.Find(p) ||
+                    assets->ObbUnpackAssetsDataDic.Find(p));
+}
+
 // Why the logical path `p` gave nothing, naming it.
 std::string WhyMissing(const std::string& p) {
-  const auto* assets = VardelEngine::AssetsManager::instance.get();
-  const bool listed = assets && (assets->ServerUnpackAssetsDataDic.Find(p) || assets->PackageAssetsDataDic.Find(p) ||
-                                 assets->ObbUnpackAssetsDataDic.Find(p));
-  return p + (listed ? " could not be loaded" : " is not in the update list");
+  return p + (Listed(p) ? " could not be loaded" : " is not in the update list");
 }
 
 }  // namespace
@@ -147,7 +151,15 @@ void LoadDll::LoadGameDll() {
 }
 
 void LoadDll::LoadMetadataForAOTAssemblies() {
-  for (const std::string name : kSupplementImages) RequestImage(name);
+  for (const std::string name : kSupplementImages) {
+    // A game whose generic code needs no supplement ships none: not asking
+    // keeps the path resolution's and the loader's error lines for real misses.
+    if (!Listed(InterSource::NetLoadData::ab_dir + name)) {
+      LoggerHelper::Debug("LoadGameDll: optional image " + name + " is not in the update list; skipped");
+      continue;
+    }
+    RequestImage(name);
+  }
 }
 
 void LoadDll::RequestImage(const std::string& name) {

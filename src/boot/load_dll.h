@@ -37,12 +37,13 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/game_object.h"
 #include "platform/module/metadata_registry.h"
 #include "platform/transform.h"
 #include "platform/ui/canvas.h"
 
-class LoadDll : public platform::Component {
+class VARDEL_API LoadDll : public platform::Component {
  public:
   static inline platform::Ref<LoadDll> _instance;
 

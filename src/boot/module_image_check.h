@@ -21,8 +21,9 @@
 #include <string>
 
 #include "loader/content_signature.h"
+#include "platform/export.h"
 
-class ModuleImageCheck {
+class VARDEL_API ModuleImageCheck {
  public:
   static inline std::string& PublicKeyHex = VardelEngine::ContentSignature::publicKeyHex;
   static inline const std::string kSignatureSuffix = ".sig";

@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/java/java_proxy.h"
 
 namespace Zad {
 
-class AudioPlayer {
+class VARDEL_API AudioPlayer {
  public:
   using Callback = std::function<void()>;
 

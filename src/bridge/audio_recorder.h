@@ -9,9 +9,11 @@
 
 #include <string>
 
+#include "platform/export.h"
+
 namespace Zad {
 
-class AudioRecorder {
+class VARDEL_API AudioRecorder {
  public:
   // Whether recording started.
   static bool Start();

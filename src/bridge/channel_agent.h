@@ -29,11 +29,12 @@
 
 #include "bridge/channel_user_info.h"
 #include "platform/delegate.h"
+#include "platform/export.h"
 #include "platform/java/java_proxy.h"
 
 namespace Zad {
 
-struct ChannelAgentEvent {
+struct VARDEL_API ChannelAgentEvent {
   static inline platform::MulticastDelegate<void(bool)> InitializedEvent;
   static inline platform::MulticastDelegate<void(const std::string&)> LoginEvent;
   static inline platform::MulticastDelegate<void()> LogoutEvent;
@@ -43,13 +44,13 @@ struct ChannelAgentEvent {
 
 // The add/remove face of one ChannelAgentEvent field.
 template <class Signature, platform::MulticastDelegate<Signature>* Field>
-struct ChannelEventAccess {
+struct VARDEL_API ChannelEventAccess {
   using Callback = platform::Delegate<Signature>;
   void operator+=(Callback callback) const { Field->Add(std::move(callback)); }
   void operator-=(const Callback& callback) const { Field->Remove(callback); }
 };
 
-class ChannelAgent {
+class VARDEL_API ChannelAgent {
  public:
   // Stands for com.zad.channel.ChannelListener; each notification becomes a
   // posted task that raises its event.

@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/export.h"
+
 namespace Zad {
 
-struct ChannelUserInfo {
+struct VARDEL_API ChannelUserInfo {
   std::int32_t ZoneID = 0;
   std::int32_t ServerThisID = 0;
   std::string ZoneName;

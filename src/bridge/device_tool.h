@@ -17,11 +17,12 @@
 
 #include <string>
 
+#include "platform/export.h"
 #include "platform/math.h"
 
 namespace Zad {
 
-class DeviceTool {
+class VARDEL_API DeviceTool {
  public:
   static std::string GetDeviceID();
   // Queues the message "KOLMASDKLOG" ("logStartCheckGameVersionClient") first,

@@ -21,12 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/java/java_proxy.h"
 #include "platform/player_service.h"
 
 namespace Zad {
 
-class DialogManager {
+class VARDEL_API DialogManager {
  public:
   using Callback = std::function<void()>;
 

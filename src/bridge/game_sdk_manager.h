@@ -27,9 +27,10 @@
 #include "loader/build_settings.h"
 #include "platform/component.h"
 #include "platform/delegate.h"
+#include "platform/export.h"
 #include "platform/player_service.h"
 
-class GameSdkManager : public platform::Component {
+class VARDEL_API GameSdkManager : public platform::Component {
  public:
   using LoginPart = platform::Delegate<void(const std::string&)>;
   using ActionPart = platform::Delegate<void()>;

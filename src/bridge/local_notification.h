@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/export.h"
+
 namespace Zad {
 
-class LocalNotification {
+class VARDEL_API LocalNotification {
  public:
   enum class CalendarUnit {
     Era = 0,

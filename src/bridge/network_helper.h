@@ -9,9 +9,11 @@
 
 #include <string>
 
+#include "platform/export.h"
+
 namespace Zad {
 
-class NetworkHelper {
+class VARDEL_API NetworkHelper {
  public:
   // "the_best_ip" and "the_best_port" from the key-value store, each falling
   // back to config::defaultIP / config::defaultPort when empty.

@@ -28,11 +28,12 @@
 #include <vector>
 
 #include "bridge/recast_library.h"
+#include "platform/export.h"
 #include "platform/math.h"
 
 namespace RecastNavMap {
 
-class RecastInterface {
+class VARDEL_API RecastInterface {
  public:
   static constexpr const char* RecastDLL = "RecastNavMesh";
 

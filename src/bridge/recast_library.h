@@ -20,16 +20,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/thread_annotations.h"
 
 namespace RecastNavMap {
 
-class NativeBindingError : public std::runtime_error {
+class VARDEL_API NativeBindingError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-class RecastLibrary {
+class VARDEL_API RecastLibrary {
  public:
   enum class Export : std::size_t {
     SetMessageCallBack,

@@ -12,9 +12,11 @@
 
 #include <string>
 
+#include "platform/export.h"
+
 namespace Zad {
 
-class WebView {
+class VARDEL_API WebView {
  public:
   // Returns whether the page was handed to the Java side.
   static bool Open(const std::string& url);

@@ -14,6 +14,7 @@
 // Thread-safety: main thread only.
 #pragma once
 
+#include "platform/export.h"
 #include "platform/game_object.h"
 #include "platform/player_service.h"
 
@@ -23,7 +24,7 @@ class Player;
 
 namespace VardelEngine {
 
-class Engine : public platform::PlayerService {
+class VARDEL_API Engine : public platform::PlayerService {
  public:
   static Engine& Instance();
 

@@ -37,12 +37,13 @@
 #include "core/failure_text.h"
 #include "core/to_text.h"
 #include "platform/delegate.h"
+#include "platform/export.h"
 #include "platform/player.h"
 #include "platform/player_service.h"
 
 namespace VardelEngine {
 
-class EventSystemError : public std::runtime_error {
+class VARDEL_API EventSystemError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -66,7 +67,7 @@ std::string IdText(const std::variant<Ts...>& id) {
 }
 
 // One registered callback with its exact type erased.
-class Listener {
+class VARDEL_API Listener {
  public:
   virtual ~Listener() = default;
   virtual const std::type_info& Type() const = 0;
@@ -75,7 +76,7 @@ class Listener {
 };
 
 template <class T>
-class TypedListener final : public Listener {
+class VARDEL_API TypedListener final : public Listener {
  public:
   explicit TypedListener(platform::Delegate<void(T)> action) : action(std::move(action)) {}
   const std::type_info& Type() const override { return typeid(platform::Delegate<void(T)>); }
@@ -90,7 +91,7 @@ class TypedListener final : public Listener {
 }  // namespace event_detail
 
 template <class EventId>
-class EventSystem {
+class VARDEL_API EventSystem {
  public:
   using ListenerPtr = std::shared_ptr<event_detail::Listener>;
 
@@ -220,7 +221,7 @@ class EventSystem {
   std::map<EventId, std::vector<ListenerPtr>> _removeDictionary;
 };
 
-void EventSystemLogOut(const std::string& str);
+VARDEL_API void EventSystemLogOut(const std::string& str);
 
 template <class EventId>
 typename EventSystem<EventId>::Logger* EventSystem<EventId>::logger() {

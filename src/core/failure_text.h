@@ -9,19 +9,21 @@
 #include <string>
 #include <typeinfo>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
 // The readable (demangled) name of a type, namespaces included.
-std::string TypeDisplayName(const std::type_info& type);
+VARDEL_API std::string TypeDisplayName(const std::type_info& type);
 // The same without the namespaces of the outermost name:
 // "platform::Delegate<void (int)>" -> "Delegate<void (int)>".
-std::string ShortTypeName(const std::type_info& type);
+VARDEL_API std::string ShortTypeName(const std::type_info& type);
 
 // "message" for `failure`, "unknown failure" for a non-standard one.
-std::string FailureMessage(const std::exception_ptr& failure);
+VARDEL_API std::string FailureMessage(const std::exception_ptr& failure);
 // The failure's stack trace when it carries one; empty otherwise.
-std::string FailureStack(const std::exception_ptr& failure);
+VARDEL_API std::string FailureStack(const std::exception_ptr& failure);
 // "Kind: message" + line feed + stack trace.
-std::string FailureFullText(const std::exception_ptr& failure);
+VARDEL_API std::string FailureFullText(const std::exception_ptr& failure);
 
 }  // namespace VardelEngine

@@ -7,9 +7,11 @@
 
 #include <string_view>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
-class GameTimeWatchLog {
+class VARDEL_API GameTimeWatchLog {
  public:
   static void GameUpdateLoadWatchStart() {}
   static void GameUpdateLoadWatchPrint(std::string_view /*msg*/) {}

@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 #include <version>
+
+#include "platform/export.h"
 #if defined(__cpp_lib_source_location)
 #include <source_location>
 #endif
@@ -38,7 +40,7 @@ namespace VardelEngine {
 
 // An exception that remembers the call stack where it was made, so that
 // LoggerHelper::Except can print it. Other exceptions print no stack.
-class TracedError : public std::runtime_error {
+class VARDEL_API TracedError : public std::runtime_error {
  public:
   explicit TracedError(const std::string& message);
   const std::string& StackTrace() const { return stackTrace_; }
@@ -52,7 +54,7 @@ using CallSite = std::source_location;
 #else
 // Compilers whose library lacks std::source_location (clang 14 with
 // libstdc++ 12, the fuzz build) still give the function and file name.
-struct CallSite {
+struct VARDEL_API CallSite {
   static CallSite current(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE()) {
     return CallSite{function, file};
   }
@@ -63,7 +65,7 @@ struct CallSite {
 };
 #endif
 
-class LoggerHelper {
+class VARDEL_API LoggerHelper {
  public:
   enum ELogLevel : std::int32_t { NONE = 0, DEBUG = 1, INFO = 2, WARNING = 4, ERROR = 8, EXCEPT = 16, CRITICAL = 32 };
 
@@ -144,7 +146,7 @@ class LoggerHelper {
 
 // The framework's minimal logger: the text as is, at error severity.
 namespace VokUtil {
-class LoggerHelper2 {
+class VARDEL_API LoggerHelper2 {
  public:
   static void Error(std::string_view msg);
 };

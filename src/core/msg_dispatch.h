@@ -19,10 +19,11 @@
 #include <any>
 
 #include "core/msg_module.h"
+#include "platform/export.h"
 
 namespace VardelEngine {
 
-class MsgDispatch {
+class VARDEL_API MsgDispatch {
  public:
   static MsgModule* instance();
   static void Init();

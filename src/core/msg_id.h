@@ -10,12 +10,14 @@
 #include <string>
 #include <variant>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
 using MsgId = std::variant<std::int32_t, std::int64_t, std::string>;
 
 // The id with a 64-bit integer replaced by the 32-bit integer of the same
 // value; throws std::overflow_error when the value does not fit 32 bits.
-MsgId NormalizeMsgId(const MsgId& id);
+VARDEL_API MsgId NormalizeMsgId(const MsgId& id);
 
 }  // namespace VardelEngine

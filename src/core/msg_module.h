@@ -26,13 +26,14 @@
 #include "core/event_system.h"
 #include "core/msg_id.h"
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/thread_annotations.h"
 
 namespace VardelEngine {
 
 using MsgAction = platform::Delegate<void(const std::any&)>;
 
-class MsgModule : public platform::Component {
+class VARDEL_API MsgModule : public platform::Component {
  public:
   struct Message {
     MsgId id;

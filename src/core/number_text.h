@@ -15,18 +15,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
+
 namespace VardelEngine::NumberText {
 
-std::optional<std::int32_t> ParseInt32(std::string_view s);
-std::optional<std::int64_t> ParseInt64(std::string_view s);
-std::optional<std::uint32_t> ParseUInt32(std::string_view s);
-std::optional<std::uint64_t> ParseUInt64(std::string_view s);
-std::optional<float> ParseFloat(std::string_view s);
-std::optional<double> ParseDouble(std::string_view s);
+VARDEL_API std::optional<std::int32_t> ParseInt32(std::string_view s);
+VARDEL_API std::optional<std::int64_t> ParseInt64(std::string_view s);
+VARDEL_API std::optional<std::uint32_t> ParseUInt32(std::string_view s);
+VARDEL_API std::optional<std::uint64_t> ParseUInt64(std::string_view s);
+VARDEL_API std::optional<float> ParseFloat(std::string_view s);
+VARDEL_API std::optional<double> ParseDouble(std::string_view s);
 
 // Shortest text that parses back to the same value: "0.1", "1E+20",
 // "Infinity", "-Infinity", "NaN".
-std::string Format(float value);
-std::string Format(double value);
+VARDEL_API std::string Format(float value);
+VARDEL_API std::string Format(double value);
 
 }  // namespace VardelEngine::NumberText

@@ -27,13 +27,14 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/player_service.h"
 #include "platform/routine.h"
 #include "platform/thread_annotations.h"
 
 namespace Zad {
 
-class Scheduler : public platform::Component {
+class VARDEL_API Scheduler : public platform::Component {
  public:
   using Task = std::function<void()>;
 

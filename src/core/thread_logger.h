@@ -23,11 +23,12 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/thread_annotations.h"
 
 namespace VardelEngine {
 
-class ThreadLogger : public platform::Component {
+class VARDEL_API ThreadLogger : public platform::Component {
  public:
   // Finds or creates the holder object and its component; null while no
   // player runs. Main thread only.

@@ -10,9 +10,11 @@
 
 #include <cstdint>
 
+#include "platform/export.h"
+
 namespace Zad {
 
-class TimeInterval {
+class VARDEL_API TimeInterval {
  public:
   void StartTime();
   // True (and the interval restarts) once `interval_time` ms have passed.

@@ -9,12 +9,13 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/export.h"
 #include "platform/player_service.h"
 #include "platform/time.h"
 
 namespace Zad {
 
-class TimerManager {
+class VARDEL_API TimerManager {
  public:
   // Server clock minus local clock, in seconds; 0 until set.
   static std::int32_t mServerTimeDiff() { return Values().serverTimeDiff; }

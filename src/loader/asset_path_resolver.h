@@ -22,10 +22,11 @@
 #include <string>
 
 #include "loader/unpack_assets_data.h"
+#include "platform/export.h"
 
 namespace VardelEngine {
 
-class AssetPathResolver {
+class VARDEL_API AssetPathResolver {
  public:
   struct Resolution {
     std::shared_ptr<UnpackAssetsData> record;  // the chosen manifest record, or null

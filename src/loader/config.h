@@ -11,8 +11,9 @@
 #include <string>
 
 #include "loader/build_settings.h"
+#include "platform/export.h"
 
-class config {
+class VARDEL_API config {
  public:
   static inline const std::string domainName{VardelEngine::BuildSettings::kDefaultInitDomain};
   static inline std::string configDomainName;

@@ -26,24 +26,26 @@
 #include <string_view>
 
 #include "loader/build_settings.h"
+#include "platform/export.h"
 
 namespace VardelEngine::ContentSignature {
 
 // Ed25519 public key, 64 hex digits; empty: content is not verified.
-inline std::string publicKeyHex{BuildSettings::kModuleSigningPublicKey};
+VARDEL_API inline std::string publicKeyHex{BuildSettings::kModuleSigningPublicKey};
 inline const std::string kSuffix = ".sig";
 
-struct Statement {
+struct VARDEL_API Statement {
   std::string version;
   bool rollback = false;
 };
 
 // The header lines; signed as Header(statement) + the bytes. Empty when the
 // version cannot stand on one line.
-std::string Header(const Statement& statement);
+VARDEL_API std::string Header(const Statement& statement);
 // Empty when `file` holds a signature of `content` under publicKeyHex, with
 // the statement it signs in *statement; otherwise why ("the signature does
 // not match " + `what`, ...).
-std::string Verify(std::string_view file, std::string_view content, std::string_view what, Statement* statement);
+VARDEL_API std::string Verify(std::string_view file, std::string_view content, std::string_view what,
+                              Statement* statement);
 
 }  // namespace VardelEngine::ContentSignature

@@ -29,9 +29,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
-class DownloadCache {
+class VARDEL_API DownloadCache {
  public:
   // Folder, always ending in '/'.
   void SetSavePath(std::string savePath);

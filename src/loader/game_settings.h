@@ -14,8 +14,9 @@
 
 #include "core/logger_helper.h"
 #include "platform/application.h"
+#include "platform/export.h"
 
-class GameSettings {
+class VARDEL_API GameSettings {
  public:
   static inline bool isUseObb = false;
   static inline bool UsePlatformTextureFormat = true;

@@ -18,10 +18,11 @@
 #include "loader/load_callback.h"
 #include "loader/www_enum.h"
 #include "loader/www_form.h"
+#include "platform/export.h"
 
 namespace VardelEngine {
 
-class LoadInfo {
+class VARDEL_API LoadInfo {
  public:
   LoadInfo(std::string url, WWWEnum type, std::int32_t category)
       : Url(std::move(url)), Type(type), Category(category) {}

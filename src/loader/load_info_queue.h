@@ -30,10 +30,11 @@
 #include <vector>
 
 #include "loader/load_info.h"
+#include "platform/export.h"
 
 namespace VardelEngine {
 
-class LoadInfoQueue {
+class VARDEL_API LoadInfoQueue {
  public:
   using Request = std::shared_ptr<LoadInfo>;
 

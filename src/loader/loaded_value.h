@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/bundle/asset_bundle.h"
+#include "platform/export.h"
 #include "platform/object.h"
 
 namespace VardelEngine {
@@ -29,7 +30,7 @@ namespace VardelEngine {
 using LoadedBytes = std::shared_ptr<std::vector<std::uint8_t>>;
 using LoadedText = std::shared_ptr<const std::string>;
 
-struct LoadedValue {
+struct VARDEL_API LoadedValue {
   static LoadedBytes Bytes(const std::any& value) {
     const auto* bytes = std::any_cast<LoadedBytes>(&value);
     return bytes ? *bytes : nullptr;

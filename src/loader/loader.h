@@ -40,6 +40,7 @@
 #include "loader/load_info_queue.h"
 #include "loader/payload_checks.h"
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/player_service.h"
 #include "platform/reachability.h"
 #include "platform/routine.h"
@@ -50,7 +51,7 @@ class AssetBundle;
 
 namespace VardelEngine {
 
-class Loader : public platform::Component {
+class VARDEL_API Loader : public platform::Component {
  public:
   using Request = std::shared_ptr<LoadInfo>;
 

@@ -28,6 +28,7 @@
 #include "loader/load_info.h"
 #include "loader/net_load_param.h"
 #include "loader/www_form.h"
+#include "platform/export.h"
 #include "platform/player_service.h"
 
 namespace platform {
@@ -36,7 +37,7 @@ class Player;
 
 namespace InterSource {
 
-class NetLoadData : public platform::PlayerService {
+class VARDEL_API NetLoadData : public platform::PlayerService {
  public:
   using LoadCallback = VardelEngine::LoadCallback;
   using Tag = std::optional<std::string>;

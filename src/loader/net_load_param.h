@@ -13,10 +13,11 @@
 #include "loader/load_callback.h"
 #include "loader/load_info.h"
 #include "loader/unpack_assets_data.h"
+#include "platform/export.h"
 
 namespace InterSource {
 
-struct NetloadParam {
+struct VARDEL_API NetloadParam {
   VardelEngine::LoadCallback loadcb;                                 // the caller's callback (may be empty)
   std::shared_ptr<VardelEngine::UnpackAssetsData> unpackAssetsData;  // the resolver's record, or null
   std::any param;                                                    // handed back to loadcb

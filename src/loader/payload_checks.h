@@ -17,10 +17,11 @@
 
 #include "loader/build_settings.h"
 #include "platform/bundle/bundle_format.h"
+#include "platform/export.h"
 
 namespace VardelEngine {
 
-class PayloadChecks {
+class VARDEL_API PayloadChecks {
  public:
   static constexpr std::size_t kSignatureLength = 5;
   static constexpr std::size_t kScrambledLength = 4096;

@@ -5,9 +5,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
-class RoutineCancelledException : public std::runtime_error {
+class VARDEL_API RoutineCancelledException : public std::runtime_error {
  public:
   RoutineCancelledException() : std::runtime_error("The routine was cancelled.") {}
   explicit RoutineCancelledException(const std::string& message) : std::runtime_error(message) {}

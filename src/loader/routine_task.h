@@ -20,12 +20,13 @@
 
 #include "loader/routine_cancelled_exception.h"
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/routine.h"
 
 namespace VardelEngine {
 
 template <class T>
-class RoutineTask {
+class VARDEL_API RoutineTask {
  public:
   bool isCancelled = false;
   T returnValue{};
@@ -59,7 +60,7 @@ class RoutineTask {
   }
 };
 
-struct ComponentExt {
+struct VARDEL_API ComponentExt {
   // Starts `routine` wrapped in a task on `obj`; the task's `routine` field is
   // the engine handle a caller's routine can yield.
   template <class T>

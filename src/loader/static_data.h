@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "platform/export.h"
+
 namespace InterSource {
 
-struct StaticData {
+struct VARDEL_API StaticData {
   enum class SourceLoderType : std::int32_t {
     NEW = 0,  // map data files of "data/vdm/"
     LOCALSTREAM = 1,

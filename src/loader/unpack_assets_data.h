@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
-struct UnpackAssetsData {
+struct VARDEL_API UnpackAssetsData {
   std::string n;       // display name
   std::string m;       // content fingerprint
   std::string p;       // logical path, the key of every manifest map

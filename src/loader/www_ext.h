@@ -3,11 +3,12 @@
 
 #include <memory>
 
+#include "platform/export.h"
 #include "platform/http_request.h"
 
 namespace VardelEngine {
 
-struct WWWExt {
+struct VARDEL_API WWWExt {
   // True when the finished request's error text is null or empty.
   static bool HasNoError(const platform::HttpRequest& www) { return !www.error() || www.error()->empty(); }
   static bool HasNoError(const std::shared_ptr<platform::HttpRequest>& www) { return www && HasNoError(*www); }

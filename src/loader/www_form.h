@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
-class WWWForm {
+class VARDEL_API WWWForm {
  public:
   void AddField(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
   const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }

@@ -10,15 +10,17 @@
 
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform {
 
 enum class RuntimePlatform { Android, IPhonePlayer, WindowsPlayer, LinuxPlayer };
 
 // "Android", "IPhonePlayer", "WindowsPlayer", "LinuxPlayer".
-const char* RuntimePlatformName(RuntimePlatform platform);
-bool ParseRuntimePlatform(const std::string& text, RuntimePlatform* out);
+VARDEL_API const char* RuntimePlatformName(RuntimePlatform platform);
+VARDEL_API bool ParseRuntimePlatform(const std::string& text, RuntimePlatform* out);
 
-struct ApplicationConfig {
+struct VARDEL_API ApplicationConfig {
   RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
   std::string persistentDataPath;   // writable per-application folder
   std::string streamingAssetsPath;  // read-only package contents
@@ -36,7 +38,7 @@ struct ApplicationConfig {
   static ApplicationConfig Defaults();
 };
 
-class Application {
+class VARDEL_API Application {
  public:
   static void Configure(const ApplicationConfig& config);
   // A copy: the facts may be configured again from another thread.

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/object.h"
 
 namespace platform {
 
-class AudioClip : public Object {
+class VARDEL_API AudioClip : public Object {
  public:
   AudioClip(std::string name, std::string encoding, std::vector<std::uint8_t> data);
   // "mp3", "ogg", "wav", ... as the bundle recorded it; may be empty.

@@ -18,10 +18,11 @@
 #include <string_view>
 
 #include "platform/document_limits.h"
+#include "platform/export.h"
 
 namespace platform {
 
-struct JsonParseOptions {
+struct VARDEL_API JsonParseOptions {
   bool allowNanAndInf = false;  // NaN and Infinity as numbers (the record serializer writes them)
   bool stopWhenDone = false;    // text after the first value is not an error
 };
@@ -33,6 +34,6 @@ std::optional<std::string> ParseJson(std::string_view text, DocumentKind kind, r
                                      JsonParseOptions options = {});
 
 // The compact JSON text of `value`, written from an explicit stack.
-std::string JsonText(const rapidjson::Value& value);
+VARDEL_API std::string JsonText(const rapidjson::Value& value);
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/object.h"
 #include "platform/routine.h"
 
@@ -25,7 +26,7 @@ class GameObject;
 class Transform;
 class RoutineState;
 
-class Component : public Object {
+class VARDEL_API Component : public Object {
  public:
   Component() = default;
 

@@ -14,11 +14,13 @@
 #include <string_view>
 #include <typeindex>
 
+#include "platform/export.h"
+
 namespace platform {
 
 class Component;
 
-class ComponentRegistry {
+class VARDEL_API ComponentRegistry {
  public:
   using Factory = std::function<std::shared_ptr<Component>()>;
 

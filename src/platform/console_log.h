@@ -16,15 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/thread_annotations.h"
 
 namespace platform {
 
 enum class LogType { Error, Assert, Warning, Log, Exception };
 
-const char* LogTypeName(LogType type);
+VARDEL_API const char* LogTypeName(LogType type);
 
-class Debug {
+class VARDEL_API Debug {
  public:
   using Listener = std::function<void(const std::string& message, const std::string& stackTrace, LogType type)>;
 

@@ -27,9 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class CrashReporter {
+class VARDEL_API CrashReporter {
  public:
   static void SetDebugMode(bool debug);
   static void SetDefaults(const std::string& channel, const std::optional<std::string>& version,

@@ -23,12 +23,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/object.h"
 
 namespace platform {
 
 namespace detail {
-inline std::uint64_t NextClosureId() {
+// One counter for the library and every module: ids compare across them.
+VARDEL_API inline std::uint64_t NextClosureId() {
   static std::atomic<std::uint64_t> next{1};
   return next++;
 }

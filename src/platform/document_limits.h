@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/export.h"
 #include "platform/player_service.h"
 
 namespace platform {
@@ -30,9 +31,9 @@ enum class DocumentKind {
 };
 constexpr std::size_t kDocumentKinds = 8;
 
-const char* DocumentKindName(DocumentKind kind);
+VARDEL_API const char* DocumentKindName(DocumentKind kind);
 
-struct DocumentLimits : PlayerService {
+struct VARDEL_API DocumentLimits : PlayerService {
   // Deepest JSON nesting of any document (objects and arrays).
   int maxDepth = 64;
   std::array<std::size_t, kDocumentKinds> maxBytes = {

@@ -5,9 +5,11 @@
 // Thread-safety: main thread only.
 #pragma once
 
+#include "platform/export.h"
+
 namespace platform {
 
-class FrameSystem {
+class VARDEL_API FrameSystem {
  public:
   virtual ~FrameSystem() = default;
   // Completes whatever finished since the last frame.

@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/transform.h"
 
 namespace platform {
 
 class Scene;
 
-class GameObject : public Object {
+class VARDEL_API GameObject : public Object {
  public:
   // Creates an active object at the root of the active scene.
   static GameObject* New(std::string name = "GameObject");
@@ -91,11 +92,11 @@ class GameObject : public Object {
 
 // Keeps the object (a root object, or the root of the given one) when another
 // scene loads.
-void DontDestroyOnLoad(GameObject* object);
+VARDEL_API void DontDestroyOnLoad(GameObject* object);
 
 // Destroys the object (or component) at the end of the current frame.
-void Destroy(Object* object);
+VARDEL_API void Destroy(Object* object);
 // Destroys it now.
-void DestroyImmediate(Object* object);
+VARDEL_API void DestroyImmediate(Object* object);
 
 }  // namespace platform

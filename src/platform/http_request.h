@@ -47,6 +47,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/http/body_buffer.h"
 #include "platform/http/http_options.h"
 #include "platform/routine.h"
@@ -58,7 +59,7 @@ class HttpClient;
 class HttpForm;
 class Texture2D;
 
-class HttpRequest : public AsyncOperation, public std::enable_shared_from_this<HttpRequest> {
+class VARDEL_API HttpRequest : public AsyncOperation, public std::enable_shared_from_this<HttpRequest> {
  public:
   enum class Method { Get, Post, Head };
   using Headers = std::vector<std::pair<std::string, std::string>>;

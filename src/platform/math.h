@@ -3,9 +3,11 @@
 
 #include <cmath>
 
+#include "platform/export.h"
+
 namespace platform {
 
-struct Vector2 {
+struct VARDEL_API Vector2 {
   float x = 0, y = 0;
   friend bool operator==(const Vector2&, const Vector2&) = default;
   Vector2 operator+(const Vector2& o) const { return {x + o.x, y + o.y}; }
@@ -13,7 +15,7 @@ struct Vector2 {
   Vector2 operator*(float s) const { return {x * s, y * s}; }
 };
 
-struct Vector3 {
+struct VARDEL_API Vector3 {
   float x = 0, y = 0, z = 0;
   friend bool operator==(const Vector3&, const Vector3&) = default;
   Vector3 operator+(const Vector3& o) const { return {x + o.x, y + o.y, z + o.z}; }
@@ -26,7 +28,7 @@ struct Vector3 {
   static constexpr Vector3 one() { return {1, 1, 1}; }
 };
 
-struct Quaternion {
+struct VARDEL_API Quaternion {
   float x = 0, y = 0, z = 0, w = 1;
   friend bool operator==(const Quaternion&, const Quaternion&) = default;
   static constexpr Quaternion identity() { return {0, 0, 0, 1}; }
@@ -51,12 +53,12 @@ struct Quaternion {
   }
 };
 
-struct Color {
+struct VARDEL_API Color {
   float r = 0, g = 0, b = 0, a = 1;
   friend bool operator==(const Color&, const Color&) = default;
 };
 
-struct Rect {
+struct VARDEL_API Rect {
   float x = 0, y = 0, width = 0, height = 0;
   friend bool operator==(const Rect&, const Rect&) = default;
 };

@@ -13,9 +13,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class Object : public std::enable_shared_from_this<Object> {
+class VARDEL_API Object : public std::enable_shared_from_this<Object> {
  public:
   virtual ~Object() = default;
   Object(const Object&) = delete;
@@ -40,7 +42,7 @@ class Object : public std::enable_shared_from_this<Object> {
 };
 
 template <class T>
-class Ref {
+class VARDEL_API Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): reads as "none"

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/frame_system.h"
 #include "platform/player_service.h"
 #include "platform/routine_runner.h"
@@ -31,7 +32,7 @@
 
 namespace platform {
 
-struct FrameTime {
+struct VARDEL_API FrameTime {
   std::int64_t frameCount = 0;
   float deltaTime = 0;
   float unscaledDeltaTime = 0;
@@ -39,7 +40,7 @@ struct FrameTime {
   float timeScale = 1;
 };
 
-class Player {
+class VARDEL_API Player {
  public:
   // `clock` must outlive the player; null means the steady system clock.
   explicit Player(const Clock* clock = nullptr, std::string sceneName = "Main");

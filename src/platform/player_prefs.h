@@ -14,9 +14,11 @@
 #include <string>
 #include <variant>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class KeyValueStore {
+class VARDEL_API KeyValueStore {
  public:
   using Value = std::variant<int, float, std::string>;
 
@@ -44,7 +46,7 @@ class KeyValueStore {
   bool dirty_ = false;
 };
 
-class PlayerPrefs {
+class VARDEL_API PlayerPrefs {
  public:
   static int GetInt(const std::string& key, int defaultValue = 0);
   static float GetFloat(const std::string& key, float defaultValue = 0);

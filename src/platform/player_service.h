@@ -13,28 +13,29 @@
 
 #include <cstddef>
 
+#include "platform/export.h"
 #include "platform/object.h"
 
 namespace platform {
 
-class PlayerService {
+class VARDEL_API PlayerService {
  public:
   virtual ~PlayerService() = default;
 };
 
 // A service that remembers one component (the loader, the message module).
 template <class T>
-struct ComponentSlot : PlayerService {
+struct VARDEL_API ComponentSlot : PlayerService {
   Ref<T> component;
 };
 
 namespace detail {
-std::size_t NextServiceSlot();
+VARDEL_API std::size_t NextServiceSlot();
 }  // namespace detail
 
 // One slot number per service type, the same for every player.
 template <class T>
-std::size_t ServiceSlot() {
+VARDEL_API std::size_t ServiceSlot() {
   static const std::size_t slot = detail::NextServiceSlot();
   return slot;
 }

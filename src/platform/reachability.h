@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform {
 
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
-struct NetworkInterfaceFacts {
+struct VARDEL_API NetworkInterfaceFacts {
   std::string name;
   bool up = false;
   bool running = false;
@@ -28,7 +30,7 @@ struct NetworkInterfaceFacts {
   bool routableAddress = false;
 };
 
-class Reachability {
+class VARDEL_API Reachability {
  public:
   static NetworkReachability internetReachability();
   // The rule above, applied to the given interfaces.

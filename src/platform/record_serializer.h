@@ -44,11 +44,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform {
 
 // A map whose entries the serializer stores and restores, in insertion order.
 template <class K, class V>
-class SerializableDictionary {
+class VARDEL_API SerializableDictionary {
  public:
   using key_type = K;
   using mapped_type = V;
@@ -98,9 +100,9 @@ using Writer = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rap
                                  rapidjson::kWriteNanAndInfFlag>;
 
 template <class T>
-void Write(Writer& w, const T& value);
+VARDEL_API void Write(Writer& w, const T& value);
 
-struct FieldWriter {
+struct VARDEL_API FieldWriter {
   Writer& w;
   template <class T>
   void operator()(const char* name, const T& value) {
@@ -153,9 +155,9 @@ void Write(Writer& w, const T& value) {
 }
 
 template <class T>
-void Read(const rapidjson::Value& json, T& value);
+VARDEL_API void Read(const rapidjson::Value& json, T& value);
 
-struct FieldReader {
+struct VARDEL_API FieldReader {
   const rapidjson::Value& object;
   template <class T>
   void operator()(const char* name, T& value) {
@@ -224,7 +226,7 @@ void Read(const rapidjson::Value& json, T& value) {
 
 }  // namespace record_detail
 
-class RecordSerializer {
+class VARDEL_API RecordSerializer {
  public:
   class Error : public std::runtime_error {
    public:

@@ -24,22 +24,24 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/export.h"
+
 namespace platform {
 
 // Waits in scaled game time (affected by Time::timeScale).
-struct WaitForSeconds {
+struct VARDEL_API WaitForSeconds {
   float seconds = 0;
 };
 
 // Waits in real time since start, unaffected by the time scale.
-struct WaitForSecondsRealtime {
+struct VARDEL_API WaitForSecondsRealtime {
   float seconds = 0;
 };
 
 // An operation that completes on its own (HTTP request, bundle load, asset
 // load). A routine that yields a std::shared_ptr<AsyncOperation> resumes in the
 // first routine step after isDone() turns true.
-class AsyncOperation {
+class VARDEL_API AsyncOperation {
  public:
   virtual ~AsyncOperation() = default;
   virtual bool isDone() const = 0;
@@ -51,7 +53,7 @@ struct IsAsyncOperationPointer : std::false_type {};
 template <class T>
 struct IsAsyncOperationPointer<std::shared_ptr<T>> : std::is_base_of<AsyncOperation, T> {};
 
-class Routine {
+class VARDEL_API Routine {
  public:
   struct promise_type {
     // Not an aggregate: a member routine's arguments must not initialise it.
@@ -107,7 +109,7 @@ class Routine {
 class RoutineState;
 
 // A routine started on a component; yield it to wait until it ends.
-class RoutineHandle {
+class VARDEL_API RoutineHandle {
  public:
   RoutineHandle() = default;
   explicit RoutineHandle(std::shared_ptr<RoutineState> state) : state_(std::move(state)) {}

@@ -13,13 +13,14 @@
 #include <queue>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/routine.h"
 
 namespace platform {
 
 class Component;
 
-class RoutineState {
+class VARDEL_API RoutineState {
  public:
   Routine routine;
   Component* owner = nullptr;
@@ -30,7 +31,7 @@ class RoutineState {
   std::shared_ptr<AsyncOperation> waitingOn;
 };
 
-class RoutineRunner {
+class VARDEL_API RoutineRunner {
  public:
   // Starts `routine` on `owner` and runs it to its first yield.
   RoutineHandle Start(Component* owner, Routine routine);

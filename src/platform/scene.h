@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/game_object.h"
 
 namespace platform {
 
-class Scene {
+class VARDEL_API Scene {
  public:
   explicit Scene(std::string name) : name_(std::move(name)) {}
   const std::string& name() const { return name_; }

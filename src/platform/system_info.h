@@ -15,9 +15,11 @@
 
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class SystemInfo {
+class VARDEL_API SystemInfo {
  public:
   static std::string deviceModel();
   static std::string operatingSystem();

@@ -41,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/object.h"
 
 namespace platform {
@@ -48,7 +49,7 @@ namespace platform {
 class GameObject;
 class Transform;
 
-class Template : public Object {
+class VARDEL_API Template : public Object {
  public:
   // Finds an asset named by {"$asset": name}; null when there is none.
   using AssetResolver = std::function<std::shared_ptr<Object>(std::string_view name)>;
@@ -89,6 +90,6 @@ class Template : public Object {
 };
 
 // Instantiates `original` under `parent`; null for a null template.
-GameObject* Instantiate(const std::shared_ptr<Template>& original, Transform* parent = nullptr);
+VARDEL_API GameObject* Instantiate(const std::shared_ptr<Template>& original, Transform* parent = nullptr);
 
 }  // namespace platform

@@ -27,12 +27,13 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/game_object.h"
 #include "platform/object.h"
 
 namespace platform {
 
-class TemplateFields {
+class VARDEL_API TemplateFields {
  public:
   struct Field {
     std::string json;  // the value as written in the template
@@ -93,7 +94,7 @@ class TemplateFields {
 };
 
 // Components that take fields from a template implement this as well.
-class TemplateFieldReceiver {
+class VARDEL_API TemplateFieldReceiver {
  public:
   virtual ~TemplateFieldReceiver() = default;
   virtual void ApplyTemplateFields(const TemplateFields& fields) = 0;

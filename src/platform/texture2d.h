@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/object.h"
 
 namespace platform {
@@ -39,7 +40,7 @@ inline constexpr int DXT5 = 12;
 inline constexpr int ASTC_8x8 = 51;
 }  // namespace TextureFormat
 
-class Texture2D : public Object {
+class VARDEL_API Texture2D : public Object {
  public:
   static constexpr int kMaxSide = 8192;
   static constexpr std::uint64_t kDefaultMaxPixels = 4096 * 4096;

@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class Clock {
+class VARDEL_API Clock {
  public:
   virtual ~Clock() = default;
   // Monotonic seconds from an arbitrary origin.
@@ -22,14 +24,14 @@ class Clock {
   virtual std::chrono::system_clock::time_point WallNow() const = 0;
 };
 
-class SteadyClock final : public Clock {
+class VARDEL_API SteadyClock final : public Clock {
  public:
   double Now() const override;
   std::chrono::system_clock::time_point WallNow() const override;
 };
 
 // A clock that moves only when told to.
-class ManualClock final : public Clock {
+class VARDEL_API ManualClock final : public Clock {
  public:
   ManualClock();
   double Now() const override { return now_.load(); }
@@ -41,11 +43,11 @@ class ManualClock final : public Clock {
   std::chrono::system_clock::time_point wallOrigin_;
 };
 
-struct LocalDateTime {
+struct VARDEL_API LocalDateTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
-class Time {
+class VARDEL_API Time {
  public:
   static std::int64_t frameCount();
   // Scaled seconds the last frame took.

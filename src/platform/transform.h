@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/math.h"
 
 namespace platform {
 
-class Transform : public Component {
+class VARDEL_API Transform : public Component {
  public:
   Transform* parent() const { return parent_; }
   // Re-parents (null: scene root). Keeps local values, as engines do by default

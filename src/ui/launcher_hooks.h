@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/player_service.h"
 
 namespace platform {
@@ -21,7 +22,7 @@ class Transform;
 
 namespace VardelEngine {
 
-struct LauncherHooks : platform::PlayerService {
+struct VARDEL_API LauncherHooks : platform::PlayerService {
   // The launcher UI canvas that dialogs and panels attach under. Without the
   // hook: the first root object of the scene that carries a canvas.
   std::function<platform::Transform*()> launcherCanvas;

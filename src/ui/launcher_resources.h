@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/export.h"
+
 namespace platform {
 class Template;
 }
@@ -15,8 +17,8 @@ class Template;
 namespace VardelEngine::LauncherResources {
 
 // Registers the UI element and launcher component types by name (idempotent).
-void RegisterComponents();
+VARDEL_API void RegisterComponents();
 // The named template; null (with an error line) when it is missing.
-std::shared_ptr<platform::Template> LoadTemplate(std::string_view name);
+VARDEL_API std::shared_ptr<platform::Template> LoadTemplate(std::string_view name);
 
 }  // namespace VardelEngine::LauncherResources

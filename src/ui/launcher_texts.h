@@ -14,11 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace VardelEngine::LauncherTexts {
 
 // Every key with its built-in text, one row each.
-const std::vector<std::pair<std::string_view, std::string_view>>& Table();
+VARDEL_API const std::vector<std::pair<std::string_view, std::string_view>>& Table();
 // The built-in text of `key`; none for a key the launcher does not know.
-std::optional<std::string> Fallback(const std::string& key);
+VARDEL_API std::optional<std::string> Fallback(const std::string& key);
 
 }  // namespace VardelEngine::LauncherTexts

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/template_fields.h"
 
 namespace platform {
@@ -22,7 +23,7 @@ class Text;
 
 namespace VardelEngine {
 
-class MainAutoPointPointPoint : public platform::Component, public platform::TemplateFieldReceiver {
+class VARDEL_API MainAutoPointPointPoint : public platform::Component, public platform::TemplateFieldReceiver {
  public:
   platform::Text* label = nullptr;
   std::int32_t pointNumber = 3;

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/template_fields.h"
 #include "platform/ui/button.h"
 #include "ui/main_tip_manager.h"
@@ -29,9 +30,9 @@ class Transform;
 
 namespace VardelEngine {
 
-class MainCommTipData : public platform::Component,
-                        public platform::TemplateFieldReceiver,
-                        public platform::ButtonHandler {
+class VARDEL_API MainCommTipData : public platform::Component,
+                                   public platform::TemplateFieldReceiver,
+                                   public platform::ButtonHandler {
  public:
   platform::GameObject* black_go = nullptr;
   platform::Text* title_lbl = nullptr;

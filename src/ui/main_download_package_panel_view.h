@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/routine.h"
 #include "platform/template_fields.h"
 #include "platform/ui/button.h"
@@ -40,9 +41,9 @@ class Text;
 
 namespace VardelEngine {
 
-class MainDownloadPackagePanelView : public platform::Component,
-                                     public platform::TemplateFieldReceiver,
-                                     public platform::ButtonHandler {
+class VARDEL_API MainDownloadPackagePanelView : public platform::Component,
+                                                public platform::TemplateFieldReceiver,
+                                                public platform::ButtonHandler {
  public:
   platform::Text* begin_lbl = nullptr;
   platform::Text* title_lbl = nullptr;

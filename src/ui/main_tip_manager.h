@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/player_service.h"
 
 namespace platform {
@@ -29,7 +30,7 @@ namespace VardelEngine {
 struct MainTipParam;
 
 // The running player's service: its cached template goes with the player.
-class MainTipManager : public platform::PlayerService {
+class VARDEL_API MainTipManager : public platform::PlayerService {
  public:
   using ButtonClick = std::function<void()>;
   using GouClick = std::function<void(bool gou)>;
@@ -45,7 +46,7 @@ class MainTipManager : public platform::PlayerService {
   std::shared_ptr<platform::Template> tippanelTemplate;
 };
 
-struct MainTipParam {
+struct VARDEL_API MainTipParam {
   MainTipParam();
 
   std::int32_t Width = 640;

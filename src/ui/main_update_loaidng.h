@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/template_fields.h"
 
 namespace platform {
@@ -33,7 +34,7 @@ namespace VardelEngine {
 
 class MainAutoPointPointPoint;
 
-class MainUpdateLoaidng : public platform::Component, public platform::TemplateFieldReceiver {
+class VARDEL_API MainUpdateLoaidng : public platform::Component, public platform::TemplateFieldReceiver {
  public:
   platform::GameObject* _instance = nullptr;
   platform::RawImage* bg = nullptr;

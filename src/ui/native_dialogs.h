@@ -14,12 +14,13 @@
 #pragma once
 
 #include "bridge/dialog_manager.h"
+#include "platform/export.h"
 
 namespace VardelEngine::NativeDialogs {
 
-void Install();
-void Uninstall();
+VARDEL_API void Install();
+VARDEL_API void Uninstall();
 // Shows one box now.
-void Show(const Zad::DialogManager::DesktopDialog& dialog);
+VARDEL_API void Show(const Zad::DialogManager::DesktopDialog& dialog);
 
 }  // namespace VardelEngine::NativeDialogs

@@ -39,6 +39,7 @@
 #include "loader/unpack_assets_data.h"
 #include "loader/www_enum.h"
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/routine.h"
 #include "update/cache_file_index.h"
 #include "update/cache_journal.h"
@@ -47,7 +48,7 @@
 
 namespace VardelEngine {
 
-struct ChannelAssetsConfigData {
+struct VARDEL_API ChannelAssetsConfigData {
   std::string name;
   std::string path;
   std::string effect;
@@ -62,12 +63,12 @@ struct ChannelAssetsConfigData {
 };
 
 // Defined for the game-logic modules; the launcher does not use it.
-struct ChannelPreLoadConfigData {
+struct VARDEL_API ChannelPreLoadConfigData {
   std::string key;
   std::string value;
 };
 
-class AssetsManager : public platform::Component {
+class VARDEL_API AssetsManager : public platform::Component {
  public:
   static inline platform::Ref<AssetsManager> instance;
   // Creates the object "AssetsManager" with the component on first use.

@@ -28,11 +28,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
 #include "update/manifest_map.h"
 
 namespace VardelEngine {
 
-class CacheFileIndex {
+class VARDEL_API CacheFileIndex {
  public:
   static CacheFileIndex Scan(const std::string& folder, const ManifestMap& cache);
   // Scan on a thread of its own; the future's destructor waits for it.

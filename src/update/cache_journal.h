@@ -21,11 +21,12 @@
 #include <vector>
 
 #include "loader/unpack_assets_data.h"
+#include "platform/export.h"
 #include "update/manifest_map.h"
 
 namespace VardelEngine {
 
-class CacheJournal {
+class VARDEL_API CacheJournal {
  public:
   CacheJournal() = default;
   ~CacheJournal();

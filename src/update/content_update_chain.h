@@ -38,10 +38,11 @@
 
 #include "loader/unpack_assets_data.h"
 #include "platform/background_writer.h"
+#include "platform/export.h"
 
 namespace VardelEngine {
 
-class ContentUpdateChain {
+class VARDEL_API ContentUpdateChain {
  public:
   // Idle: no update. Confirming: the files are queued and the player is
   // asked whether to download them. AskingRetry, AskingStorage: a dialog

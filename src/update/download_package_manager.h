@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/player_service.h"
 
 namespace platform {
@@ -19,7 +20,7 @@ class Template;
 namespace VardelEngine {
 
 // The running player's service: its cached template goes with the player.
-class DownloadPackageManager : public platform::PlayerService {
+class VARDEL_API DownloadPackageManager : public platform::PlayerService {
  public:
   // The running player's manager, made on first use. Throws std::logic_error
   // when no player runs.

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
 // Free bytes for `folder`, or nullopt when they cannot be told.
@@ -22,9 +24,9 @@ using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::str
 
 // Null restores the default probe (std::filesystem::space, bytes available
 // to an unprivileged writer).
-void SetFreeSpaceProbe(FreeSpaceProbe probe);
+VARDEL_API void SetFreeSpaceProbe(FreeSpaceProbe probe);
 
 // Asks the current probe. The default one logs why it cannot tell.
-std::optional<std::uint64_t> FreeSpaceOf(const std::string& folder);
+VARDEL_API std::optional<std::uint64_t> FreeSpaceOf(const std::string& folder);
 
 }  // namespace VardelEngine

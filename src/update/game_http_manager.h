@@ -45,6 +45,7 @@
 #include "loader/unpack_assets_data.h"
 #include "platform/component.h"
 #include "platform/delegate.h"
+#include "platform/export.h"
 #include "platform/player_service.h"
 #include "update/assets_manager.h"
 #include "update/content_update_chain.h"
@@ -54,7 +55,7 @@ namespace VardelEngine {
 
 class StreamedDownload;
 
-class GameHttpManager : public platform::Component {
+class VARDEL_API GameHttpManager : public platform::Component {
  public:
   using JsonDocument = std::shared_ptr<const rapidjson::Value>;
 

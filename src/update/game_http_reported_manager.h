@@ -13,11 +13,12 @@
 #include <string>
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/routine.h"
 
 namespace VardelEngine {
 
-class GameHttpReportedManager : public platform::Component {
+class VARDEL_API GameHttpReportedManager : public platform::Component {
  public:
   static inline platform::Ref<GameHttpReportedManager> instance;
   static inline std::string gamereporturl;

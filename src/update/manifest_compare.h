@@ -22,12 +22,13 @@
 #include <vector>
 
 #include "loader/unpack_assets_data.h"
+#include "platform/export.h"
 #include "update/cache_file_index.h"
 #include "update/manifest_map.h"
 
 namespace VardelEngine {
 
-struct NeedList {
+struct VARDEL_API NeedList {
   std::vector<ManifestEntry> entries;
   std::vector<std::shared_ptr<const void>> storage;
 
@@ -50,6 +51,6 @@ NeedList NeedDownload(const ManifestMap& server, const ManifestMap& cache, const
                       const ManifestMap& obb, std::future<CacheFileIndex> cacheFiles, const CacheFileTest& intact = {});
 
 // The sum of `s` over the records (absent entries skipped).
-std::int64_t CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records);
+VARDEL_API std::int64_t CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records);
 
 }  // namespace VardelEngine

@@ -29,12 +29,13 @@
 #include <vector>
 
 #include "loader/unpack_assets_data.h"
+#include "platform/export.h"
 
 namespace VardelEngine {
 
 // A text without data (a default view) is null: JSON null or missing where it
 // was read; an empty text read as "" has data.
-struct ManifestEntry {
+struct VARDEL_API ManifestEntry {
   std::string_view n;
   std::string_view m;
   std::string_view p;
@@ -43,7 +44,7 @@ struct ManifestEntry {
   std::int32_t s = 0;
 };
 
-class ManifestMap {
+class VARDEL_API ManifestMap {
  public:
   // The most paths one batch call takes.
   static constexpr std::size_t kBatch = 16;

@@ -17,24 +17,26 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
+
 #ifndef VARDEL_PACKAGE_VERSION_BY_PARTS
 #define VARDEL_PACKAGE_VERSION_BY_PARTS 0
 #endif
 
 namespace VardelEngine::PackageVersion {
 
-inline bool byParts = VARDEL_PACKAGE_VERSION_BY_PARTS != 0;
+VARDEL_API inline bool byParts = VARDEL_PACKAGE_VERSION_BY_PARTS != 0;
 
 // The text read as a signed 32-bit decimal (white space around it and one
 // sign allowed); 0 when it does not parse.
-std::int32_t Number(std::string_view text);
+VARDEL_API std::int32_t Number(std::string_view text);
 // The version without its dots: the number text that is compared and logged.
-std::string WithoutDots(std::string_view version);
+VARDEL_API std::string WithoutDots(std::string_view version);
 // What the comparison takes for a version: WithoutDots, or with byParts the
 // dotted text itself.
-std::string Operand(std::string_view version);
+VARDEL_API std::string Operand(std::string_view version);
 // Negative, zero or positive as `current` is below, equal to or above
 // `server`, under the rule chosen by byParts.
-int Compare(std::string_view current, std::string_view server);
+VARDEL_API int Compare(std::string_view current, std::string_view server);
 
 }  // namespace VardelEngine::PackageVersion

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
-struct ServerItem {
+struct VARDEL_API ServerItem {
   std::int32_t id = 0;
   std::int32_t show_id = 0;
   std::string name;
@@ -26,7 +28,7 @@ struct ServerItem {
   std::int32_t cross_port = 0;
 };
 
-struct ServerInfo {
+struct VARDEL_API ServerInfo {
   std::string plat_id;
   std::string plat_name;
   std::int32_t last_server = 0;
@@ -34,14 +36,14 @@ struct ServerInfo {
   std::optional<std::vector<ServerItem>> server_list;  // none: the area has no servers
 };
 
-struct ServerPageData {
+struct VARDEL_API ServerPageData {
   std::string pageName;
   std::int32_t startId = 0;
   std::int32_t endId = 0;
   std::vector<ServerItem> serverList;
 };
 
-struct GamePackageInfo {
+struct VARDEL_API GamePackageInfo {
   std::string version;
   std::string name;
   std::string desc;

@@ -14,9 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
-class Base64 {
+class VARDEL_API Base64 {
  public:
   // Text that is not Base64.
   class FormatError : public std::invalid_argument {

@@ -38,15 +38,17 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace InterMsg {
 
 // The zlib stream error: compressed input that is corrupt or ends early.
-class ZlibStreamError : public std::runtime_error {
+class VARDEL_API ZlibStreamError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-class ByteArray {
+class VARDEL_API ByteArray {
  public:
   enum class ValueType : std::int32_t { UNSIGNEDSHORT = 0, SHORT = 1, BYTE = 2, INT = 3, INT64 = 4, FLOAT = 5 };
 

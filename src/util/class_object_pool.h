@@ -17,10 +17,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
 template <class T>
-class ClassObjectPool {
+class VARDEL_API ClassObjectPool {
  public:
   using Hook = std::function<void(T&)>;
 

@@ -9,23 +9,24 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/record_serializer.h"
 
 namespace VardelEngine {
 
 class DetailDictSerializableDictionary : public platform::SerializableDictionary<std::string, std::string> {};
-class ItemDictSerializableDictionary
+class VARDEL_API ItemDictSerializableDictionary
     : public platform::SerializableDictionary<std::string, DetailDictSerializableDictionary> {};
-class ClientConfigDictSerializableDictionary
+class VARDEL_API ClientConfigDictSerializableDictionary
     : public platform::SerializableDictionary<std::string, ItemDictSerializableDictionary> {};
 
 class DetailDBDictSerializableDictionary : public platform::SerializableDictionary<std::int32_t, std::string> {};
-class ItemDBDictSerializableDictionary
+class VARDEL_API ItemDBDictSerializableDictionary
     : public platform::SerializableDictionary<std::string, DetailDBDictSerializableDictionary> {};
-class ClientConfigDBDictSerializableDictionary
+class VARDEL_API ClientConfigDBDictSerializableDictionary
     : public platform::SerializableDictionary<std::string, ItemDBDictSerializableDictionary> {};
 
-struct ClientConfigData {
+struct VARDEL_API ClientConfigData {
   ClientConfigDictSerializableDictionary data;
 
   template <class V>

@@ -22,9 +22,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
-class FileHelper {
+class VARDEL_API FileHelper {
  public:
   // Creates the folder chain before the last '/'; a path without '/' fails.
   // False (logged) when the file does not hold the new bytes for certain.

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
-class GameOnlyIDObject {
+class VARDEL_API GameOnlyIDObject {
  public:
   std::int32_t Create();
   // The oldest returned identifier; throws std::out_of_range when none is queued.

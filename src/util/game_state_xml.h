@@ -15,9 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
-class GameStateXML {
+class VARDEL_API GameStateXML {
  public:
   static std::string UTF8ByteArrayToString(std::span<const std::uint8_t> characters);
   static std::vector<std::uint8_t> StringToUTF8ByteArray(std::string_view pXmlString);

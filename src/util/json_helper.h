@@ -16,11 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/record_serializer.h"
 
 namespace VardelEngine {
 
-class JsonHelper {
+class VARDEL_API JsonHelper {
  public:
   template <class T>
   struct Wrapper {
@@ -44,7 +45,7 @@ class JsonHelper {
   }
 };
 
-class JsonParse {
+class VARDEL_API JsonParse {
  public:
   template <class T>
   T Parse(std::string_view json) const {

@@ -14,13 +14,14 @@
 #include <any>
 
 #include "platform/delegate.h"
+#include "platform/export.h"
 
 namespace VardelEngine {
 
 // The shape of LoadCallback (retValue, param).
 using SafeCallback = platform::Delegate<void(const std::any& retValue, const std::any& param)>;
 
-class MainCheckFuncHelper {
+class VARDEL_API MainCheckFuncHelper {
  public:
   static bool ShouldCallbackBeCalled(const SafeCallback& callback);
   static bool ShouldParamNotBeDestroyed(const std::any& param);

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
-struct MainLocalMsgType {
+struct VARDEL_API MainLocalMsgType {
   // Tip text for the update loading screen.
   static constexpr std::int32_t UPDATE_LOADING_TIP = 100238;
   // Defined for the game logic; the client layer does not send them.

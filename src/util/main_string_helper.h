@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "core/to_text.h"
+#include "platform/export.h"
 
 namespace VardelEngine {
 
-class MainStringHelper {
+class VARDEL_API MainStringHelper {
  public:
   template <class T>
   static void AddString(const T& s, std::string& builder) {

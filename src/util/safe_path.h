@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
+
 namespace VardelEngine {
 
 // Whether ':' is refused. Colons::Allow is for names that only ever live on
@@ -27,14 +29,14 @@ namespace VardelEngine {
 enum class Colons { Refuse, Allow };
 
 // Why `relativePath` is refused, or nullopt when it is safe.
-std::optional<std::string> UnsafePathReason(std::string_view relativePath, Colons colons = Colons::Refuse);
+VARDEL_API std::optional<std::string> UnsafePathReason(std::string_view relativePath, Colons colons = Colons::Refuse);
 
 // `text` cut to 256 bytes with control characters as \xNN, so a log line
 // naming an outside path stays one readable line.
-std::string PrintablePath(std::string_view text);
+VARDEL_API std::string PrintablePath(std::string_view text);
 
 // trustedFolder + '/' (unless it ends in one) + relativePath, or nullopt.
-std::optional<std::string> SafeJoinPath(std::string_view trustedFolder, std::string_view relativePath,
-                                        Colons colons = Colons::Refuse);
+VARDEL_API std::optional<std::string> SafeJoinPath(std::string_view trustedFolder, std::string_view relativePath,
+                                                   Colons colons = Colons::Refuse);
 
 }  // namespace VardelEngine

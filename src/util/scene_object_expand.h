@@ -4,15 +4,16 @@
 // Thread-safety: main thread only.
 #pragma once
 
+#include "platform/export.h"
 #include "platform/game_object.h"
 #include "platform/object.h"
 
 namespace VardelEngine::VokUtil {
 
-void VokHide(const platform::Ref<platform::GameObject>& obj);
-void VokShow(const platform::Ref<platform::GameObject>& obj);
+VARDEL_API void VokHide(const platform::Ref<platform::GameObject>& obj);
+VARDEL_API void VokShow(const platform::Ref<platform::GameObject>& obj);
 // Deactivates then activates, so both the disable and the enable steps run.
-void VokHideShow(const platform::Ref<platform::GameObject>& obj);
-void VokSwitchActive(const platform::Ref<platform::GameObject>& obj);
+VARDEL_API void VokHideShow(const platform::Ref<platform::GameObject>& obj);
+VARDEL_API void VokSwitchActive(const platform::Ref<platform::GameObject>& obj);
 
 }  // namespace VardelEngine::VokUtil

@@ -15,11 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/math.h"
 
 namespace VardelEngine::VokUtil {
 
-class StringExpand {
+class VARDEL_API StringExpand {
  public:
   static std::int32_t VokToInt(std::string_view str, std::int32_t defaultValue);
   static std::int64_t VokToInt64(std::string_view s, std::int64_t defaultValue);
@@ -28,16 +29,16 @@ class StringExpand {
   static double VokToDouble(std::string_view str, double defaultValue);
 };
 
-std::int32_t ParseInt(std::string_view s, std::int32_t defaultValue);
-std::int64_t ParseInt64(std::string_view s, std::int64_t defaultValue);
-std::uint32_t ParseUInt(std::string_view s, std::uint32_t defaultValue);
-float ParseFloat(std::string_view s, float defaultValue);
+VARDEL_API std::int32_t ParseInt(std::string_view s, std::int32_t defaultValue);
+VARDEL_API std::int64_t ParseInt64(std::string_view s, std::int64_t defaultValue);
+VARDEL_API std::uint32_t ParseUInt(std::string_view s, std::uint32_t defaultValue);
+VARDEL_API float ParseFloat(std::string_view s, float defaultValue);
 
-std::string ToString(std::int32_t number);
-std::string ToString(std::uint32_t number);
-std::string ToString(float number);
+VARDEL_API std::string ToString(std::int32_t number);
+VARDEL_API std::string ToString(std::uint32_t number);
+VARDEL_API std::string ToString(float number);
 
 // Components divided by 255, not clamped.
-platform::Color BuildColor(float r, float g, float b, float a);
+VARDEL_API platform::Color BuildColor(float r, float g, float b, float a);
 
 }  // namespace VardelEngine::VokUtil

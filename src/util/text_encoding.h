@@ -16,25 +16,27 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace VardelEngine::TextEncoding {
 
-class UnknownEncodingError : public std::invalid_argument {
+class VARDEL_API UnknownEncodingError : public std::invalid_argument {
  public:
   explicit UnknownEncodingError(std::string_view name);
 };
 
-std::vector<std::uint8_t> Encode(std::string_view utf8, std::string_view charSet);
-std::string Decode(std::span<const std::uint8_t> bytes, std::string_view charSet);
+VARDEL_API std::vector<std::uint8_t> Encode(std::string_view utf8, std::string_view charSet);
+VARDEL_API std::string Decode(std::span<const std::uint8_t> bytes, std::string_view charSet);
 
 // UTF-8 bytes as text, with invalid sequences replaced by U+FFFD.
-std::string DecodeUtf8(std::span<const std::uint8_t> bytes);
+VARDEL_API std::string DecodeUtf8(std::span<const std::uint8_t> bytes);
 // Drops a leading UTF-8, UTF-16LE or UTF-16BE byte-order mark and decodes the
 // rest in the encoding it names; without a mark the bytes are UTF-8.
-std::string DecodeWithBom(std::span<const std::uint8_t> bytes);
+VARDEL_API std::string DecodeWithBom(std::span<const std::uint8_t> bytes);
 
 // UTF-16 code units of UTF-8 text (invalid input becomes U+FFFD).
-std::u16string ToUtf16(std::string_view utf8);
+VARDEL_API std::u16string ToUtf16(std::string_view utf8);
 // UTF-8 of 16-bit code units; an unpaired surrogate becomes U+FFFD.
-std::string FromUtf16(std::u16string_view units);
+VARDEL_API std::string FromUtf16(std::u16string_view units);
 
 }  // namespace VardelEngine::TextEncoding

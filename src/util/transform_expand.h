@@ -7,29 +7,30 @@
 // Thread-safety: main thread only.
 #pragma once
 
+#include "platform/export.h"
 #include "platform/math.h"
 #include "platform/transform.h"
 
 namespace VardelEngine::VokUtil {
 
-platform::Transform* VokSetX(platform::Transform* transform, float x);
-platform::Transform* VokSetY(platform::Transform* transform, float y);
-platform::Transform* VokSetZ(platform::Transform* transform, float z);
-platform::Transform* VokSetXY(platform::Transform* transform, float x, float y);
-platform::Transform* VokSetXYZ(platform::Transform* transform, float x, float y, float z);
-platform::Transform* VokSetScaleX(platform::Transform* transform, float x);
-platform::Transform* VokSetScaleY(platform::Transform* transform, float y);
-platform::Transform* VokSetScaleZ(platform::Transform* transform, float z);
-platform::Transform* VokSetScaleXY(platform::Transform* transform, float x, float y);
-platform::Transform* VokSetScaleAll(platform::Transform* transform, float scale);
-platform::Transform* VokSetEulerAnglesX(platform::Transform* transform, float x);
-platform::Transform* VokSetEulerAnglesY(platform::Transform* transform, float y);
-platform::Transform* VokSetEulerAnglesZ(platform::Transform* transform, float z);
+VARDEL_API platform::Transform* VokSetX(platform::Transform* transform, float x);
+VARDEL_API platform::Transform* VokSetY(platform::Transform* transform, float y);
+VARDEL_API platform::Transform* VokSetZ(platform::Transform* transform, float z);
+VARDEL_API platform::Transform* VokSetXY(platform::Transform* transform, float x, float y);
+VARDEL_API platform::Transform* VokSetXYZ(platform::Transform* transform, float x, float y, float z);
+VARDEL_API platform::Transform* VokSetScaleX(platform::Transform* transform, float x);
+VARDEL_API platform::Transform* VokSetScaleY(platform::Transform* transform, float y);
+VARDEL_API platform::Transform* VokSetScaleZ(platform::Transform* transform, float z);
+VARDEL_API platform::Transform* VokSetScaleXY(platform::Transform* transform, float x, float y);
+VARDEL_API platform::Transform* VokSetScaleAll(platform::Transform* transform, float scale);
+VARDEL_API platform::Transform* VokSetEulerAnglesX(platform::Transform* transform, float x);
+VARDEL_API platform::Transform* VokSetEulerAnglesY(platform::Transform* transform, float y);
+VARDEL_API platform::Transform* VokSetEulerAnglesZ(platform::Transform* transform, float z);
 // Scale (1,1,1), position (0,0,0), Euler angles (0,0,0).
-platform::Transform* VokReset(platform::Transform* transform);
+VARDEL_API platform::Transform* VokReset(platform::Transform* transform);
 
 // Local Euler angles in degrees, each in [0, 360).
-platform::Vector3 LocalEulerAngles(const platform::Transform& transform);
-void SetLocalEulerAngles(platform::Transform& transform, const platform::Vector3& degrees);
+VARDEL_API platform::Vector3 LocalEulerAngles(const platform::Transform& transform);
+VARDEL_API void SetLocalEulerAngles(platform::Transform& transform, const platform::Vector3& degrees);
 
 }  // namespace VardelEngine::VokUtil

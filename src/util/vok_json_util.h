@@ -24,13 +24,14 @@
 #include <string_view>
 
 #include "platform/document_limits.h"
+#include "platform/export.h"
 
 namespace VardelEngine {
 
 using JsonNode = rapidjson::Value;
 using StringMap = tsl::ordered_map<std::string, std::string>;
 
-class VokJsonUtil {
+class VARDEL_API VokJsonUtil {
  public:
   // A parsed document of any JSON kind, or nullopt with an error line; the
   // bounds are those of the document kind.
@@ -54,7 +55,7 @@ class VokJsonUtil {
   static float GetFloat(const StringMap& jd, std::string_view key);
 };
 
-class JsonCastHelper {
+class VARDEL_API JsonCastHelper {
  public:
   static bool JsonDataContainsKey(const JsonNode* data, std::string_view key);
   static const JsonNode* JsonDataGetData(const JsonNode* data, std::string_view key);

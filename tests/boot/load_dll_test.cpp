@@ -199,8 +199,9 @@ class LoadDllTest : public ::testing::Test {
 };
 
 // The four images are requested back to back; the module, answering first,
-// loads at once; a missing supplement stays silent, a failing one is logged
-// with its code and the boot goes on to the root template.
+// loads at once; a supplement no list names is not asked for and logs no
+// error, a failing one is logged with its code and the boot goes on to the
+// root template.
 TEST_F(LoadDllTest, HandsOverToTheModuleWhicheverImageArrivesFirst) {
   test_support::ScopedLogCapture log;
   Serve("mscorlibgamell.assetbundle", Encrypted(platform::EncodeSupplementImage("mscorlib", Bytes{1, 2, 3})), 300);
@@ -220,7 +221,9 @@ TEST_F(LoadDllTest, HandsOverToTheModuleWhicheverImageArrivesFirst) {
                                   "ab/basegamell.assetbundle?", "ab/projectroot.assetbundle?"});
   for (int at : issued) ASSERT_GE(at, 0);
   EXPECT_TRUE(std::is_sorted(issued.begin(), issued.end()));
-  EXPECT_TRUE(log.Contains("LoadDllBytes--->null!"));  // Systemgamell has no address
+  EXPECT_FALSE(log.Contains("LoadDllBytes--->null!"));  // Systemgamell is in no list
+  EXPECT_FALSE(log.Contains("全世界找不到该资源"));
+  EXPECT_EQ(RequestsOf("ab/Systemgamell.assetbundle"), 0);
   EXPECT_TRUE(log.Contains("LoadMetadataForAOTAssembly:mscorlibgamell.assetbundle. mode:SuperSet ret:OK"));
   EXPECT_TRUE(
       log.Contains("LoadMetadataForAOTAssembly:System.Coregamell.assetbundle. mode:SuperSet ret:LIBRARY_NOT_FOUND"));
@@ -248,6 +251,8 @@ TEST_F(LoadDllTest, RefusesABadModuleImage) {
       {"not a module", Encrypted(Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'e', 'l', 'f'}),
        "not a shared library image"},
       {"wrong key", VardelEngine::Xxtea::Encrypt(Bytes(64, 7), "another key 18 ch."), "cannot decrypt"},
+      {"older interface", Encrypted(boot_test::ReadBytes(VARDEL_BOOT_OLD_INTERFACE_MODULE)),
+       "built for module interface version 0, this player loads version 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -126,6 +126,9 @@ TEST(ModuleLoader, RefusesWhatIsNotAModule) {
       {"other class", otherClass, "a shared library for another machine"},
       {"other machine", otherMachine, "a shared library for another machine"},
       {"no entry", ReadFile(VARDEL_TEST_NO_ENTRY_MODULE), "no entry point VardelModuleMain"},
+      {"older interface", ReadFile(VARDEL_TEST_OLD_INTERFACE_MODULE),
+       "built for module interface version 0, this player loads version 1"},
+      {"no interface", ReadFile(VARDEL_TEST_NO_INTERFACE_MODULE), "declares no module interface version"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -133,6 +136,8 @@ TEST(ModuleLoader, RefusesWhatIsNotAModule) {
     EXPECT_NE(error.find(c.name), std::string::npos) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
+  // A refused module's entry point never ran.
+  EXPECT_FALSE(ComponentRegistry::Create("StaleGreeter"));
 }
 
 TEST(MetadataRegistry, SupplementsEachCoreLibraryOnceAndNamesEveryFailure) {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/bundle/bundle_format.h"
+#include "platform/export.h"
 #include "platform/object.h"
 #include "platform/routine.h"
 #include "platform/thread_annotations.h"
@@ -44,7 +45,7 @@ namespace platform {
 class AssetBundleCreateRequest;
 class AssetBundleRequest;
 
-class AssetBundle : public Object {
+class VARDEL_API AssetBundle : public Object {
  public:
   static std::shared_ptr<AssetBundle> LoadFromMemory(std::vector<std::uint8_t> bytes, std::string* error = nullptr);
   static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path, std::string* error = nullptr);
@@ -108,7 +109,7 @@ class AssetBundle : public Object {
 };
 
 // Opening a bundle asynchronously; yield it from a routine.
-class AssetBundleCreateRequest : public AsyncOperation {
+class VARDEL_API AssetBundleCreateRequest : public AsyncOperation {
  public:
   explicit AssetBundleCreateRequest(std::future<std::shared_ptr<AssetBundle>> work);
   bool isDone() const override;
@@ -123,7 +124,7 @@ class AssetBundleCreateRequest : public AsyncOperation {
 };
 
 // Loading one or all assets asynchronously; yield it from a routine.
-class AssetBundleRequest : public AsyncOperation {
+class VARDEL_API AssetBundleRequest : public AsyncOperation {
  public:
   explicit AssetBundleRequest(std::future<std::vector<std::shared_ptr<Object>>> work);
   bool isDone() const override;

@@ -32,13 +32,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform {
 
 enum class AssetKind : std::uint8_t { Template = 1, Texture = 2, Text = 3, Bytes = 4, AudioClip = 5, Data = 6 };
 
 // "template", "texture", "text", "bytes", "audio", "data".
-const char* AssetKindName(AssetKind kind);
-std::optional<AssetKind> ParseAssetKind(std::string_view name);
+VARDEL_API const char* AssetKindName(AssetKind kind);
+VARDEL_API std::optional<AssetKind> ParseAssetKind(std::string_view name);
 
 namespace bundle_format {
 
@@ -49,7 +51,7 @@ inline constexpr std::size_t kCrcOffset = 8;
 inline constexpr std::size_t kCrcStart = 12;
 inline constexpr std::size_t kMaxNameLength = 1024;
 
-struct Entry {
+struct VARDEL_API Entry {
   AssetKind kind = AssetKind::Bytes;
   std::string name;
   std::string info;
@@ -57,17 +59,17 @@ struct Entry {
   std::uint64_t size = 0;
 };
 
-struct Layout {
+struct VARDEL_API Layout {
   std::string name;
   std::vector<std::string> dependencies;
   std::vector<Entry> entries;
   std::size_t dataOffset = 0;  // from the start of the file
 };
 
-bool HasSignature(const std::uint8_t* data, std::size_t size);
+VARDEL_API bool HasSignature(const std::uint8_t* data, std::size_t size);
 // CRC-32 of the bytes the header's checksum covers (size must be >= kCrcStart).
-std::uint32_t ComputeCrc(const std::uint8_t* data, std::size_t size);
-bool ParseBundle(const std::uint8_t* data, std::size_t size, Layout* layout, std::string* error);
+VARDEL_API std::uint32_t ComputeCrc(const std::uint8_t* data, std::size_t size);
+VARDEL_API bool ParseBundle(const std::uint8_t* data, std::size_t size, Layout* layout, std::string* error);
 
 }  // namespace bundle_format
 }  // namespace platform

@@ -8,12 +8,13 @@
 
 #include <string>
 
+#include "platform/export.h"
 #include "platform/object.h"
 #include "platform/record_serializer.h"
 
 namespace platform {
 
-class DataAsset : public Object {
+class VARDEL_API DataAsset : public Object {
  public:
   DataAsset(std::string name, std::string recordType, std::string json)
       : Object(std::move(name)), recordType_(std::move(recordType)), json_(std::move(json)) {}

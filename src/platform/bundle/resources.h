@@ -15,11 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/object.h"
 
 namespace platform {
 
-class Resources {
+class VARDEL_API Resources {
  public:
   static constexpr const char* kBuiltinBundleName = "resources.vbundle";
 

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/object.h"
 
 namespace platform {
 
-class TextAsset : public Object {
+class VARDEL_API TextAsset : public Object {
  public:
   TextAsset(std::string name, std::vector<std::uint8_t> bytes) : Object(std::move(name)), bytes_(std::move(bytes)) {}
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }

@@ -21,9 +21,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class AnswerRules {
+class VARDEL_API AnswerRules {
  public:
   // The rules of an unattended run without --answer.
   static constexpr const char* kUnattended = "1*3,quit";

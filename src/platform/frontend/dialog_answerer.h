@@ -9,13 +9,14 @@
 
 #include <cstdint>
 
+#include "platform/export.h"
 #include "platform/frontend/answer_rules.h"
 
 namespace platform {
 
 struct DrawList;
 
-class DialogAnswerer {
+class VARDEL_API DialogAnswerer {
  public:
   static constexpr int kNoAnswerExitCode = 3;
 

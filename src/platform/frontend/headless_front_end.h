@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/frame_system.h"
 #include "platform/frontend/dialog_answerer.h"
 
@@ -19,7 +20,7 @@ namespace platform {
 
 class Player;
 
-class HeadlessFrontEnd final : public FrameSystem {
+class VARDEL_API HeadlessFrontEnd final : public FrameSystem {
  public:
   // Adds the front end to `player`, which owns it. Null with `error` set when
   // the rules do not parse.

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/frame_system.h"
 #include "platform/frontend/answer_rules.h"
 #include "platform/frontend/dialog_answerer.h"
@@ -35,7 +36,7 @@ namespace platform {
 class Player;
 struct DrawList;
 
-class TerminalFrontEnd final : public FrameSystem {
+class VARDEL_API TerminalFrontEnd final : public FrameSystem {
  public:
   static constexpr int kNoAnswerExitCode = DialogAnswerer::kNoAnswerExitCode;
 

@@ -15,11 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform {
 
 struct DrawList;
 
-class TextGrid {
+class VARDEL_API TextGrid {
  public:
   TextGrid(int columns, int rows);
 

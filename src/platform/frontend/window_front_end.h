@@ -15,6 +15,8 @@
 // Thread-safety: main thread only.
 #pragma once
 
+#include "platform/export.h"
+
 #if VARDEL_WITH_WINDOW
 
 #include <cstdint>
@@ -44,7 +46,7 @@ class Texture2D;
 struct DrawItem;
 struct DrawList;
 
-class WindowFrontEnd final : public FrameSystem {
+class VARDEL_API WindowFrontEnd final : public FrameSystem {
  public:
   static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 

@@ -18,9 +18,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class BodyBuffer {
+class VARDEL_API BodyBuffer {
  public:
   BodyBuffer() = default;
   ~BodyBuffer();

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/frame_system.h"
 #include "platform/http/http_options.h"
 
@@ -32,7 +33,7 @@ namespace platform {
 class HttpRequest;
 class Player;
 
-class HttpClient final : public FrameSystem {
+class VARDEL_API HttpClient final : public FrameSystem {
  public:
   explicit HttpClient(Player* player);
   ~HttpClient() override;

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/export.h"
+
 namespace platform {
 
-struct HttpOptions {
+struct VARDEL_API HttpOptions {
   // Seconds to establish a connection (TCP and TLS) before the request fails.
   double connectTimeout = 10;
   // Seconds without any byte received (or sent) before the transfer fails.

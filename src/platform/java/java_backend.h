@@ -16,11 +16,12 @@
 #include <span>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/java/java_value.h"
 
 namespace platform {
 
-class JavaBackend {
+class VARDEL_API JavaBackend {
  public:
   virtual ~JavaBackend() = default;
   // "jni" or "desktop".
@@ -33,7 +34,7 @@ class JavaBackend {
                          std::span<const JavaValue> args) = 0;
 };
 
-class JavaBridge {
+class VARDEL_API JavaBridge {
  public:
   // The installed back end; the desktop back end when none was installed.
   static std::shared_ptr<JavaBackend> Backend();

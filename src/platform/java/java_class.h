@@ -27,6 +27,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/export.h"
 #include "platform/java/java_backend.h"
 #include "platform/java/java_proxy.h"
 
@@ -67,11 +68,11 @@ constexpr JavaType ResultType() {
   if constexpr (std::is_same_v<R, JavaObject>) return JavaType::Object;
 }
 
-[[noreturn]] void ThrowResultMismatch(const std::string& method, JavaType wanted, const JavaValue& got);
+[[noreturn]] VARDEL_API void ThrowResultMismatch(const std::string& method, JavaType wanted, const JavaValue& got);
 
 }  // namespace java_detail
 
-class JavaObject {
+class VARDEL_API JavaObject {
  public:
   JavaObject() = default;
   JavaObject(std::shared_ptr<JavaBackend> backend, std::shared_ptr<JavaRef> ref)
@@ -109,7 +110,7 @@ class JavaObject {
   std::shared_ptr<JavaRef> ref_;
 };
 
-class JavaClass {
+class VARDEL_API JavaClass {
  public:
   // Finds the class through the installed back end; throws JavaException
   // when it does not exist.

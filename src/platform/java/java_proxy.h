@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/java/java_value.h"
 
 namespace platform {
 
-class JavaProxy {
+class VARDEL_API JavaProxy {
  public:
   explicit JavaProxy(std::string interfaceName) : interfaceName_(std::move(interfaceName)) {}
   virtual ~JavaProxy() = default;

@@ -19,19 +19,21 @@
 #include <string>
 #include <variant>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class JavaException : public std::runtime_error {
+class VARDEL_API JavaException : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 enum class JavaType { Void, Boolean, Int, Long, Float, Double, String, Object };
 
-const char* JavaTypeName(JavaType type);
+VARDEL_API const char* JavaTypeName(JavaType type);
 
 // A back end's handle to a Java class or object, released with the last copy.
-class JavaRef {
+class VARDEL_API JavaRef {
  public:
   explicit JavaRef(std::string className) : className_(std::move(className)) {}
   virtual ~JavaRef() = default;
@@ -49,13 +51,13 @@ class JavaProxy;
 using JavaValue = std::variant<std::monostate, bool, std::int32_t, std::int64_t, float, double, std::string,
                                std::shared_ptr<JavaProxy>, std::shared_ptr<JavaRef>>;
 
-JavaType JavaTypeOf(const JavaValue& value);
+VARDEL_API JavaType JavaTypeOf(const JavaValue& value);
 
 // "String:text", "int:7", "double:9.5", "boolean:true", "null",
 // "proxy:com.zad.channel.ChannelListener", "object:com.zad.channel.ChannelAgent".
 // The Java side records its arguments in the same form.
-std::string FormatJavaValue(const JavaValue& value);
+VARDEL_API std::string FormatJavaValue(const JavaValue& value);
 // The same without the contents of texts ("String(12)"), for log lines.
-std::string DescribeJavaValue(const JavaValue& value);
+VARDEL_API std::string DescribeJavaValue(const JavaValue& value);
 
 }  // namespace platform

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform {
 
 enum class SupplementMode { Consistent = 0, SuperSet = 1 };
@@ -32,14 +34,15 @@ enum class SupplementResult {
   InvalidMode = 6,
 };
 
-const char* SupplementModeName(SupplementMode mode);
-const char* SupplementResultName(SupplementResult result);
+VARDEL_API const char* SupplementModeName(SupplementMode mode);
+VARDEL_API const char* SupplementResultName(SupplementResult result);
 
 // The bytes of a supplement image for `library` (1 to 255 bytes; otherwise
 // std::invalid_argument).
-std::vector<std::uint8_t> EncodeSupplementImage(std::string_view library, std::span<const std::uint8_t> metadata);
+VARDEL_API std::vector<std::uint8_t> EncodeSupplementImage(std::string_view library,
+                                                           std::span<const std::uint8_t> metadata);
 
-class MetadataRegistry {
+class VARDEL_API MetadataRegistry {
  public:
   MetadataRegistry();
 

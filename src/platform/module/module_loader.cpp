@@ -33,6 +33,18 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// Why the module's declared interface is not this library's; empty when it is.
+std::string InterfaceMismatch(void* handle) {
+  const auto* declared = static_cast<const unsigned*>(::dlsym(handle, VARDEL_MODULE_INTERFACE_NAME));
+  if (!declared) {
+    return fmt::format("declares no module interface version (built before {} existed); this player loads version {}",
+                       VARDEL_MODULE_INTERFACE_NAME, VARDEL_MODULE_INTERFACE_VERSION);
+  }
+  if (*declared == VARDEL_MODULE_INTERFACE_VERSION) return {};
+  return fmt::format("built for module interface version {}, this player loads version {}", *declared,
+                     VARDEL_MODULE_INTERFACE_VERSION);
+}
+
 }  // namespace
 
 void ModuleLoader::UseMemoryFiles(bool use) { useMemoryFiles = use; }
@@ -67,6 +79,11 @@ bool ModuleLoader::LoadFromBytes(std::span<const std::uint8_t> image, std::strin
     ::dlclose(handle);
     ::close(fd);
     return Fail(error, fmt::format("module {}: no entry point {}", name, VARDEL_MODULE_ENTRY_NAME));
+  }
+  if (std::string why = InterfaceMismatch(handle); !why.empty()) {
+    ::dlclose(handle);
+    ::close(fd);
+    return Fail(error, fmt::format("module {}: {}", name, why));
   }
   MetadataRegistry::Process().NoteModule(std::string(name));
   entry();

@@ -21,12 +21,14 @@
 #include <functional>
 #include <memory>
 
+#include "platform/export.h"
+
 namespace platform {
 
 enum class LoopType { Restart };
 enum class Ease { Linear, OutQuad, InOutQuad };
 
-class Tween : public std::enable_shared_from_this<Tween> {
+class VARDEL_API Tween : public std::enable_shared_from_this<Tween> {
  public:
   // The default curve of new tweens.
   static constexpr Ease kDefaultEase = Ease::OutQuad;

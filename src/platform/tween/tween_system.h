@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/frame_system.h"
 
 namespace platform {
@@ -14,7 +15,7 @@ namespace platform {
 class Player;
 class Tween;
 
-class TweenSystem final : public FrameSystem {
+class VARDEL_API TweenSystem final : public FrameSystem {
  public:
   explicit TweenSystem(Player* player) : player_(player) {}
   // The running player's system, created on first use; null without a player.

@@ -16,6 +16,7 @@
 
 #include "platform/component.h"
 #include "platform/delegate.h"
+#include "platform/export.h"
 #include "platform/template_fields.h"
 
 namespace platform {
@@ -23,14 +24,14 @@ namespace platform {
 class Text;
 
 // Components that take button presses wired by name in a template.
-class ButtonHandler {
+class VARDEL_API ButtonHandler {
  public:
   virtual ~ButtonHandler() = default;
   // Runs the handler called `method`; false when there is none of that name.
   virtual bool OnButton(std::string_view method) = 0;
 };
 
-class Button : public Component, public TemplateFieldReceiver {
+class VARDEL_API Button : public Component, public TemplateFieldReceiver {
  public:
   bool interactable = true;
   MulticastDelegate<void()> onClick;

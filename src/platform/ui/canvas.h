@@ -6,12 +6,13 @@
 #pragma once
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/math.h"
 #include "platform/template_fields.h"
 
 namespace platform {
 
-class Canvas : public Component, public TemplateFieldReceiver {
+class VARDEL_API Canvas : public Component, public TemplateFieldReceiver {
  public:
   float referenceWidth = 1280;
   float referenceHeight = 720;
@@ -32,7 +33,7 @@ class Canvas : public Component, public TemplateFieldReceiver {
 // How a camera clears the screen before the UI is drawn.
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
-class Camera : public Component, public TemplateFieldReceiver {
+class VARDEL_API Camera : public Component, public TemplateFieldReceiver {
  public:
   CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
   Color backgroundColor{0.1f, 0.1f, 0.12f, 1};

@@ -6,12 +6,13 @@
 #pragma once
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/math.h"
 #include "platform/template_fields.h"
 
 namespace platform {
 
-class Graphic : public Component, public TemplateFieldReceiver {
+class VARDEL_API Graphic : public Component, public TemplateFieldReceiver {
  public:
   Color color{1, 1, 1, 1};
   // While active, buttons drawn before this element get no input.

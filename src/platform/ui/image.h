@@ -11,12 +11,13 @@
 
 #include <memory>
 
+#include "platform/export.h"
 #include "platform/texture2d.h"
 #include "platform/ui/graphic.h"
 
 namespace platform {
 
-class Image : public Graphic {
+class VARDEL_API Image : public Graphic {
  public:
   enum class Type { Simple, Filled };
 
@@ -35,7 +36,7 @@ class Image : public Graphic {
   float fillAmount_ = 1;
 };
 
-class RawImage : public Graphic {
+class VARDEL_API RawImage : public Graphic {
  public:
   std::shared_ptr<Texture2D> texture;
 

@@ -11,12 +11,13 @@
 #pragma once
 
 #include "platform/component.h"
+#include "platform/export.h"
 #include "platform/math.h"
 #include "platform/template_fields.h"
 
 namespace platform {
 
-class RectTransform : public Component, public TemplateFieldReceiver {
+class VARDEL_API RectTransform : public Component, public TemplateFieldReceiver {
  public:
   Vector2 anchorMin{0.5f, 0.5f};
   Vector2 anchorMax{0.5f, 0.5f};
@@ -41,9 +42,9 @@ class RectTransform : public Component, public TemplateFieldReceiver {
 
 // The rectangle an object occupies in `parent`: its RectTransform's place, or
 // the whole parent for an object without one.
-Rect PlaceInParent(const GameObject* object, const Rect& parent);
+VARDEL_API Rect PlaceInParent(const GameObject* object, const Rect& parent);
 
 // Reads "[x, y]" from a template field; false when it is not two numbers.
-bool ReadVector2(const TemplateFields& fields, std::string_view key, Vector2* out);
+VARDEL_API bool ReadVector2(const TemplateFields& fields, std::string_view key, Vector2* out);
 
 }  // namespace platform

@@ -16,11 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/math.h"
 
 namespace platform {
 
-class RichText {
+class VARDEL_API RichText {
  public:
   static constexpr int kMaxDepth = 8;
   static constexpr int kMaxSize = 200;

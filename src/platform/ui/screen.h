@@ -4,9 +4,11 @@
 // Thread-safety: main thread only.
 #pragma once
 
+#include "platform/export.h"
+
 namespace platform {
 
-class Screen {
+class VARDEL_API Screen {
  public:
   static int width();
   static int height();

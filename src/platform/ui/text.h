@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rich_text.h"
 
@@ -18,7 +19,7 @@ namespace platform {
 
 enum class TextAlignment { Left, Center, Right };
 
-class Text : public Graphic {
+class VARDEL_API Text : public Graphic {
  public:
   int fontSize = 22;
   TextAlignment alignment = TextAlignment::Center;

@@ -17,11 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/ui/rich_text.h"
 
 namespace platform {
 
-struct TextLayout {
+struct VARDEL_API TextLayout {
   static constexpr float kMinScale = 0.6f;
   static constexpr int kMinPixels = 12;
 

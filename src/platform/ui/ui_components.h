@@ -3,8 +3,10 @@
 // create them. Idempotent; call before instantiating a UI template.
 #pragma once
 
+#include "platform/export.h"
+
 namespace platform {
 
-void RegisterUiComponents();
+VARDEL_API void RegisterUiComponents();
 
 }  // namespace platform

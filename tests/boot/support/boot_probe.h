@@ -21,10 +21,12 @@ inline Bytes Encrypted(const Bytes& plain) {
   return VardelEngine::Xxtea::Encrypt(plain, VardelEngine::BuildSettings::kGameModuleKey);
 }
 
-inline Bytes ProbeModule() {
-  std::ifstream in(VARDEL_BOOT_PROBE_MODULE, std::ios::binary);
+inline Bytes ReadBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+inline Bytes ProbeModule() { return ReadBytes(VARDEL_BOOT_PROBE_MODULE); }
 
 inline Bytes RootBundle() {
   bundle::BundleWriter writer("projectroot");
