@@ -46,6 +46,7 @@
 #include "platform/component.h"
 #include "platform/delegate.h"
 #include "update/assets_manager.h"
+#include "update/cache_folder_move.h"
 #include "update/content_update_chain.h"
 #include "update/server_list.h"
 
@@ -224,6 +225,9 @@ class GameHttpManager : public platform::Component {
   std::future<CacheFileIndex> StartCacheListing() const;
   // The comparison with that listing, or with one started here when it is none.
   void CheckAssetsUpdate(std::future<CacheFileIndex> cacheFiles);
+  // A version with another cache folder than the held one's takes over the
+  // files they share; how many moved.
+  std::size_t KeepPreviousCacheFiles();
   // Records the files whose write and sync are done, opens the storage
   // dialog, starts the next download; finishes once all are in. Ends when
   // the chain `run` is over.
@@ -233,6 +237,7 @@ class GameHttpManager : public platform::Component {
   bool phpVersionRead_ = false;
   ContentUpdateChain chain_;
   std::uint64_t chainRun_ = 0;
+  CacheFolderMove cacheMove_;
 
   static AssetsManager& Assets();
   // The text of a completed text load, or empty.
