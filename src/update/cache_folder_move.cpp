@@ -100,6 +100,21 @@ std::size_t CacheFolderMove::Run(const std::string& previous, const std::string&
   return moved;
 }
 
+std::vector<std::string> CacheFolderMove::LeftBehind(const ManifestMap& cache) const {
+  std::vector<std::string> left;
+  if (previous_.empty()) return left;
+  cache.ForEach([&](const ManifestEntry& record) {
+    if (UnsafeRecordPathReason(record.p)) return;
+    std::error_code ec;
+    const std::string p(record.p);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(current_ + p, ec)) &&
+        std::filesystem::exists(std::filesystem::symlink_status(previous_ + p, ec))) {
+      left.push_back(p);
+    }
+  });
+  return left;
+}
+
 void CacheFolderMove::Finish(const std::string& keep) {
   const std::string previous = std::exchange(previous_, {});
   const std::string current = std::exchange(current_, {});

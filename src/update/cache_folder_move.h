@@ -10,7 +10,8 @@
 //   CacheFolderMove move;
 //   move.Run(data + "cache15/", data + "cache16/", cacheMap, serverMap);  // before the comparison
 //   ...the update...
-//   move.Finish(loaderFolder);                                            // after the finish
+//   assets.DropLocalUnpackAssetsData(move.LeftBehind(cacheMap));         // the update finished
+//   move.Finish(loaderFolder);
 //
 // A rename is atomic: a kill leaves each file whole in exactly one of the
 // two folders, its record unchanged, and the next start moves the rest.
@@ -23,6 +24,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "update/manifest_map.h"
 
@@ -34,6 +36,9 @@ class CacheFolderMove {
   // paths ending in '/'); the number moved. Nothing when they are the same.
   std::size_t Run(const std::string& previous, const std::string& current, const ManifestMap& cache,
                   const ManifestMap& server);
+  // The records of `cache` whose file is still in the previous folder and
+  // not in the current one: the caller drops them before Finish.
+  std::vector<std::string> LeftBehind(const ManifestMap& cache) const;
   // Removes the previous folder of the last Run, unless it is `keep` (the
   // loader's folder) or the current one.
   void Finish(const std::string& keep);

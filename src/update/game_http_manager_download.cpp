@@ -490,6 +490,10 @@ void GameHttpManager::UpdateFinish() {
   // Files still on their way only when the game modules end the update early.
   chain_.Reset("update finished");
   AssetsManager& assets = Assets();
+  // What stayed behind in the previous cache folder goes with it; its records first.
+  if (assets.DropLocalUnpackAssetsData(cacheMove_.LeftBehind(assets.LocalUnpackAssetsDataDic))) {
+    cacheMove_.Finish(Loader::Instance().Cache().SavePath());
+  }
   const bool listStored = assetsUnpack.empty() || assets.Save_Server_Assets_Unpack(assetsUnpack);
   assets.Save_Local_Assets_Unpack();
   // Without a server version read in this run the device holds the current one.
@@ -502,7 +506,6 @@ void GameHttpManager::UpdateFinish() {
   } else {
     LoggerHelper::Error("UpdateFinish--->>the update list was not stored; the version file is kept");
   }
-  cacheMove_.Finish(Loader::Instance().Cache().SavePath());
   if (BootUpdateFinishHook) BootUpdateFinishHook();
 }
 

@@ -101,6 +101,9 @@ TEST_F(CacheFolderMoveTest, OnlyFilesThatHoldTheirRecordMoveAndLinksAreNotFollow
   Write(outside, Bytes(2));
   std::filesystem::remove(data_ + "cache15/" + Path(2));
   std::filesystem::create_symlink(outside, data_ + "cache15/" + Path(2));
+  // A file the new list no longer names stays behind with its record.
+  Write(data_ + "cache15/ab/old.bin", "old");
+  assets().LocalUnpackAssetsDataDic.Set({"old", FileHelper::GetMD5HashHex("old"), "ab/old.bin", "", 1, 3});
   ASSERT_TRUE(Handshake([this] { return finishes_ == 1; }));
   for (int i : {0, 1, 2}) EXPECT_EQ(server_->content().Hits("/" + Path(i)), 1) << Path(i);
   EXPECT_EQ(server_->content().Hits("/" + Path(3)), 0);
@@ -108,6 +111,8 @@ TEST_F(CacheFolderMoveTest, OnlyFilesThatHoldTheirRecordMoveAndLinksAreNotFollow
   EXPECT_EQ(Read(outside), Bytes(2));
   EXPECT_FALSE(std::filesystem::is_symlink(data_ + "cache16/" + Path(2)));
   EXPECT_FALSE(Exists(data_ + "cache15"));
+  EXPECT_FALSE(assets().LocalUnpackAssetsDataDic.Find("ab/old.bin"));
+  EXPECT_EQ(Read(data_ + "unpackCache.json").find("ab/old.bin"), std::string::npos);
 }
 
 TEST_F(CacheFolderMoveTest, TheLoadersOwnFolderGivesUpItsFilesButStays) {
