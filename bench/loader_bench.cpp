@@ -149,8 +149,15 @@ void BM_SubmitWithWaiting(benchmark::State& state, int waiting, bool merged) {
     const auto start = Clock::now();
     for (const auto& info : batch) loader.Load(info);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (!merged) {
-      for (const auto& info : batch) loader.GetQueue(info->Category)->Remove(info);
+    // Out again, untimed, so every batch meets the same queue: new requests
+    // leave the waiting list, merged ones their follower lists.
+    for (const auto& info : batch) {
+      VardelEngine::LoadInfoQueue* queue = loader.GetQueue(info->Category);
+      if (merged) {
+        queue->TakeFollowers(info->Url);
+      } else {
+        queue->Remove(info);
+      }
     }
   }
   state.SetItemsProcessed(state.iterations() * kBatch);

@@ -93,18 +93,19 @@ LoadInfoQueue* Loader::GetQueue(std::int32_t key) const {
   return it == mLoadQueues.end() ? nullptr : it->second.get();
 }
 
-bool Loader::IsUrlHandled(const std::string& url, std::int32_t c, Pending& found) const {
-  if (url.empty()) return true;
+bool Loader::IsUrlHandled(const UrlKey& key, std::int32_t c, Pending& found) const {
+  if (key.url.empty()) return true;
   LoadInfoQueue* queue = GetQueue(c);
-  if (!queue || !queue->Contains(url, found.waiting)) return false;
+  if (!queue || !queue->Contains(key, found.waiting)) return false;
   found.queue = queue;
   return true;
 }
 
 bool Loader::ProcessLocalExist(LoadInfo& info, Pending& found) {
   const std::int32_t c = info.Category;
-  if (IsUrlHandled(info.Url, c, found)) return false;
-  if (IsUrlHandled(info.Url, ~c, found)) {
+  const UrlKey key(info.Url);
+  if (IsUrlHandled(key, c, found)) return false;
+  if (IsUrlHandled(key, ~c, found)) {
     info.Category = ~c;
     return false;
   }
@@ -118,16 +119,16 @@ bool Loader::ProcessLocalExist(LoadInfo& info, Pending& found) {
   return true;
 }
 
-Loader::Pending Loader::FindPending(const std::string& url, std::int32_t k,
+Loader::Pending Loader::FindPending(const UrlKey& key, std::int32_t k,
                                     std::optional<std::int32_t> askedCategory) const {
   const auto asked = [&](std::int32_t key) {
     return askedCategory && (key == *askedCategory || key == ~*askedCategory);
   };
   Pending found;
-  if (!asked(k) && IsUrlHandled(url, k, found) && found.queue) return found;
-  for (const auto& [key, queue] : mLoadQueues) {
-    if (key == k || asked(key)) continue;
-    if (queue->Contains(url, found.waiting)) {
+  if (!asked(k) && IsUrlHandled(key, k, found) && found.queue) return found;
+  for (const auto& [category, queue] : mLoadQueues) {
+    if (category == k || asked(category)) continue;
+    if (queue->Contains(key, found.waiting)) {
       found.queue = queue.get();
       return found;
     }
@@ -161,7 +162,8 @@ std::any Loader::Load(const Request& info) {
   if (!GetQueue(k) && !SpawnRoutine(k)) return {};
   if (const auto managed = mManageDict.find(info->Url); managed != mManageDict.end()) return managed->second.data;
 
-  const std::string& url = info->Url;
+  // Hashed once for the lookups below (the cache shortcut may have changed the URL).
+  const UrlKey url(info->Url);
   if (!pending.queue) pending = FindPending(url, k, asked ? std::optional(submitted) : std::nullopt);
   if (!pending.queue) {
     LoadInfoQueue& queue = *GetQueue(k);

@@ -140,13 +140,13 @@ class Loader : public platform::Component {
   };
 
   // True for an empty URL or one pending in queue c (then `found` says where).
-  bool IsUrlHandled(const std::string& url, std::int32_t c, Pending& found) const;
+  bool IsUrlHandled(const UrlKey& key, std::int32_t c, Pending& found) const;
   // Picks the request's queue and may point it at its cache file. Returns
   // true when queues c and ~c were asked for the URL as it now stands.
   bool ProcessLocalExist(LoadInfo& info, Pending& found);
   // Queue k first, then every queue in map order; the two queues of
   // `askedCategory`, already asked, are skipped.
-  Pending FindPending(const std::string& url, std::int32_t k, std::optional<std::int32_t> askedCategory) const;
+  Pending FindPending(const UrlKey& key, std::int32_t k, std::optional<std::int32_t> askedCategory) const;
   void ProcessImmediateWWW(const Request& info);
   platform::Routine DoProcessImmediateWWW(Request info);
   bool SpawnRoutine(std::int32_t k);
