@@ -155,8 +155,18 @@ class Loader : public platform::Component {
   // false (logged) when the payload is a failed load.
   bool AcceptPayload(Work& work, std::vector<std::uint8_t> bytes) const;
   // Writes the cache file when asked, converts, and removes the cache file
-  // again when the payload gave no result.
+  // again when the payload gave no result; for the bundle results.
   platform::Routine Finish(std::shared_ptr<Work> work);
+  // Finish without a routine, for the results made at once (AtOnce): a
+  // chain of local loads then runs in one frame.
+  void FinishAtOnce(Work& work);
+  static bool AtOnce(const Work& work);
+  // Writes the download to the cache when asked; whether it is there.
+  bool SaveDownload(Work& work);
+  void DropUnusable(const Work& work, bool saved) const;
+  // The results that need no frame: text, bytes, a plain texture.
+  void ProduceAtOnce(Work& work);
+  // A bundle, or an asset out of one.
   platform::Routine ProduceResult(std::shared_ptr<Work> work);
   platform::Routine OpenBundleForAsset(std::shared_ptr<Work> work, std::shared_ptr<platform::AssetBundle> bundle,
                                        bool loadAll);
