@@ -105,17 +105,23 @@ class LoadInfoQueue {
     std::optional<std::vector<Request>> followers;
   };
 
-  // Whether `entry` is the one of `url`; the request at its front, read by
-  // the lookup anyway, answers before the entry's own copy is read.
-  static bool Matches(const UrlEntry& entry, const std::string& url) {
-    return (entry.front && entry.front->Url == url) || entry.url == url;
+  // Whether `entry` is the one of `url`; the request at its front (the
+  // slot's hint), read by the lookup anyway, answers before the entry's own
+  // copy is read.
+  static bool Matches(const UrlEntry& entry, const void* front, const std::string& url) {
+    return (front && static_cast<const LoadInfo*>(front)->Url == url) || entry.url == url;
   }
-  static void Refront(UrlEntry& entry) { entry.front = entry.waiting.empty() ? nullptr : entry.waiting.front()->info; }
+  void Refront(UrlEntry& entry) {
+    entry.front = entry.waiting.empty() ? nullptr : entry.waiting.front()->info;
+    index_.SetHint(&entry, entry.front.get());
+  }
   UrlEntry* Find(const UrlKey& key) const {
-    return index_.Find(key, [&key](const UrlEntry& entry) { return Matches(entry, key.url); });
+    return index_.Find(key,
+                       [&key](const UrlEntry& entry, const void* front) { return Matches(entry, front, key.url); });
   }
   UrlEntry& Entry(const UrlKey& key) {
-    return index_.Emplace(key, [&key](const UrlEntry& entry) { return Matches(entry, key.url); });
+    return index_.Emplace(key,
+                          [&key](const UrlEntry& entry, const void* front) { return Matches(entry, front, key.url); });
   }
   void File(Position position, bool atHead);
   void Unfile(Position position);

@@ -7,7 +7,7 @@
 //
 //   UrlIndex<Entry> index;                      // Entry has `url` and `hash`
 //   const UrlKey key(url);
-//   Entry* e = index.Find(key, [&](const Entry& e) { return e.url == key.url; });
+//   Entry* e = index.Find(key, [&](const Entry& e, const void*) { return e.url == key.url; });
 //   Entry& made = index.Emplace(key, matches);  // found or new
 //   index.Erase(&made);
 //
@@ -35,13 +35,20 @@ struct UrlKey {
 template <class Entry>
 class UrlIndex {
  public:
+  // `matches(entry, hint)`: whether the entry is the key's; `hint` is what
+  // SetHint left in the slot, so the answer can be read beside the entry
+  // instead of after it.
   template <class Matches>
   Entry* Find(const UrlKey& key, Matches&& matches) const {
     if (slots_.empty()) return nullptr;
     for (std::size_t i = key.hash & mask(); slots_[i].entry; i = (i + 1) & mask()) {
-      if (slots_[i].hash == key.hash && matches(*slots_[i].entry)) return slots_[i].entry.get();
+      if (slots_[i].hash == key.hash && matches(*slots_[i].entry, slots_[i].hint)) return slots_[i].entry.get();
     }
     return nullptr;
+  }
+
+  void SetHint(const Entry* entry, const void* hint) {
+    if (Slot* slot = SlotOf(entry)) slot->hint = hint;
   }
 
   template <class Matches>
@@ -58,12 +65,9 @@ class UrlIndex {
   }
 
   void Erase(const Entry* entry) {
-    if (!entry || slots_.empty()) return;
-    std::size_t i = entry->hash & mask();
-    while (slots_[i].entry.get() != entry) {
-      if (!slots_[i].entry) return;
-      i = (i + 1) & mask();
-    }
+    Slot* slot = SlotOf(entry);
+    if (!slot) return;
+    std::size_t i = static_cast<std::size_t>(slot - slots_.data());
     slots_[i] = Slot{};
     --count_;
     // Backward shift: a later slot moves into the hole when its home lies
@@ -89,22 +93,31 @@ class UrlIndex {
  private:
   struct Slot {
     std::size_t hash = 0;
+    const void* hint = nullptr;
     std::unique_ptr<Entry> entry;
   };
 
   std::size_t mask() const { return slots_.size() - 1; }
 
-  void Place(std::size_t hash, std::unique_ptr<Entry> entry) {
+  Slot* SlotOf(const Entry* entry) {
+    if (!entry || slots_.empty()) return nullptr;
+    for (std::size_t i = entry->hash & mask(); slots_[i].entry; i = (i + 1) & mask()) {
+      if (slots_[i].entry.get() == entry) return &slots_[i];
+    }
+    return nullptr;
+  }
+
+  void Place(std::size_t hash, std::unique_ptr<Entry> entry, const void* hint = nullptr) {
     std::size_t i = hash & mask();
     while (slots_[i].entry) i = (i + 1) & mask();
-    slots_[i] = Slot{hash, std::move(entry)};
+    slots_[i] = Slot{hash, hint, std::move(entry)};
   }
 
   void Grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_ = std::vector<Slot>(old.empty() ? 16 : old.size() * 2);
     for (Slot& slot : old) {
-      if (slot.entry) Place(slot.hash, std::move(slot.entry));
+      if (slot.entry) Place(slot.hash, std::move(slot.entry), slot.hint);
     }
   }
 
