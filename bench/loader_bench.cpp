@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,10 +114,10 @@ BENCHMARK(BM_MergedRequests)
     ->Unit(benchmark::kMillisecond);
 
 // Submission cost with `waiting` distinct requests already queued and no
-// frame run (nothing downloads): a merged request names one of the last
-// kBatch URLs queued (near the tail, so follower lists stay short), a new
-// request a URL no queue holds. New requests are timed in batches and taken
-// out again, so the queue keeps its length.
+// frame run (nothing downloads): a merged request names a waiting URL drawn
+// at random from all of them (so the index is probed where the cache does
+// not help), a new request a URL no queue holds. New requests are timed in
+// batches and taken out again, so the queue keeps its length.
 constexpr int kBatch = 1000;
 
 std::string WaitingUrl(int i) { return "http://127.0.0.1:9/res/and/ab/item_" + std::to_string(i) + ".assetbundle"; }
@@ -137,17 +138,26 @@ void BM_SubmitWithWaiting(benchmark::State& state, int waiting, bool merged) {
   WaitingLoader setup(waiting);
   Loader& loader = Loader::Instance();
   std::vector<std::shared_ptr<LoadInfo>> batch(kBatch);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> target(0, waiting - 1);
   int next = 0;
   for (auto _ : state) {
     for (auto& info : batch) {
-      const std::string url = merged ? WaitingUrl(waiting - 1 - next++ % kBatch) : WaitingUrl(waiting + next++);
+      const std::string url = merged ? WaitingUrl(target(random)) : WaitingUrl(waiting + next++);
       info = std::make_shared<LoadInfo>(url, VardelEngine::WWWEnum::BYTES, 7);
     }
     const auto start = Clock::now();
     for (const auto& info : batch) loader.Load(info);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (!merged) {
-      for (const auto& info : batch) loader.GetQueue(info->Category)->Remove(info);
+    // Out again, untimed, so every batch meets the same queue: new requests
+    // leave the waiting list, merged ones their follower lists.
+    for (const auto& info : batch) {
+      VardelEngine::LoadInfoQueue* queue = loader.GetQueue(info->Category);
+      if (merged) {
+        queue->TakeFollowers(info->Url);
+      } else {
+        queue->Remove(info);
+      }
     }
   }
   state.SetItemsProcessed(state.iterations() * kBatch);

@@ -8,34 +8,36 @@
 namespace VardelEngine {
 
 void LoadInfoQueue::File(Position position, bool atHead) {
-  auto& waiting = index_[position->key].waiting;
+  UrlEntry& entry = Entry(UrlKey(position->info->Url));
+  position->entry = &entry;
   if (atHead) {
-    waiting.insert(waiting.begin(), position);
+    entry.waiting.insert(entry.waiting.begin(), position);
   } else {
-    waiting.push_back(position);
+    entry.waiting.push_back(position);
   }
+  Refront(entry);
 }
 
 void LoadInfoQueue::Unfile(Position position) {
-  const auto entry = index_.find(position->key);
-  if (entry == index_.end()) return;
-  std::erase(entry->second.waiting, position);
+  UrlEntry* entry = position->entry;
+  if (!entry) return;
+  std::erase(entry->waiting, position);
+  Refront(*entry);
+  position->entry = nullptr;
   DropIfUnused(entry);
 }
 
-void LoadInfoQueue::DropIfUnused(std::unordered_map<std::string, UrlEntry>::iterator entry) {
-  if (entry->second.waiting.empty() && !entry->second.followers) index_.erase(entry);
+void LoadInfoQueue::DropIfUnused(UrlEntry* entry) {
+  if (entry->waiting.empty() && !entry->followers) index_.Erase(entry);
 }
 
 void LoadInfoQueue::Enqueue(Request info) {
-  std::string key = info->Url;
-  mQueue.push_back(Waiter{std::move(info), std::move(key)});
+  mQueue.push_back(Waiter{std::move(info)});
   File(std::prev(mQueue.end()), false);
 }
 
 void LoadInfoQueue::Insert(Request info) {
-  std::string key = info->Url;
-  mQueue.push_front(Waiter{std::move(info), std::move(key)});
+  mQueue.push_front(Waiter{std::move(info)});
   File(mQueue.begin(), true);
 }
 
@@ -49,8 +51,8 @@ LoadInfoQueue::Request LoadInfoQueue::Dequeue() {
 
 void LoadInfoQueue::Remove(const Request& info) {
   if (!info) return;
-  if (const auto entry = index_.find(info->Url); entry != index_.end()) {
-    const auto& waiting = entry->second.waiting;
+  if (UrlEntry* entry = Find(UrlKey(info->Url))) {
+    const auto& waiting = entry->waiting;
     const auto found = std::find_if(waiting.begin(), waiting.end(), [&](Position p) { return p->info == info; });
     if (found != waiting.end()) {
       const Position position = *found;
@@ -66,13 +68,17 @@ void LoadInfoQueue::Remove(const Request& info) {
   mQueue.erase(found);
 }
 
-bool LoadInfoQueue::Contains(const std::string& url, Request& info) const {
+bool LoadInfoQueue::Contains(const UrlKey& key, Request& info) const {
   info = nullptr;
-  if (currentWWWUrl_ && *currentWWWUrl_ == url) return true;
-  const auto entry = index_.find(url);
-  if (entry == index_.end()) return false;
-  for (const Position position : entry->second.waiting) {
-    if (position->info->Url == url) {
+  if (currentWWWUrl_ && *currentWWWUrl_ == key.url) return true;
+  const UrlEntry* entry = Find(key);
+  if (!entry) return false;
+  if (entry->front && entry->front->Url == key.url) {
+    info = entry->front;
+    return true;
+  }
+  for (const Position position : entry->waiting) {
+    if (position->info->Url == key.url) {
       info = position->info;
       return true;
     }
@@ -116,21 +122,21 @@ void LoadInfoQueue::SetPausing(bool pausing) {
   Trace(pausing ? "paused" : "resumed", {});
 }
 
-void LoadInfoQueue::AddFollower(const std::string& url, Request follower) {
-  auto& followers = index_[url].followers;
+void LoadInfoQueue::AddFollower(const UrlKey& key, Request follower) {
+  auto& followers = Entry(key).followers;
   if (!followers) {
     followers.emplace();
     ++followerLists_;
   }
   followers->push_back(std::move(follower));
-  Trace("add follower", url);
+  Trace("add follower", key.url);
 }
 
 std::vector<LoadInfoQueue::Request> LoadInfoQueue::TakeFollowers(const std::string& url) {
-  const auto entry = index_.find(url);
-  if (entry == index_.end() || !entry->second.followers) return {};
-  std::vector<Request> taken = std::move(*entry->second.followers);
-  entry->second.followers.reset();
+  UrlEntry* entry = Find(UrlKey(url));
+  if (!entry || !entry->followers) return {};
+  std::vector<Request> taken = std::move(*entry->followers);
+  entry->followers.reset();
   --followerLists_;
   DropIfUnused(entry);
   Trace("take followers", url);
@@ -138,17 +144,17 @@ std::vector<LoadInfoQueue::Request> LoadInfoQueue::TakeFollowers(const std::stri
 }
 
 void LoadInfoQueue::PruneFollowers() {
-  for (auto& [url, entry] : index_) {
+  index_.ForEach([](UrlEntry& entry) {
     if (entry.followers) {
       std::erase_if(*entry.followers, [](const Request& follower) { return !follower->ClearStillCallback; });
     }
-  }
+  });
   Trace("followers pruned", {});
 }
 
-const std::vector<LoadInfoQueue::Request>* LoadInfoQueue::Followers(const std::string& url) const {
-  const auto entry = index_.find(url);
-  return entry == index_.end() || !entry->second.followers ? nullptr : &*entry->second.followers;
+const std::vector<LoadInfoQueue::Request>* LoadInfoQueue::Followers(const UrlKey& key) const {
+  const UrlEntry* entry = Find(key);
+  return !entry || !entry->followers ? nullptr : &*entry->followers;
 }
 
 std::vector<LoadInfoQueue::Request> LoadInfoQueue::Waiting() const {

@@ -8,11 +8,12 @@
 //   if (queue.Contains(url, waiting)) { ... }   // true with null when in flight
 //
 // An index from URL to the waiting requests and the follower list keeps
-// every lookup constant-time. A request is filed under the URL it had when it
-// was queued and is expected to keep it while it waits (the loader rewrites
-// URLs before queueing, never after); a lookup still checks the request's
-// current Url, so a request whose Url was changed while waiting no longer
-// answers for its old URL.
+// every lookup constant-time (url_index.h: each URL once, with its hash; a
+// caller with a UrlKey hashes once for several lookups). A request is filed
+// under the URL it had when it was queued and is expected to keep it while
+// it waits (the loader rewrites URLs before queueing, never after); a lookup
+// still checks the request's current Url, so a request whose Url was changed
+// while waiting no longer answers for its old URL.
 //
 // State changes (begin/end download, cancel, pause, followers) each go
 // through one method, which writes a debug line.
@@ -26,10 +27,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "loader/load_info.h"
+#include "loader/url_index.h"
 #include "platform/export.h"
 
 namespace VardelEngine {
@@ -52,7 +53,8 @@ class VARDEL_API LoadInfoQueue {
   // True for the URL in flight (info stays null) or a waiting request with
   // exactly this URL (info = the one nearest the head). Case-sensitive, whole
   // string.
-  bool Contains(const std::string& url, Request& info) const;
+  bool Contains(const std::string& url, Request& info) const { return Contains(UrlKey(url), info); }
+  bool Contains(const UrlKey& key, Request& info) const;
   bool Contains(const std::string& url) const;
 
   // Marks a download in flight as cancelled and empties the waiting list,
@@ -68,7 +70,8 @@ class VARDEL_API LoadInfoQueue {
 
   // Followers of `url`: a list is created on first use and kept (possibly
   // empty) until taken.
-  void AddFollower(const std::string& url, Request follower);
+  void AddFollower(const std::string& url, Request follower) { AddFollower(UrlKey(url), std::move(follower)); }
+  void AddFollower(const UrlKey& key, Request follower);
   // The followers of `url`, in the order they came; the list is removed.
   std::vector<Request> TakeFollowers(const std::string& url);
   // Drops the followers without ClearStillCallback; the lists stay.
@@ -80,7 +83,8 @@ class VARDEL_API LoadInfoQueue {
   bool IsInMiddleWWW() const { return currentWWWUrl_.has_value(); }
   bool IsPausing() const { return isPausing_; }
   // The follower list of `url`, or null when there is none.
-  const std::vector<Request>* Followers(const std::string& url) const;
+  const std::vector<Request>* Followers(const std::string& url) const { return Followers(UrlKey(url)); }
+  const std::vector<Request>* Followers(const UrlKey& key) const;
   // Number of URLs with a follower list.
   std::size_t FollowerListCount() const { return followerLists_; }
 
@@ -88,24 +92,46 @@ class VARDEL_API LoadInfoQueue {
   std::vector<Request> Waiting() const;
 
  private:
+  struct UrlEntry;
   struct Waiter {
     Request info;
-    std::string key;  // the URL it is filed under
+    UrlEntry* entry = nullptr;  // the URL it is filed under
   };
   using Position = std::list<Waiter>::iterator;
   struct UrlEntry {
+    std::string url;
+    std::size_t hash = 0;
     std::vector<Position> waiting;  // queue order
+    Request front;                  // waiting.front()'s request, read without the list
     std::optional<std::vector<Request>> followers;
   };
 
+  // Whether `entry` is the one of `url`; the request at its front (the
+  // slot's hint), read by the lookup anyway, answers before the entry's own
+  // copy is read.
+  static bool Matches(const UrlEntry& entry, const void* front, const std::string& url) {
+    return (front && static_cast<const LoadInfo*>(front)->Url == url) || entry.url == url;
+  }
+  void Refront(UrlEntry& entry) {
+    entry.front = entry.waiting.empty() ? nullptr : entry.waiting.front()->info;
+    index_.SetHint(&entry, entry.front.get());
+  }
+  UrlEntry* Find(const UrlKey& key) const {
+    return index_.Find(key,
+                       [&key](const UrlEntry& entry, const void* front) { return Matches(entry, front, key.url); });
+  }
+  UrlEntry& Entry(const UrlKey& key) {
+    return index_.Emplace(key,
+                          [&key](const UrlEntry& entry, const void* front) { return Matches(entry, front, key.url); });
+  }
   void File(Position position, bool atHead);
   void Unfile(Position position);
-  void DropIfUnused(std::unordered_map<std::string, UrlEntry>::iterator entry);
+  void DropIfUnused(UrlEntry* entry);
   void Trace(std::string_view what, std::string_view url) const;
 
   std::int32_t key_;
   std::list<Waiter> mQueue;
-  std::unordered_map<std::string, UrlEntry> index_;
+  UrlIndex<UrlEntry> index_;
   std::size_t followerLists_ = 0;
   std::optional<std::string> currentWWWUrl_;
   bool isCancelled_ = false;

@@ -93,18 +93,19 @@ LoadInfoQueue* Loader::GetQueue(std::int32_t key) const {
   return it == mLoadQueues.end() ? nullptr : it->second.get();
 }
 
-bool Loader::IsUrlHandled(const std::string& url, std::int32_t c, Pending& found) const {
-  if (url.empty()) return true;
+bool Loader::IsUrlHandled(const UrlKey& key, std::int32_t c, Pending& found) const {
+  if (key.url.empty()) return true;
   LoadInfoQueue* queue = GetQueue(c);
-  if (!queue || !queue->Contains(url, found.waiting)) return false;
+  if (!queue || !queue->Contains(key, found.waiting)) return false;
   found.queue = queue;
   return true;
 }
 
 bool Loader::ProcessLocalExist(LoadInfo& info, Pending& found) {
   const std::int32_t c = info.Category;
-  if (IsUrlHandled(info.Url, c, found)) return false;
-  if (IsUrlHandled(info.Url, ~c, found)) {
+  const UrlKey key(info.Url);
+  if (IsUrlHandled(key, c, found)) return false;
+  if (IsUrlHandled(key, ~c, found)) {
     info.Category = ~c;
     return false;
   }
@@ -118,16 +119,16 @@ bool Loader::ProcessLocalExist(LoadInfo& info, Pending& found) {
   return true;
 }
 
-Loader::Pending Loader::FindPending(const std::string& url, std::int32_t k,
+Loader::Pending Loader::FindPending(const UrlKey& key, std::int32_t k,
                                     std::optional<std::int32_t> askedCategory) const {
   const auto asked = [&](std::int32_t key) {
     return askedCategory && (key == *askedCategory || key == ~*askedCategory);
   };
   Pending found;
-  if (!asked(k) && IsUrlHandled(url, k, found) && found.queue) return found;
-  for (const auto& [key, queue] : mLoadQueues) {
-    if (key == k || asked(key)) continue;
-    if (queue->Contains(url, found.waiting)) {
+  if (!asked(k) && IsUrlHandled(key, k, found) && found.queue) return found;
+  for (const auto& [category, queue] : mLoadQueues) {
+    if (category == k || asked(category)) continue;
+    if (queue->Contains(key, found.waiting)) {
       found.queue = queue.get();
       return found;
     }
@@ -161,7 +162,8 @@ std::any Loader::Load(const Request& info) {
   if (!GetQueue(k) && !SpawnRoutine(k)) return {};
   if (const auto managed = mManageDict.find(info->Url); managed != mManageDict.end()) return managed->second.data;
 
-  const std::string& url = info->Url;
+  // Hashed once for the lookups below (the cache shortcut may have changed the URL).
+  const UrlKey url(info->Url);
   if (!pending.queue) pending = FindPending(url, k, asked ? std::optional(submitted) : std::nullopt);
   if (!pending.queue) {
     LoadInfoQueue& queue = *GetQueue(k);
@@ -354,37 +356,44 @@ void Loader::KeepOpen(std::shared_ptr<platform::AssetBundle> bundle) {
   mOpenBundles.push_back(std::move(bundle));
 }
 
+bool Loader::AtOnce(const Work& work) {
+  const LoadInfo& info = *work.info;
+  if (info.Type == WWWEnum::TEXT || info.Type == WWWEnum::BYTES) return true;
+  return info.Type == WWWEnum::TEXTURE && work.bytes && !info.NeedDecode;
+}
+
+void Loader::ProduceAtOnce(Work& work) {
+  LoadInfo& info = *work.info;
+  if (info.Type == WWWEnum::TEXT) {
+    if (work.bytes)
+      work.result = LoadedText(std::make_shared<const std::string>(work.bytes->begin(), work.bytes->end()));
+    work.bytes.reset();  // saved already; a large text is not held twice until the callbacks
+    return;
+  }
+  if (info.Type == WWWEnum::BYTES) {
+    if (!work.bytes) return;
+    if (info.NeedDecode) DecryptDataNoAlloc(*work.bytes);
+    work.result = work.bytes;
+    return;
+  }
+  const auto& bytes = *work.bytes;
+  if (info.TextureFormat == 0) {
+    if (auto texture = platform::Texture2D::Decode(bytes.data(), bytes.size())) {
+      work.result = std::shared_ptr<platform::Object>(texture);
+    }
+  } else {
+    auto texture = std::make_shared<platform::Texture2D>(4, 4, info.TextureFormat, false);
+    if (texture->LoadImage(bytes.data(), bytes.size())) work.result = std::shared_ptr<platform::Object>(texture);
+  }
+  if (!work.result.has_value()) LoggerHelper::Error("!!! Loader texture cannot be decoded: " + info.Url);
+}
+
 platform::Routine Loader::ProduceResult(std::shared_ptr<Work> work) {
   LoadInfo& info = *work->info;
   // Only the queues open a bundle from its file; an immediate request has
   // fetched the bytes, and those decide.
   const bool fromFile = info.BundleFromLocalFile && !work->bytes;
   const bool plain = !info.NeedDecode && !fromFile;
-  if (info.Type == WWWEnum::TEXT) {
-    if (work->bytes)
-      work->result = LoadedText(std::make_shared<const std::string>(work->bytes->begin(), work->bytes->end()));
-    work->bytes.reset();  // saved already; a large text is not held twice until the callbacks
-    co_return;
-  }
-  if (info.Type == WWWEnum::BYTES) {
-    if (!work->bytes) co_return;
-    if (!plain) DecryptDataNoAlloc(*work->bytes);
-    work->result = work->bytes;
-    co_return;
-  }
-  if (plain && info.Type == WWWEnum::TEXTURE) {
-    const auto& bytes = *work->bytes;
-    if (info.TextureFormat == 0) {
-      if (auto texture = platform::Texture2D::Decode(bytes.data(), bytes.size())) {
-        work->result = std::shared_ptr<platform::Object>(texture);
-      }
-    } else {
-      auto texture = std::make_shared<platform::Texture2D>(4, 4, info.TextureFormat, false);
-      if (texture->LoadImage(bytes.data(), bytes.size())) work->result = std::shared_ptr<platform::Object>(texture);
-    }
-    if (!work->result.has_value()) LoggerHelper::Error("!!! Loader texture cannot be decoded: " + info.Url);
-    co_return;
-  }
   std::shared_ptr<platform::AssetBundle> bundle;
   if (plain) {
     bundle = platform::AssetBundle::LoadFromMemory(std::move(*work->bytes));
@@ -411,21 +420,32 @@ platform::Routine Loader::ProduceResult(std::shared_ptr<Work> work) {
   co_yield OpenBundleForAsset(work, bundle, !plain);
 }
 
+bool Loader::SaveDownload(Work& work) {
+  LoadInfo& info = *work.info;
+  if (!info.IsSaveFile || !work.bytes) return false;
+  // A refused name is logged by SaveFile. A save that failed only at its
+  // folder's sync still left the payload there.
+  const auto cacheFile = mCache.CacheFilePath(info.Url, false);
+  return (!cacheFile || AssetPathResolver::CacheFileReplacing(*cacheFile)) &&
+         (mCache.SaveFile(info.Url, *work.bytes) || mCache.Holds(info.Url, *work.bytes));
+}
+
+void Loader::DropUnusable(const Work& work, bool saved) const {
+  if (!saved || work.result.has_value()) return;
+  LoggerHelper::Error("!!! Loader payload gave no result, cache file removed: " + work.info->Url);
+  mCache.RemoveFile(work.info->Url);
+}
+
 platform::Routine Loader::Finish(std::shared_ptr<Work> work) {
-  LoadInfo& info = *work->info;
-  bool saved = false;
-  if (info.IsSaveFile && work->bytes) {
-    // A refused name is logged by SaveFile. A save that failed only at its
-    // folder's sync still left the payload there.
-    const auto cacheFile = mCache.CacheFilePath(info.Url, false);
-    saved = (!cacheFile || AssetPathResolver::CacheFileReplacing(*cacheFile)) &&
-            (mCache.SaveFile(info.Url, *work->bytes) || mCache.Holds(info.Url, *work->bytes));
-  }
+  const bool saved = SaveDownload(*work);
   co_yield ProduceResult(work);
-  if (saved && !work->result.has_value()) {
-    LoggerHelper::Error("!!! Loader payload gave no result, cache file removed: " + info.Url);
-    mCache.RemoveFile(info.Url);
-  }
+  DropUnusable(*work, saved);
+}
+
+void Loader::FinishAtOnce(Work& work) {
+  const bool saved = SaveDownload(work);
+  ProduceAtOnce(work);
+  DropUnusable(work, saved);
 }
 
 platform::Routine Loader::RoutineUpdate(std::int32_t category) {
@@ -468,7 +488,11 @@ platform::Routine Loader::RoutineUpdate(std::int32_t category) {
           continue;
         }
       }
-      co_yield Finish(work);
+      if (AtOnce(*work)) {
+        FinishAtOnce(*work);
+      } else {
+        co_yield Finish(work);
+      }
       InvokeAll(*queue, *request, work->result);
       ReleaseAfterCallbacks(*work);
       ProcessManagerTag(*request, work->result);
@@ -499,7 +523,11 @@ platform::Routine Loader::DoProcessImmediateWWW(Request info) {
     co_return;
   }
   fetch.reset();
-  co_yield Finish(work);
+  if (AtOnce(*work)) {
+    FinishAtOnce(*work);
+  } else {
+    co_yield Finish(work);
+  }
   InvokeCallback(info->Callback, work->result, info->Param);
   ReleaseAfterCallbacks(*work);
   ProcessManagerTag(*info, work->result);

@@ -146,13 +146,13 @@ class VARDEL_API Loader : public platform::Component {
   };
 
   // True for an empty URL or one pending in queue c (then `found` says where).
-  bool IsUrlHandled(const std::string& url, std::int32_t c, Pending& found) const;
+  bool IsUrlHandled(const UrlKey& key, std::int32_t c, Pending& found) const;
   // Picks the request's queue and may point it at its cache file. Returns
   // true when queues c and ~c were asked for the URL as it now stands.
   bool ProcessLocalExist(LoadInfo& info, Pending& found);
   // Queue k first, then every queue in map order; the two queues of
   // `askedCategory`, already asked, are skipped.
-  Pending FindPending(const std::string& url, std::int32_t k, std::optional<std::int32_t> askedCategory) const;
+  Pending FindPending(const UrlKey& key, std::int32_t k, std::optional<std::int32_t> askedCategory) const;
   void ProcessImmediateWWW(const Request& info);
   platform::Routine DoProcessImmediateWWW(Request info);
   bool SpawnRoutine(std::int32_t k);
@@ -161,8 +161,18 @@ class VARDEL_API Loader : public platform::Component {
   // false (logged) when the payload is a failed load.
   bool AcceptPayload(Work& work, std::vector<std::uint8_t> bytes) const;
   // Writes the cache file when asked, converts, and removes the cache file
-  // again when the payload gave no result.
+  // again when the payload gave no result; for the bundle results.
   platform::Routine Finish(std::shared_ptr<Work> work);
+  // Finish without a routine, for the results made at once (AtOnce): a
+  // chain of local loads then runs in one frame.
+  void FinishAtOnce(Work& work);
+  static bool AtOnce(const Work& work);
+  // Writes the download to the cache when asked; whether it is there.
+  bool SaveDownload(Work& work);
+  void DropUnusable(const Work& work, bool saved) const;
+  // The results that need no frame: text, bytes, a plain texture.
+  void ProduceAtOnce(Work& work);
+  // A bundle, or an asset out of one.
   platform::Routine ProduceResult(std::shared_ptr<Work> work);
   platform::Routine OpenBundleForAsset(std::shared_ptr<Work> work, std::shared_ptr<platform::AssetBundle> bundle,
                                        bool loadAll);

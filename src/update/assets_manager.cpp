@@ -51,6 +51,7 @@ void AssetsManager::SetLocalUnpackAssetsData(const std::vector<std::shared_ptr<U
     LocalUnpackAssetsDataDic.Set(*record);
     kept.push_back(record.get());
   }
+  if (kept.empty()) return;
   journal_.SetPath(CacheJournalPath());
   journal_.Add(kept);
 }
@@ -103,26 +104,38 @@ std::string AssetsManager::ChannelFileName(const std::string& key, const std::st
   return name.empty() ? defaultName : name;
 }
 
+std::string AssetsManager::ChannelName(const std::string& key, const std::string& defaultName) const {
+  // Each answer is a bridge call; the answers hold until the cache folder changes.
+  std::string folder = GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D;
+  if (folder != namesFolder_) {
+    channelNames_.clear();
+    namesFolder_ = std::move(folder);
+  }
+  auto found = channelNames_.find(key);
+  if (found == channelNames_.end()) found = channelNames_.emplace(key, GameSdkManager::GetSdkInfoByKey(key)).first;
+  return found->second.empty() ? defaultName : found->second;
+}
+
 std::string AssetsManager::GetChannelassetsDir() { return ChannelFileName("cldir", channelassets_dir); }
 
 std::string AssetsManager::GetVersionLocalUrl() const {
-  return ParseLocalUrl(ChannelFileName("version", Save_Local_Version_Name), false);
+  return ParseLocalUrl(ChannelName("version", Save_Local_Version_Name), false);
 }
 
 std::string AssetsManager::SaveVersionLocalUrl() const {
-  return GameSettings::APP_PATH_D + ChannelFileName("version", Save_Local_Version_Name);
+  return GameSettings::APP_PATH_D + ChannelName("version", Save_Local_Version_Name);
 }
 
 std::string AssetsManager::GetAssetsLocalCacheUrl() const {
-  return GameSettings::APP_PATH_D + ChannelFileName("unpackCache", Save_Local_Cache_Assets_Name);
+  return GameSettings::APP_PATH_D + ChannelName("unpackCache", Save_Local_Cache_Assets_Name);
 }
 
 std::string AssetsManager::GetAssetsLocalServerUrl() const {
-  return GameSettings::APP_PATH_D + ChannelFileName("unpackServer", Save_Server_Assets_Name);
+  return GameSettings::APP_PATH_D + ChannelName("unpackServer", Save_Server_Assets_Name);
 }
 
 std::string AssetsManager::GetAssetsStreamingLocalUrl() const {
-  return GameSettings::STREAM_PLATFORM_PATH_D + ChannelFileName("unpack", Save_Local_Assets_Name);
+  return GameSettings::STREAM_PLATFORM_PATH_D + ChannelName("unpack", Save_Local_Assets_Name);
 }
 
 std::string AssetsManager::GetAssetsObbLocalUrl() const {
@@ -130,12 +143,12 @@ std::string AssetsManager::GetAssetsObbLocalUrl() const {
 }
 
 std::string AssetsManager::GetChannelAssetsStreamingLocalUrl() const {
-  return GameSettings::STREAM_PATH_D + ChannelFileName("assetsconfig", GetChannelassetsDir() + channelassets_path);
+  return GameSettings::STREAM_PATH_D + ChannelName("assetsconfig", GetChannelassetsDir() + channelassets_path);
 }
 
 std::string AssetsManager::GetPreLoadConfigLocalUrl() const {
   return GameSettings::STREAM_PATH_D +
-         ChannelFileName("preloadconfig", GetChannelassetsDir() + pre_load_configuration_path);
+         ChannelName("preloadconfig", GetChannelassetsDir() + pre_load_configuration_path);
 }
 
 std::string AssetsManager::ParseLocalUrl(const std::string& name, bool cacheP) const {

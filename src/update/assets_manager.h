@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "loader/launcher_data.h"
@@ -184,6 +185,8 @@ class VARDEL_API AssetsManager : public platform::Component {
   bool Save_Server_Assets_Unpack(const std::string& serverJson);
   void DeleteUnnecessaryAssets(const std::vector<UnpackAssetsData>& records);
   static void SetAssetsCacheDir(const std::string& cacheDir);
+  // The cache sub-folder of a content version, "cache/" when it names none.
+  static std::string CacheDirOf(const std::string& version);
   void SaveCacheByTime();
 
   // The server records that must be current before the game starts and are
@@ -222,10 +225,14 @@ class VARDEL_API AssetsManager : public platform::Component {
 
  private:
   platform::Routine SaveThrottle();
+  // ChannelFileName, the channel asked once per key and cache folder.
+  std::string ChannelName(const std::string& key, const std::string& defaultName) const;
 
   CacheJournal journal_;
   bool cacheManifestRead_ = false;
   platform::RoutineHandle throttle_;
+  mutable std::string namesFolder_;
+  mutable std::unordered_map<std::string, std::string> channelNames_;
 };
 
 }  // namespace VardelEngine

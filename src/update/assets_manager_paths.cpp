@@ -87,8 +87,8 @@ std::future<CacheFileIndex> AssetsManager::ScanCacheFiles() const {
 }
 
 std::string AssetsManager::GetAssetsUpdateUrl(const std::string& version) const {
-  return config::assetsURL + GameSettings::PLATFORM_SERVER_PATH +
-         ChannelFileName("unpackServer", Save_Server_Assets_Name) + "?" + version;
+  return config::assetsURL + GameSettings::PLATFORM_SERVER_PATH + ChannelName("unpackServer", Save_Server_Assets_Name) +
+         "?" + version;
 }
 
 std::string AssetsManager::ForceParseCachePath(const std::string& path) {

@@ -6,13 +6,18 @@
 
 #include "core/logger_helper.h"
 #include "loader/game_settings.h"
-#include "loader/loader.h"
 #include "update/assets_manager.h"
 
 namespace VardelEngine {
 namespace {
 
-std::string ManifestCacheFolder() { return GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D; }
+// The one value of the folder: what the loader stores content downloads in,
+// where their records are looked up and what replaced files are cut from.
+std::string ManifestCacheFolder() {
+  std::string folder = GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D;
+  if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+  return folder;
+}
 
 }  // namespace
 
@@ -65,7 +70,8 @@ std::string AssetsManagerResolver::ForceParsePathIngoreServer(const std::string&
 
 void AssetsManagerResolver::SetLocalUnpackAssetsData(const std::shared_ptr<UnpackAssetsData>& record) {
   AssetsManager* assets = assets_.get();
-  if (!assets || Loader::Instance().Cache().ContentFolder() != ManifestCacheFolder()) return;
+  // Without a folder of its own the loader keeps the bytes elsewhere.
+  if (!assets || ContentCacheFolder().empty()) return;
   assets->SetLocalUnpackAssetsData(record);
 }
 
@@ -77,8 +83,8 @@ std::string AssetsManagerResolver::ContentCacheFolder() {
 
 bool AssetsManagerResolver::BeforeCacheFileReplaced(const std::string& cacheFilePath) {
   AssetsManager* assets = assets_.get();
-  const std::string folder = ManifestCacheFolder();
-  if (!assets || cacheFilePath.rfind(folder, 0) != 0) return true;
+  const std::string folder = ContentCacheFolder();
+  if (!assets || folder.empty() || cacheFilePath.rfind(folder, 0) != 0) return true;
   return assets->DropLocalUnpackAssetsData(cacheFilePath.substr(folder.size()));
 }
 

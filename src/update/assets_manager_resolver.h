@@ -24,13 +24,13 @@ class AssetsManagerResolver : public AssetPathResolver {
   // and the path resolved again.
   Resolution CheckAssetUrl(const std::string& path) override;
   std::string ForceParsePathIngoreServer(const std::string& path) override;
-  // Records the download only when the loader keeps content files in the
-  // folder the cache manifest describes; elsewhere the record would name
-  // other bytes.
+  // Records the download only while the loader keeps content files in
+  // ContentCacheFolder; elsewhere the record would name other bytes.
   void SetLocalUnpackAssetsData(const std::shared_ptr<UnpackAssetsData>& record) override;
   bool BeforeCacheFileReplaced(const std::string& cacheFilePath) override;
-  // The cache manifest's folder, APP_PATH_D + ASSET_CACHE_NAME_D, as it is
-  // now (each init reply may change it).
+  // The cache manifest's folder, APP_PATH_D + ASSET_CACHE_NAME_D ending in
+  // '/', as it is now (each init reply may change it); the loader stores
+  // content downloads there.
   std::string ContentCacheFolder() override;
   void DropCachedCopy(const std::string& path) override;
 

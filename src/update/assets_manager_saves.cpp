@@ -68,16 +68,18 @@ void AssetsManager::DeleteUnnecessaryAssets(const std::vector<UnpackAssetsData>&
   }
 }
 
+std::string AssetsManager::CacheDirOf(const std::string& version) {
+  if (version.size() == 14 || version.size() == 15) {
+    const std::int32_t value = VokUtil::StringExpand::VokToInt(version.substr(12, 2), 0);
+    if (value != 0) return "cache" + std::to_string(value) + "/";
+  }
+  return GameSettings::DEFAULT_ASSET_CACHE_NAME + "/";
+}
+
 void AssetsManager::SetAssetsCacheDir(const std::string& cacheDir) {
-  const std::string fallback = GameSettings::DEFAULT_ASSET_CACHE_NAME + "/";
-  std::string folder = fallback;
-  if (!cacheDir.empty()) {
-    if (cacheDir.size() != 14 && cacheDir.size() != 15) {
-      LoggerHelper::Warning("版本号位数不对，使用默认" + fallback + "目录！");
-    } else {
-      const std::int32_t value = VokUtil::StringExpand::VokToInt(cacheDir.substr(12, 2), 0);
-      if (value != 0) folder = "cache" + std::to_string(value) + "/";
-    }
+  const std::string folder = CacheDirOf(cacheDir);
+  if (!cacheDir.empty() && cacheDir.size() != 14 && cacheDir.size() != 15) {
+    LoggerHelper::Warning("版本号位数不对，使用默认" + folder + "目录！");
   }
   GameSettings::ASSET_CACHE_NAME_D = folder;
   LoggerHelper::Debug("SetAssetsCacheDir:" + folder);

@@ -48,6 +48,7 @@
 #include "platform/export.h"
 #include "platform/player_service.h"
 #include "update/assets_manager.h"
+#include "update/cache_folder_move.h"
 #include "update/content_update_chain.h"
 #include "update/server_list.h"
 
@@ -236,6 +237,9 @@ class VARDEL_API GameHttpManager : public platform::Component {
   std::future<CacheFileIndex> StartCacheListing() const;
   // The comparison with that listing, or with one started here when it is none.
   void CheckAssetsUpdate(std::future<CacheFileIndex> cacheFiles);
+  // A version with another cache folder than the held one's takes over the
+  // files they share; how many moved.
+  std::size_t KeepPreviousCacheFiles();
   // Records the files whose write and sync are done, opens the storage
   // dialog, starts the next download; finishes once all are in. Ends when
   // the chain `run` is over.
@@ -245,6 +249,7 @@ class VARDEL_API GameHttpManager : public platform::Component {
   bool phpVersionRead_ = false;
   ContentUpdateChain chain_;
   std::uint64_t chainRun_ = 0;
+  CacheFolderMove cacheMove_;
 
   static AssetsManager& Assets();
   // The text of a completed text load, or empty.

@@ -21,6 +21,7 @@
 #include "loader/content_signature.h"
 #include "loader/game_settings.h"
 #include "loader/loaded_value.h"
+#include "loader/loader.h"
 #include "loader/net_load_data.h"
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
@@ -196,6 +197,8 @@ void GameHttpManager::CheckAssetsUpdate(std::future<CacheFileIndex> cacheFiles) 
   AssetsManager& assets = Assets();
   const bool empty = assets.ServerUnpackAssetsDataDic.Empty();
   if (empty) LoggerHelper::Error("没有需要更新的文件，服务器的更新文件数据是空的(有问题)！");
+  // A listing taken before files moved in is stale.
+  if (KeepPreviousCacheFiles() > 0) cacheFiles = {};
   // A cache record counts only while its file is there.
   const NeedList list = assets.NeedDownloadList(cacheFiles.valid() ? std::move(cacheFiles) : assets.ScanCacheFiles());
   std::vector<std::shared_ptr<UnpackAssetsData>> files;
@@ -233,6 +236,13 @@ void GameHttpManager::CheckAssetsUpdate(std::future<CacheFileIndex> cacheFiles) 
   }
   if (!empty) LoggerHelper::Debug("(没有需要马上更新的资源)--------------->>>>");
   UpdateFinish();
+}
+
+std::size_t GameHttpManager::KeepPreviousCacheFiles() {
+  const AssetsManager& assets = Assets();
+  return cacheMove_.Run(GameSettings::APP_PATH_D + AssetsManager::CacheDirOf(config::assetsVersion),
+                        GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D, assets.LocalUnpackAssetsDataDic,
+                        assets.ServerUnpackAssetsDataDic);
 }
 
 bool GameHttpManager::HasSpaceFor(std::int64_t bytes) const {
@@ -480,6 +490,10 @@ void GameHttpManager::UpdateFinish() {
   // Files still on their way only when the game modules end the update early.
   chain_.Reset("update finished");
   AssetsManager& assets = Assets();
+  // What stayed behind in the previous cache folder goes with it; its records first.
+  if (assets.DropLocalUnpackAssetsData(cacheMove_.LeftBehind(assets.LocalUnpackAssetsDataDic))) {
+    cacheMove_.Finish(Loader::Instance().Cache().SavePath());
+  }
   const bool listStored = assetsUnpack.empty() || assets.Save_Server_Assets_Unpack(assetsUnpack);
   assets.Save_Local_Assets_Unpack();
   // Without a server version read in this run the device holds the current one.

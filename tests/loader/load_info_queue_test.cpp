@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +163,49 @@ TEST(LoadInfoQueueTest, FollowersAreTakenOncePrunedListsStay) {
   EXPECT_EQ(queue.Followers("u"), nullptr);
   EXPECT_TRUE(queue.TakeFollowers("u").empty());
   EXPECT_EQ(queue.FollowerListCount(), 1u);
+}
+
+// The index against a plain list of what waits, through enough enqueues,
+// inserts, removals and dequeues over a few hundred URLs that the table grows
+// and entries are removed from the middle of probe chains.
+TEST(LoadInfoQueueTest, TheIndexAgreesWithTheWaitingListUnderChurn) {
+  LoadInfoQueue queue;
+  std::vector<std::shared_ptr<LoadInfo>> model;  // head first
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const std::string url = "http://cdn/u" + std::to_string(next(300));
+    switch (next(4)) {
+      case 0:
+        model.push_back(Request(url));
+        queue.Enqueue(model.back());
+        break;
+      case 1:
+        model.insert(model.begin(), Request(url));
+        queue.Insert(model.front());
+        break;
+      case 2:
+        if (!model.empty()) {
+          const auto victim = model.begin() + next(static_cast<std::uint32_t>(model.size()));
+          queue.Remove(*victim);
+          model.erase(victim);
+        }
+        break;
+      default:
+        ASSERT_EQ(queue.Dequeue(), model.empty() ? nullptr : model.front());
+        if (!model.empty()) model.erase(model.begin());
+        break;
+    }
+    std::shared_ptr<LoadInfo> found;
+    const auto nearest = std::find_if(model.begin(), model.end(), [&](const auto& info) { return info->Url == url; });
+    ASSERT_EQ(queue.Contains(url, found), nearest != model.end()) << "step " << step;
+    EXPECT_EQ(found, nearest == model.end() ? nullptr : *nearest);
+  }
+  ASSERT_EQ(queue.Count(), static_cast<int>(model.size()));
+  EXPECT_EQ(queue.Waiting(), model);
 }
 
 TEST(LoadInfoQueueTest, DownloadAndPauseTransitions) {

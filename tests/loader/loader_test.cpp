@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,33 @@ TEST_F(LoaderTest, ScrambledBundleStaysOpenWhileItsCallbacksRun) {
   }
   EXPECT_EQ(openDuringCallback, std::vector<bool>(4, true));
   EXPECT_EQ(platform::AssetBundle::FindLoaded("openwhile"), nullptr);
+}
+
+// A chain of local loads, each started by the callback of the one before, in
+// its queue and as immediate loads, ends in the frame its first load is taken
+// in: reading a local file waits for nothing.
+TEST_F(LoaderTest, AChainOfLocalLoadsRunsInOneFrame) {
+  const std::string folder = temp_.path() + "/chain";
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < 5; ++i) std::ofstream(folder + "/" + std::to_string(i) + ".txt") << "file " << i;
+  for (const bool immediate : {false, true}) {
+    for (const WWWEnum type : {WWWEnum::TEXT, WWWEnum::BYTES}) {
+      SCOPED_TRACE(std::string(immediate ? "immediate " : "queued ") + (type == WWWEnum::TEXT ? "text" : "bytes"));
+      int done = 0;
+      std::function<void()> next = [&] {
+        auto info = std::make_shared<LoadInfo>(folder + "/" + std::to_string(done) + ".txt", type, 7);
+        info->DownloadNow = immediate;
+        info->Callback = LoadCallback::Lambda([&](const std::any& value, const std::any&) {
+          EXPECT_TRUE(value.has_value());
+          if (++done < 5) next();
+        });
+        loader().Load(info);
+      };
+      next();
+      player_.Tick();
+      EXPECT_EQ(done, 5);
+    }
+  }
 }
 
 TEST_F(LoaderTest, LocalFilesAndBundlesFromLocalFiles) {

@@ -146,6 +146,27 @@ TEST_F(TypedLoadsTest, AFirstUseDownloadIsKeptInTheManifestsCacheFolderAndNotFet
   EXPECT_EQ(requests_, 1) << "the server was asked again";
 }
 
+// A cache folder named without its closing slash is the same folder to the
+// loader's write and to the record.
+TEST_F(TypedLoadsTest, AFirstUseDownloadIntoAFolderNamedWithoutItsSlashIsRecorded) {
+  ASSERT_TRUE(RunLocalPhase());
+  UseServer();
+  GameSettings::ASSET_CACHE_NAME_D = "cache7";
+  std::vector<std::any> got;
+  InterSource::NetLoadData::_instance().LoadDllBytes(
+      "game.dll", VardelEngine::LoadCallback::Lambda([&got](const std::any& v, const std::any&) { got.push_back(v); }),
+      {});
+  ASSERT_TRUE(RunUntil([&got] { return !got.empty(); }));
+  Frames(3);
+  const auto fetched = VardelEngine::LoadedValue::Bytes(got.front());
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(Read(data_ + "cache7/ab/game.dll"), std::string(fetched->begin(), fetched->end()));
+  EXPECT_FALSE(Exists(data_ + "cache7ab"));
+  const auto* record = assets().LocalUnpackAssetsDataDic.Find("ab/game.dll");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->m, assets().ServerUnpackAssetsDataDic.Find("ab/game.dll")->m);
+}
+
 // A cached bundle that is damaged on disk is fetched once more from the
 // content server and the caller gets the asset; when that fails as well the
 // record and the file are gone, so nothing damaged is used again.
