@@ -2,6 +2,7 @@
 
 #include "platform/console_log.h"
 #include "platform/game_object.h"
+#include "platform/main_thread.h"
 #include "platform/template.h"
 #include "ui/launcher_hooks.h"
 #include "ui/launcher_resources.h"
@@ -13,9 +14,12 @@ MainTipParam::MainTipParam()
     : Title(LauncherHooks::Text("Title_Tip")),
       LButtonFont(LauncherHooks::Text("Cancel")),
       RButtonFont(LauncherHooks::Text("Sure")),
-      MButtonFont(LauncherHooks::Text("CommonTips_C_T_D_11302")) {}
+      MButtonFont(LauncherHooks::Text("CommonTips_C_T_D_11302")) {
+  VARDEL_MAIN_THREAD_ONLY();
+}
 
 MainTipManager* MainTipManager::GetInstance() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!_instance) _instance = new MainTipManager();  // lives for the process
   return _instance;
 }

@@ -8,6 +8,7 @@
 #include "loader/main_wait_cache.h"
 #include "platform/atomic_file.h"
 #include "platform/log_text.h"
+#include "platform/main_thread.h"
 #include "update/assets_manager.h"
 #include "update/manifest_format.h"
 #include "util/string_expand.h"
@@ -69,6 +70,7 @@ void AssetsManager::DeleteUnnecessaryAssets(const std::vector<UnpackAssetsData>&
 }
 
 void AssetsManager::SetAssetsCacheDir(const std::string& cacheDir) {
+  VARDEL_MAIN_THREAD_ONLY();
   const std::string fallback = GameSettings::DEFAULT_ASSET_CACHE_NAME + "/";
   std::string folder = fallback;
   if (!cacheDir.empty()) {

@@ -3,6 +3,7 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/log_text.h"
+#include "platform/main_thread.h"
 #include "platform/template.h"
 #include "ui/launcher_hooks.h"
 #include "ui/launcher_resources.h"
@@ -16,6 +17,7 @@ bool IsWebAddress(const std::string& url) { return url.starts_with("http://") ||
 }  // namespace
 
 DownloadPackageManager* DownloadPackageManager::GetInstance() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!_instance) _instance = new DownloadPackageManager();  // lives for the process
   return _instance;
 }

@@ -104,7 +104,7 @@ class ContentServer::RawListener {
       owner_.Count(path);
       Answer answer;
       {
-        std::lock_guard lock(owner_.mutex_);
+        platform::MutexLock lock(owner_.mutex_);
         if (auto resolved = owner_.Resolve(path)) answer = std::move(*resolved);
       }
       const std::string reply = HeadFor(answer) + answer.body;
@@ -179,20 +179,25 @@ ContentServer::ContentServer(int port) {
 
 ContentServer::~ContentServer() {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     held_.clear();
     stopping_ = true;
   }
   changed_.notify_all();
   server_.stop();
   thread_.join();
-  raw_.reset();
+  // Its loop takes the lock: joined outside it.
+  std::unique_ptr<RawListener> raw;
+  {
+    platform::MutexLock lock(mutex_);
+    raw = std::move(raw_);
+  }
 }
 
 std::string ContentServer::Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 std::string ContentServer::Url(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto it = answers_.find(path.substr(0, path.find('?')));
   if (it != answers_.end() && ByRawSocket(it->second)) {
     return "http://127.0.0.1:" + std::to_string(raw_->port) + path;
@@ -201,7 +206,7 @@ std::string ContentServer::Url(const std::string& path) const {
 }
 
 void ContentServer::Put(const std::string& path, Answer answer) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (ByRawSocket(answer) && !raw_) raw_ = std::make_unique<RawListener>(*this);
   answers_[path] = std::move(answer);
 }
@@ -221,18 +226,18 @@ void ContentServer::PutTruncated(const std::string& path, std::string body, std:
 void ContentServer::PutFile(const std::string& path, std::string file) { Put(path, Answer{.file = std::move(file)}); }
 
 void ContentServer::Handle(const std::string& path, httplib::Server::Handler handler) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   handlers_[path] = std::move(handler);
 }
 
 void ContentServer::Hold(const std::string& path) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   held_[path] = true;
 }
 
 void ContentServer::Release(const std::string& path) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     held_.erase(path);
   }
   changed_.notify_all();
@@ -240,69 +245,69 @@ void ContentServer::Release(const std::string& path) {
 
 void ContentServer::ReleaseStalls() {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     ++stallReleases_;
   }
   changed_.notify_all();
 }
 
 int ContentServer::Hits(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto it = hits_.find(path);
   return it == hits_.end() ? 0 : it->second;
 }
 
 int ContentServer::TotalHits() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return total_;
 }
 
 std::vector<std::string> ContentServer::Order() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return order_;
 }
 
 std::string ContentServer::LastPostBody(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto it = posts_.find(path);
   return it == posts_.end() || it->second.empty() ? std::string() : it->second.back();
 }
 
 std::vector<std::string> ContentServer::Posts(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto it = posts_.find(path);
   return it == posts_.end() ? std::vector<std::string>() : it->second;
 }
 
 std::vector<std::string> ContentServer::Ranges(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto it = ranges_.find(path);
   return it == ranges_.end() ? std::vector<std::string>() : it->second;
 }
 
 int ContentServer::Heads(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto it = heads_.find(path);
   return it == heads_.end() ? 0 : it->second;
 }
 
 void ContentServer::ServeFolder(std::string folder) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   folder_ = std::move(folder);
 }
 
 void ContentServer::Fail(const std::string& path, Answer answer, int times) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   rules_[path] = Rule{std::move(answer), times};
 }
 
 void ContentServer::ClearFaults() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   rules_.clear();
 }
 
 void ContentServer::HandleOther(httplib::Server::Handler handler) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   other_ = std::move(handler);
 }
 
@@ -349,7 +354,7 @@ std::optional<Answer> ContentServer::Resolve(const std::string& path) {
 }
 
 void ContentServer::Count(const std::string& path) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   ++hits_[path];
   ++total_;
   order_.push_back(path);
@@ -357,14 +362,22 @@ void ContentServer::Count(const std::string& path) {
 
 // True when the server began to stop before `time` passed.
 bool ContentServer::WaitUnlessStopping(std::chrono::milliseconds time) {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, time, [&] { return stopping_.load(); });
+  const auto deadline = std::chrono::steady_clock::now() + time;
+  Lockable lockable{mutex_};
+  platform::MutexLock lock(mutex_);
+  while (!stopping_ && changed_.wait_until(lockable, deadline) != std::cv_status::timeout) {
+  }
+  return stopping_;
 }
 
 void ContentServer::WaitForStallRelease(std::chrono::milliseconds time) {
-  std::unique_lock lock(mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + time;
+  Lockable lockable{mutex_};
+  platform::MutexLock lock(mutex_);
   const int releases = stallReleases_;
-  changed_.wait_for(lock, time, [&] { return stopping_.load() || stallReleases_ != releases; });
+  while (!stopping_ && stallReleases_ == releases &&
+         changed_.wait_until(lockable, deadline) != std::cv_status::timeout) {
+  }
 }
 
 void ContentServer::ServeFile(const httplib::Request& req, httplib::Response& res, const Answer& answer) {
@@ -425,14 +438,17 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
   Count(req.path);
   Answer answer;
   {
-    std::unique_lock lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + kHoldBound;
+    Lockable lockable{mutex_};
+    platform::MutexLock lock(mutex_);
     if (req.method == "POST") posts_[req.path].push_back(req.body);
     if (req.method == "HEAD") ++heads_[req.path];
     if (req.method == "GET") ranges_[req.path].push_back(req.get_header_value("Range"));
-    changed_.wait_for(lock, kHoldBound, [&] { return !held_.count(req.path); });
+    while (held_.count(req.path) && changed_.wait_until(lockable, deadline) != std::cv_status::timeout) {
+    }
     if (const auto it = handlers_.find(req.path); it != handlers_.end()) {
       const auto handler = it->second;
-      lock.unlock();
+      lock.Unlock();
       handler(req, res);
       return;
     }
@@ -440,7 +456,7 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
     if (!resolved) {
       if (other_) {
         const auto handler = other_;
-        lock.unlock();
+        lock.Unlock();
         handler(req, res);
         return;
       }
