@@ -7,11 +7,10 @@
 
 namespace platform {
 
-void CheckMainThread(const std::source_location& where) {
+void CheckMainThread(const char* function, const char* file, int line) {
   if (Application::IsMainThread()) return;
   // Not the console log: it takes locks, and the caller may hold some.
-  std::fprintf(stderr, "main thread only: %s called from another thread (%s:%u)\n", where.function_name(),
-               where.file_name(), static_cast<unsigned>(where.line()));
+  std::fprintf(stderr, "main thread only: %s called from another thread (%s:%d)\n", function, file, line);
   std::abort();
 }
 

@@ -11,13 +11,13 @@
 // Thread-safety: the check itself may run on any thread.
 #pragma once
 
-#include <source_location>
-
 namespace platform {
 
 // Aborts with a line on stderr unless called on the player's thread
-// (Application::IsMainThread()).
-void CheckMainThread(const std::source_location& where = std::source_location::current());
+// (Application::IsMainThread()). The defaults name the caller (builtins,
+// since not every library this builds with has std::source_location).
+void CheckMainThread(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
+                     int line = __builtin_LINE());
 
 }  // namespace platform
 

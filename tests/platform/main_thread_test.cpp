@@ -22,7 +22,7 @@ TEST(MainThreadDeathTest, AWorkerCallingAMainThreadClassStopsTheProcess) {
         Player player;
         std::thread([] { GameObject::New("made on a worker"); }).join();
       },
-      "main thread only: .*GameObject::New.* called from another thread");
+      "main thread only: New called from another thread .*game_object.cpp");
 }
 
 TEST(MainThreadTest, ThePlayersThreadPasses) {

@@ -1,9 +1,6 @@
 #include "dev_server/content_server.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,67 +58,26 @@ const char* FaultName(Fault fault) {
 }
 
 // cpp-httplib cuts every body to the requested range and does not hand out
-// its sockets (SO_LINGER 0 makes close send RST): answers that ignore a range
-// or reset the connection come from this accept loop on its own port, one
-// request per connection.
-class ContentServer::RawListener {
- public:
-  explicit RawListener(ContentServer& owner) : owner_(owner) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      if (listener_ >= 0) ::close(listener_);
-      throw std::runtime_error("ContentServer: cannot listen for raw answers");
-    }
-    port = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Loop(); });
+// its sockets: answers that ignore a range or reset the connection come from
+// a raw server on its own port, one request per connection.
+void ContentServer::AnswerRaw(RawConnection& connection) {
+  // "GET /path?query HTTP/1.1"
+  const std::string& request = connection.head();
+  const auto start = request.find(' ');
+  const auto end = request.find_first_of(" ?", start + 1);
+  const std::string path = start == std::string::npos ? "" : request.substr(start + 1, end - start - 1);
+  Count(path);
+  Answer answer;
+  {
+    platform::MutexLock lock(mutex_);
+    if (auto resolved = Resolve(path)) answer = std::move(*resolved);
   }
-  ~RawListener() {
-    ::shutdown(listener_, SHUT_RDWR);  // wakes accept()
-    thread_.join();
-    ::close(listener_);
+  if (!connection.Send(HeadFor(answer) + answer.body)) return;
+  if (answer.fault == Fault::Reset) {
+    connection.Pause(50ms);  // let the client read what was sent
+    connection.ResetOnClose();
   }
-  int port = 0;
-
- private:
-  void Loop() {
-    for (;;) {
-      const int connection = ::accept(listener_, nullptr, nullptr);
-      if (connection < 0) return;
-      timeval bound{5, 0};  // a client that never sends cannot hold the stop
-      ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-      char buffer[8192];
-      const auto got = ::recv(connection, buffer, sizeof buffer, 0);
-      // "GET /path?query HTTP/1.1"
-      const std::string request(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
-      const auto start = request.find(' ');
-      const auto end = request.find_first_of(" ?", start + 1);
-      const std::string path = start == std::string::npos ? "" : request.substr(start + 1, end - start - 1);
-      owner_.Count(path);
-      Answer answer;
-      {
-        platform::MutexLock lock(owner_.mutex_);
-        if (auto resolved = owner_.Resolve(path)) answer = std::move(*resolved);
-      }
-      const std::string reply = HeadFor(answer) + answer.body;
-      [[maybe_unused]] const auto sent = ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
-      if (answer.fault == Fault::Reset) {
-        std::this_thread::sleep_for(50ms);  // let the client read what was sent
-        linger hard{1, 0};
-        ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-      }
-      ::close(connection);
-    }
-  }
-
-  ContentServer& owner_;
-  int listener_ = -1;
-  std::thread thread_;
-};
+}
 
 // A file answer's open file, owned by the content provider sending it (one
 // connection's thread), closed with it.
@@ -187,7 +143,7 @@ ContentServer::~ContentServer() {
   server_.stop();
   thread_.join();
   // Its loop takes the lock: joined outside it.
-  std::unique_ptr<RawListener> raw;
+  std::unique_ptr<RawHttpServer> raw;
   {
     platform::MutexLock lock(mutex_);
     raw = std::move(raw_);
@@ -200,14 +156,16 @@ std::string ContentServer::Url(const std::string& path) const {
   platform::MutexLock lock(mutex_);
   const auto it = answers_.find(path.substr(0, path.find('?')));
   if (it != answers_.end() && ByRawSocket(it->second)) {
-    return "http://127.0.0.1:" + std::to_string(raw_->port) + path;
+    return raw_->Url(path);
   }
   return Base() + path;
 }
 
 void ContentServer::Put(const std::string& path, Answer answer) {
   platform::MutexLock lock(mutex_);
-  if (ByRawSocket(answer) && !raw_) raw_ = std::make_unique<RawListener>(*this);
+  if (ByRawSocket(answer) && !raw_) {
+    raw_ = std::make_unique<RawHttpServer>([this](RawConnection& connection) { AnswerRaw(connection); });
+  }
   answers_[path] = std::move(answer);
 }
 

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "dev_server/raw_server.h"
 #include "platform/thread_annotations.h"
 
 namespace dev_server {
@@ -118,7 +119,6 @@ class ContentServer {
   int Heads(const std::string& path) const;
 
  private:
-  class RawListener;
   struct FileBody;
 
   struct Rule {
@@ -134,6 +134,7 @@ class ContentServer {
   };
 
   void Count(const std::string& path);
+  void AnswerRaw(RawConnection& connection);
   // What `path` is answered with now, counting down a fault rule; nullopt
   // when nothing answers it.
   std::optional<Answer> Resolve(const std::string& path) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
@@ -148,7 +149,7 @@ class ContentServer {
   std::thread thread_;
   int port_ = 0;
   mutable platform::Mutex mutex_;
-  std::unique_ptr<RawListener> raw_ GUARDED_BY(mutex_);
+  std::unique_ptr<RawHttpServer> raw_ GUARDED_BY(mutex_);
   std::atomic<bool> stopping_{false};
   std::condition_variable_any changed_;
   std::map<std::string, Answer> answers_ GUARDED_BY(mutex_);
