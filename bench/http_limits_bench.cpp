@@ -1,5 +1,5 @@
-// Peak memory of HTTP answers that pass their bounds, against a loopback
-// server (cpp-httplib in this process) that sends a chunked body without
+// Peak memory of HTTP answers that pass their bounds, against the loopback
+// content server (in this process) that sends a chunked body without
 // end:
 //   - to a file, with a maximum of 256 MB: the download must fail at the
 //     maximum, leave no file and hold little memory (peak_growth_MB);
@@ -13,16 +13,15 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/http/http_client.h"
 #include "platform/http_request.h"
 #include "platform/player.h"
+#include "support/content_server.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -37,33 +36,23 @@ constexpr std::size_t kPiece = 16 * 1024;
 class EndlessServer {
  public:
   EndlessServer() : piece_(kPiece, 'e') {
-    server_.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+    content_.Handle("/endless", [this](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
         return sink.write(piece_.data(), piece_.size());
       });
     });
-    server_.Get("/known", [this](const httplib::Request&, httplib::Response& res) {
+    content_.Handle("/known", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content_provider(kMemoryCap, "application/octet-stream",
                                [this](std::size_t, std::size_t length, httplib::DataSink& sink) {
                                  return sink.write(piece_.data(), std::min(length, piece_.size()));
                                });
     });
-    server_.set_tcp_nodelay(true);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ~EndlessServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const { return content_.Url(path); }
 
  private:
   std::string piece_;
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  test_support::ContentServer content_;
 };
 
 EndlessServer& Server() {

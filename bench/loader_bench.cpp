@@ -4,12 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "loader/loader.h"
@@ -17,6 +15,7 @@
 #include "platform/http/http_client.h"
 #include "platform/player.h"
 #include "ratio_report.h"
+#include "support/content_server.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -26,31 +25,23 @@ using Clock = std::chrono::steady_clock;
 using VardelEngine::Loader;
 using VardelEngine::LoadInfo;
 
+// Every "/f/<n>" answers "payload <n>".
 class Server {
  public:
   Server() {
-    server_.Get(R"(/f/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
-      ++hits_;
-      res.set_content("payload " + req.matches[1].str(), "text/plain");
+    content_.HandleOther([](const httplib::Request& req, httplib::Response& res) {
+      if (!req.path.starts_with("/f/")) {
+        res.status = 404;
+        return;
+      }
+      res.set_content("payload " + req.path.substr(3), "text/plain");
     });
-    server_.set_tcp_nodelay(true);  // no Nagle wait between header and body segments
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() before the loop runs is lost and the join would hang.
-    while (!server_.is_running()) std::this_thread::yield();
   }
-  ~Server() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Url(int i) const { return "http://127.0.0.1:" + std::to_string(port_) + "/f/" + std::to_string(i); }
-  int hits() const { return hits_.load(); }
+  std::string Url(int i) const { return content_.Base() + "/f/" + std::to_string(i); }
+  int hits() const { return content_.TotalHits(); }
 
  private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::atomic<int> hits_{0};
+  test_support::ContentServer content_;
 };
 
 // Submits `requests` loads over `urls` distinct URLs (round robin) and runs

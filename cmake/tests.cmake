@@ -138,6 +138,7 @@ if(NOT VARDEL_THREADS_ONLY AND TARGET sample_game_content AND TARGET launcher_re
        ${PROJECT_SOURCE_DIR}/tests/e2e/support/*.cpp)
   add_executable(e2e_tests ${e2e_sources}
     ${PROJECT_SOURCE_DIR}/tools/dev_server/dev_server.cpp ${PROJECT_SOURCE_DIR}/tools/dev_server/content_server.cpp
+    ${PROJECT_SOURCE_DIR}/tools/dev_server/raw_server.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/run_frames.cpp ${PROJECT_SOURCE_DIR}/tests/support/temp_folder.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/log_capture.cpp)
   target_include_directories(e2e_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)

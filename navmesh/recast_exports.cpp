@@ -1,5 +1,6 @@
 // The recast_* exports: argument checks, the map registry and messages.
 #include <atomic>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,18 +31,42 @@ void Report(const std::string& message) {
   if (recast_message_fn callback = g_callback.load()) callback(message.c_str());
 }
 
+// Reporting a failure may itself fail (the callback threw, no memory).
+void ReportQuietly(const char* name, const char* what) noexcept {
+  try {
+    Report(std::string(name) + ": " + what);
+  } catch (...) {
+  }
+}
+
+// The caller is C (or a managed runtime): nothing may unwind into it. An
+// exception is reported and the call answers its failure value.
+template <typename Result, typename Body>
+Result Guarded(const char* name, Result fallback, Body body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    ReportQuietly(name, e.what());
+  } catch (...) {
+    ReportQuietly(name, "unknown exception");
+  }
+  return fallback;
+}
+
 // Runs body on the map under id with the registry locked; an unknown id is
 // reported and answers fallback.
 template <typename Result, typename Body>
-Result WithMap(const char* name, std::int32_t id, Result fallback, Body body) {
-  Registry& registry = TheRegistry();
-  platform::MutexLock lock(registry.mutex);
-  auto it = registry.maps.find(id);
-  if (it == registry.maps.end()) {
-    Report(std::string(name) + ": no map loaded under id " + std::to_string(id));
-    return fallback;
-  }
-  return body(*it->second);
+Result WithMap(const char* name, std::int32_t id, Result fallback, Body body) noexcept {
+  return Guarded(name, fallback, [&]() -> Result {
+    Registry& registry = TheRegistry();
+    platform::MutexLock lock(registry.mutex);
+    auto it = registry.maps.find(id);
+    if (it == registry.maps.end()) {
+      Report(std::string(name) + ": no map loaded under id " + std::to_string(id));
+      return fallback;
+    }
+    return body(*it->second);
+  });
 }
 
 void ReportNull(const char* name, std::int32_t id) {
@@ -59,44 +84,51 @@ const char* recast_hello() { return "RecastNavMesh 1.0 on Detour"; }
 std::int32_t recast_init() { return 1; }
 
 void recast_fini() {
-  Registry& registry = TheRegistry();
-  platform::MutexLock lock(registry.mutex);
-  registry.maps.clear();
+  Guarded("recast_fini", 0, [] {
+    Registry& registry = TheRegistry();
+    platform::MutexLock lock(registry.mutex);
+    registry.maps.clear();
+    return 0;
+  });
 }
 
 std::int32_t recast_loadmap(std::int32_t id, const char* path) {
-  const std::string where = "recast_loadmap: map " + std::to_string(id);
-  if (path == nullptr || *path == '\0') {
-    Report(where + ": no file given");
-    return 0;
-  }
-  // Read and build outside the lock: a big map must not stall queries on others.
-  std::vector<std::uint8_t> bytes;
-  if (!navmesh::ReadFileBytes(path, &bytes)) {
-    Report(where + ": " + navmesh::MapFileErrorText(navmesh::MapFileError::Missing) + ": " + path);
-    return 0;
-  }
-  std::string reason;
-  std::unique_ptr<navmesh::NavMap> map = navmesh::NavMap::Load(bytes, &reason);
-  if (!map) {
-    Report(where + ": " + reason + ": " + path);
-    return 0;
-  }
-  Registry& registry = TheRegistry();
-  platform::MutexLock lock(registry.mutex);
-  // Loading over a loaded id replaces that map.
-  registry.maps[id] = std::move(map);
-  return 1;
+  return Guarded("recast_loadmap", 0, [&] {
+    const std::string where = "recast_loadmap: map " + std::to_string(id);
+    if (path == nullptr || *path == '\0') {
+      Report(where + ": no file given");
+      return 0;
+    }
+    // Read and build outside the lock: a big map must not stall queries on others.
+    std::vector<std::uint8_t> bytes;
+    if (!navmesh::ReadFileBytes(path, &bytes)) {
+      Report(where + ": " + navmesh::MapFileErrorText(navmesh::MapFileError::Missing) + ": " + path);
+      return 0;
+    }
+    std::string reason;
+    std::unique_ptr<navmesh::NavMap> map = navmesh::NavMap::Load(bytes, &reason);
+    if (!map) {
+      Report(where + ": " + reason + ": " + path);
+      return 0;
+    }
+    Registry& registry = TheRegistry();
+    platform::MutexLock lock(registry.mutex);
+    // Loading over a loaded id replaces that map.
+    registry.maps[id] = std::move(map);
+    return 1;
+  });
 }
 
 std::int32_t recast_freemap(std::int32_t id) {
-  Registry& registry = TheRegistry();
-  platform::MutexLock lock(registry.mutex);
-  if (registry.maps.erase(id) == 0) {
-    Report("recast_freemap: no map loaded under id " + std::to_string(id));
-    return 0;
-  }
-  return 1;
+  return Guarded("recast_freemap", 0, [&] {
+    Registry& registry = TheRegistry();
+    platform::MutexLock lock(registry.mutex);
+    if (registry.maps.erase(id) == 0) {
+      Report("recast_freemap: no map loaded under id " + std::to_string(id));
+      return 0;
+    }
+    return 1;
+  });
 }
 
 std::int32_t recast_findpath(std::int32_t id, const float* start, const float* end) {

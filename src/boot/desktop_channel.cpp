@@ -2,8 +2,10 @@
 
 #include "bridge/channel_agent.h"
 #include "platform/console_log.h"
+#include "platform/main_thread.h"
 
 void DesktopChannel::Apply() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!initUrl.empty() && Zad::ChannelAgent::mPcInitUrl != initUrl) {
     Zad::ChannelAgent::mPcInitUrl = initUrl;
     platform::Debug::Log("DesktopChannel: init address " + initUrl);

@@ -5,6 +5,7 @@
 
 #include "loader/loader.h"
 #include "platform/game_object.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 #include "platform/trim.h"
 
@@ -42,6 +43,7 @@ std::string ConfigLine(std::size_t index, bool reportMissingLine) {
 }  // namespace
 
 GameConfigManager* GameConfigManager::_instance() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!instance && platform::Player::Current()) {
     platform::GameObject::New("GameConfigManager")->AddComponent<GameConfigManager>();
   }
@@ -49,14 +51,21 @@ GameConfigManager* GameConfigManager::_instance() {
 }
 
 void GameConfigManager::InitLoader() {
+  VARDEL_MAIN_THREAD_ONLY();
   const std::string cache = APP_PATH_D + ASSET_CACHE_NAME_D;
   LoggerHelper::Debug("InitLoader缓存目录: " + cache);
   VardelEngine::Loader::Instance().Init(cache, false);
 }
 
-std::string GameConfigManager::GetExportJsonPath() { return ConfigLine(0, true); }
+std::string GameConfigManager::GetExportJsonPath() {
+  VARDEL_MAIN_THREAD_ONLY();
+  return ConfigLine(0, true);
+}
 
-std::string GameConfigManager::GetExcelConfigPath() { return ConfigLine(2, false); }
+std::string GameConfigManager::GetExcelConfigPath() {
+  VARDEL_MAIN_THREAD_ONLY();
+  return ConfigLine(2, false);
+}
 
 void GameConfigManager::Awake() {
   LoggerHelper::Debug("GameConfigManager Awake!");

@@ -178,22 +178,25 @@ void LoadDll::LoadImageFailed(const std::any& /*retVal*/, const std::any& param)
 }
 
 void LoadDll::LoadLocalOtherComplete(const std::any& retVal, const std::any& param) {
-  const auto bytes = VardelEngine::LoadedValue::Bytes(retVal);
-  if (!bytes) return;
-  const std::string name = NameOf(param);
-  auto plain = VardelEngine::Xxtea::Decrypt(*bytes, VardelEngine::BuildSettings::kGameModuleKey);
-  if (!plain) Refuse(name, "cannot decrypt it: wrong key or damaged image");
-  CheckImage({name, std::move(*plain), false});
+  LoadLocalComplete(retVal, param, false);
 }
 
 void LoadDll::LoadLocalMainComplete(const std::any& retVal, const std::any& param) {
+  LoadLocalComplete(retVal, param, true);
+}
+
+void LoadDll::LoadLocalComplete(const std::any& retVal, const std::any& param, bool isModule) {
   const auto bytes = VardelEngine::LoadedValue::Bytes(retVal);
   const std::string name = NameOf(param);
-  // Without the module nothing can start: the player is asked, not left waiting.
-  if (!bytes) Refuse(name, "it cannot be loaded from the package, the cache or the content server");
+  if (!bytes) {
+    // A supplement merely adds metadata; without the module nothing can
+    // start, so the player is asked, not left waiting.
+    if (!isModule) return;
+    Refuse(name, "it cannot be loaded from the package, the cache or the content server");
+  }
   auto plain = VardelEngine::Xxtea::Decrypt(*bytes, VardelEngine::BuildSettings::kGameModuleKey);
   if (!plain) Refuse(name, "cannot decrypt it: wrong key or damaged image");
-  CheckImage({name, std::move(*plain), true});
+  CheckImage({name, std::move(*plain), isModule});
 }
 
 void LoadDll::CheckImage(PendingImage pending) {

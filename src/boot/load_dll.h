@@ -95,6 +95,8 @@ class VARDEL_API LoadDll : public platform::Component {
   void RequestImage(const std::string& name);
   void RequestRootTemplate();
   // Records `name` for the retry, opens the dialog unless it is open, and raises.
+  // A loaded image of the module (isModule) or of a supplement.
+  void LoadLocalComplete(const std::any& retVal, const std::any& param, bool isModule);
   [[noreturn]] void Refuse(const std::string& name, const std::string& why);
   // The same without raising, for a file that did not come: logged here.
   void Missing(const std::string& name, const std::string& why);

@@ -4,6 +4,7 @@
 
 #include "core/logger_helper.h"
 #include "loader/config.h"
+#include "platform/main_thread.h"
 #include "update/package_version.h"
 
 namespace {
@@ -13,6 +14,7 @@ bool warnedUnverified = false;
 }  // namespace
 
 bool ModuleImageCheck::Enabled() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!PublicKeyHex.empty()) return true;
   if (!warnedUnverified) {
     warnedUnverified = true;
@@ -22,6 +24,7 @@ bool ModuleImageCheck::Enabled() {
 }
 
 std::string ModuleImageCheck::Verify(std::span<const std::uint8_t> image, std::span<const std::uint8_t> signature) {
+  VARDEL_MAIN_THREAD_ONLY();
   VardelEngine::ContentSignature::Statement statement;
   std::string why = VardelEngine::ContentSignature::Verify(
       {reinterpret_cast<const char*>(signature.data()), signature.size()},

@@ -1,6 +1,7 @@
 #include "bridge/audio_recorder.h"
 
 #include "bridge/java_class_handle.h"
+#include "platform/main_thread.h"
 
 namespace Zad {
 
@@ -8,7 +9,13 @@ namespace {
 JavaClassHandle audioRecorderClass("com.zad.android.AudioRecorder");
 }  // namespace
 
-bool AudioRecorder::Start() { return audioRecorderClass.Get().CallStatic<bool>("start"); }
-std::string AudioRecorder::Stop() { return audioRecorderClass.Get().CallStatic<std::string>("stop"); }
+bool AudioRecorder::Start() {
+  VARDEL_MAIN_THREAD_ONLY();
+  return audioRecorderClass.Get().CallStatic<bool>("start");
+}
+std::string AudioRecorder::Stop() {
+  VARDEL_MAIN_THREAD_ONLY();
+  return audioRecorderClass.Get().CallStatic<std::string>("stop");
+}
 
 }  // namespace Zad

@@ -7,12 +7,14 @@
 #include "platform/console_log.h"
 #include "platform/crash_reporter.h"
 #include "platform/game_object.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 #include "platform/system_info.h"
 
 using VardelEngine::LoggerHelper;
 
 GameSdkManager* GameSdkManager::_instance() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!instance && platform::Player::Current()) {
     LoggerHelper::Debug("GameSdkManager Instance");
     platform::GameObject* object = platform::GameObject::New("GameSdkManager");
@@ -96,17 +98,28 @@ std::string GameSdkManager::GetChannel() {
   return channel;
 }
 
-std::string GameSdkManager::GetSdkInfoByKey(const std::string& key) { return Zad::ChannelAgent::GetSdkInfo(key); }
+std::string GameSdkManager::GetSdkInfoByKey(const std::string& key) {
+  VARDEL_MAIN_THREAD_ONLY();
+  return Zad::ChannelAgent::GetSdkInfo(key);
+}
 
 std::string GameSdkManager::GetGameReportUrl() {
+  VARDEL_MAIN_THREAD_ONLY();
   std::string url = GetSdkInfoByKey("gamereporturl");
   platform::Debug::Log("initlog:gamereporturl:" + url);
   return url;
 }
 
-bool GameSdkManager::GetIsUseObb() { return Zad::ChannelAgent::CheckUseObb(); }
-std::string GameSdkManager::GetObbDecoPath() { return Zad::ChannelAgent::GetObbDecoPath(); }
+bool GameSdkManager::GetIsUseObb() {
+  VARDEL_MAIN_THREAD_ONLY();
+  return Zad::ChannelAgent::CheckUseObb();
+}
+std::string GameSdkManager::GetObbDecoPath() {
+  VARDEL_MAIN_THREAD_ONLY();
+  return Zad::ChannelAgent::GetObbDecoPath();
+}
 std::string GameSdkManager::LoadFileForPackage(const std::string& filepath) {
+  VARDEL_MAIN_THREAD_ONLY();
   return Zad::ChannelAgent::LoadFileForPackage(filepath);
 }
 

@@ -1,6 +1,7 @@
 #include "bridge/local_notification.h"
 
 #include "bridge/java_class_handle.h"
+#include "platform/main_thread.h"
 
 namespace Zad {
 
@@ -36,21 +37,25 @@ std::int64_t LocalNotification::IntervalMillis(CalendarUnit unit) {
 
 void LocalNotification::SendNotification(std::int32_t id, std::int64_t triggerAtMillis, const std::string& title,
                                          const std::string& message) {
+  VARDEL_MAIN_THREAD_ONLY();
   localNotification.Get().CallStatic("SetNotification", id, triggerAtMillis, title, message, message);
 }
 
 void LocalNotification::SendRepeatingNotification(std::int32_t id, std::int64_t triggerAtMillis,
                                                   CalendarUnit repeatInterval, const std::string& title,
                                                   const std::string& message) {
+  VARDEL_MAIN_THREAD_ONLY();
   localNotification.Get().CallStatic("SetRepeatingNotification", id, triggerAtMillis, IntervalMillis(repeatInterval),
                                      title, message, message);
 }
 
 void LocalNotification::CancelNotification(std::int32_t id) {
+  VARDEL_MAIN_THREAD_ONLY();
   localNotification.Get().CallStatic("CancelNotification", id);
 }
 
 void LocalNotification::CancelAllNotifications(std::int32_t maxID) {
+  VARDEL_MAIN_THREAD_ONLY();
   localNotification.Get().CallStatic("CancelAllNotifications", maxID);
 }
 

@@ -1,12 +1,14 @@
 #include "bridge/network_helper.h"
 
 #include "loader/config.h"
+#include "platform/main_thread.h"
 #include "platform/player_prefs.h"
 #include "platform/reachability.h"
 
 namespace Zad {
 
 std::string NetworkHelper::GetBestIP() {
+  VARDEL_MAIN_THREAD_ONLY();
   std::string ip = platform::PlayerPrefs::GetString("the_best_ip");
   std::string port = platform::PlayerPrefs::GetString("the_best_port");
   if (ip.empty()) ip = config::defaultIP;
@@ -15,10 +17,12 @@ std::string NetworkHelper::GetBestIP() {
 }
 
 bool NetworkHelper::isLocalAreaNetwork() {
+  VARDEL_MAIN_THREAD_ONLY();
   return platform::Reachability::internetReachability() == platform::NetworkReachability::ReachableViaLocalAreaNetwork;
 }
 
 std::string NetworkHelper::GetNetworkState() {
+  VARDEL_MAIN_THREAD_ONLY();
   switch (platform::Reachability::internetReachability()) {
     case platform::NetworkReachability::ReachableViaLocalAreaNetwork:
       return "wifi";

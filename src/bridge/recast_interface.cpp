@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/console_log.h"
+#include "platform/main_thread.h"
 
 namespace RecastNavMap {
 namespace {
@@ -35,36 +36,53 @@ RecastLibrary& RecastInterface::Library() {
   return library;
 }
 
-void RecastInterface::SetLibraryFolder(std::string folder) { Library().SetFolder(std::move(folder)); }
+void RecastInterface::SetLibraryFolder(std::string folder) {
+  VARDEL_MAIN_THREAD_ONLY();
+  Library().SetFolder(std::move(folder));
+}
 
-std::string RecastInterface::LibraryFolder() { return Library().Folder(); }
+std::string RecastInterface::LibraryFolder() {
+  VARDEL_MAIN_THREAD_ONLY();
+  return Library().Folder();
+}
 
 void RecastInterface::SetMessageCallBack() {
+  VARDEL_MAIN_THREAD_ONLY();
   Library().Get<std::intptr_t (*)(callBackHandler)>(Export::SetMessageCallBack)(&RecastMessageEntry);
 }
 
 void RecastInterface::localFun(const std::string& b) { platform::Debug::Log(b); }
 
 std::optional<std::string> RecastInterface::RecastHello() {
+  VARDEL_MAIN_THREAD_ONLY();
   const char* text = Library().Get<const char* (*)()>(Export::Hello)();
   if (text == nullptr) return std::nullopt;
   return std::string(text);
 }
 
-bool RecastInterface::Init() { return Library().Get<std::int32_t (*)()>(Export::Init)() != 0; }
+bool RecastInterface::Init() {
+  VARDEL_MAIN_THREAD_ONLY();
+  return Library().Get<std::int32_t (*)()>(Export::Init)() != 0;
+}
 
-void RecastInterface::Finish() { Library().Get<void (*)()>(Export::Fini)(); }
+void RecastInterface::Finish() {
+  VARDEL_MAIN_THREAD_ONLY();
+  Library().Get<void (*)()>(Export::Fini)();
+}
 
 bool RecastInterface::LoadMap(int id, const std::string& path) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (path.empty()) return false;
   return Library().Get<std::int32_t (*)(std::int32_t, const char*)>(Export::LoadMap)(id, path.c_str()) != 0;
 }
 
 bool RecastInterface::FreeMap(int id) {
+  VARDEL_MAIN_THREAD_ONLY();
   return Library().Get<std::int32_t (*)(std::int32_t)>(Export::FreeMap)(id) != 0;
 }
 
 bool RecastInterface::FindPath(int id, platform::Vector3 spos, platform::Vector3 epos) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (auto fixed = fixposition(id, spos)) spos.y = (*fixed)[1];
   SPos = spos;
   if (auto fixed = fixposition(id, epos)) epos.y = (*fixed)[1];
@@ -77,10 +95,12 @@ bool RecastInterface::FindPath(int id, platform::Vector3 spos, platform::Vector3
 }
 
 bool RecastInterface::Smooth(int id, float step_size, float slop) {
+  VARDEL_MAIN_THREAD_ONLY();
   return Library().Get<std::int32_t (*)(std::int32_t, float, float)>(Export::Smooth)(id, step_size, slop) != 0;
 }
 
 bool RecastInterface::Raycast(int id, platform::Vector3 spos, platform::Vector3 epos) {
+  VARDEL_MAIN_THREAD_ONLY();
   const float start[3] = {spos.x, spos.y, spos.z};
   const float end[3] = {epos.x, epos.y, epos.z};
   const dtStatus status = AsStatus(
@@ -94,6 +114,7 @@ bool RecastInterface::Raycast(int id, platform::Vector3 spos, platform::Vector3 
 }
 
 std::optional<std::array<float, 3>> RecastInterface::fixposition(int id, platform::Vector3 pos) {
+  VARDEL_MAIN_THREAD_ONLY();
   try {
     const float point[3] = {pos.x, pos.y, pos.z};
     return CopyFloats<3>(
@@ -104,6 +125,7 @@ std::optional<std::array<float, 3>> RecastInterface::fixposition(int id, platfor
 }
 
 std::optional<std::array<float, 3>> RecastInterface::getHitPosition(int id) {
+  VARDEL_MAIN_THREAD_ONLY();
   try {
     return CopyFloats<3>(Library().Get<const float* (*)(std::int32_t)>(Export::GetHitPosition)(id));
   } catch (const std::exception& e) {
@@ -113,6 +135,7 @@ std::optional<std::array<float, 3>> RecastInterface::getHitPosition(int id) {
 }
 
 std::optional<std::array<float, 3>> RecastInterface::getOrigPos(int id) {
+  VARDEL_MAIN_THREAD_ONLY();
   try {
     return CopyFloats<3>(Library().Get<const float* (*)(std::int32_t)>(Export::GetOrigPos)(id));
   } catch (const std::exception& e) {
@@ -122,6 +145,7 @@ std::optional<std::array<float, 3>> RecastInterface::getOrigPos(int id) {
 }
 
 std::optional<std::array<float, 2>> RecastInterface::getWitdhHeigth(int id) {
+  VARDEL_MAIN_THREAD_ONLY();
   try {
     return CopyFloats<2>(Library().Get<const float* (*)(std::int32_t)>(Export::GetWidthHeight)(id));
   } catch (const std::exception& e) {
@@ -131,6 +155,7 @@ std::optional<std::array<float, 2>> RecastInterface::getWitdhHeigth(int id) {
 }
 
 std::optional<std::vector<std::int32_t>> RecastInterface::GetPathPoly(int id, int& polyCount) {
+  VARDEL_MAIN_THREAD_ONLY();
   try {
     polyCount = Library().Get<std::int32_t (*)(std::int32_t)>(Export::GetCountPoly)(id);
     const std::int32_t* p = Library().Get<const std::int32_t* (*)(std::int32_t)>(Export::GetPathPoly)(id);
@@ -145,6 +170,7 @@ std::optional<std::vector<std::int32_t>> RecastInterface::GetPathPoly(int id, in
 }
 
 std::optional<std::vector<float>> RecastInterface::GetPathSmooth(int id, int& smoothCount) {
+  VARDEL_MAIN_THREAD_ONLY();
   try {
     smoothCount = Library().Get<std::int32_t (*)(std::int32_t)>(Export::GetCountSmooth)(id);
     const float* p = Library().Get<const float* (*)(std::int32_t)>(Export::GetPathSmooth)(id);

@@ -5,6 +5,7 @@
 
 #include "bridge/java_class_handle.h"
 #include "core/logger_helper.h"
+#include "platform/main_thread.h"
 
 namespace Zad {
 
@@ -23,6 +24,7 @@ std::string LowerScheme(const std::string& url) {
 }  // namespace
 
 bool WebView::Open(const std::string& url) {
+  VARDEL_MAIN_THREAD_ONLY();
   const std::string scheme = LowerScheme(url);
   const bool allowed = (scheme == "https" || scheme == "http") && url.find("://") == scheme.size();
   if (!allowed) {

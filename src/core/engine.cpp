@@ -1,11 +1,13 @@
 #include "core/engine.h"
 
 #include "core/logger_helper.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 
 namespace VardelEngine {
 
 Engine& Engine::Instance() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (platform::Player* player = platform::Player::Current()) return player->Service<Engine>();
   static Engine* const without_player = new Engine();  // never initialised
   return *without_player;

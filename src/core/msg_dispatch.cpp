@@ -6,6 +6,7 @@
 #include "core/logger_helper.h"
 #include "platform/application.h"
 #include "platform/game_object.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 
 namespace VardelEngine {
@@ -33,15 +34,20 @@ MsgModule* MsgDispatch::instance() {
   return module;
 }
 
-void MsgDispatch::Init() { instance(); }
+void MsgDispatch::Init() {
+  VARDEL_MAIN_THREAD_ONLY();
+  instance();
+}
 
 void MsgDispatch::AddListener(const MsgId& id, MsgAction action) {
+  VARDEL_MAIN_THREAD_ONLY();
   MsgModule* module = instance();
   if (!module) return;
   module->AddListener(NormalizeMsgId(id), std::move(action));
 }
 
 void MsgDispatch::RemoveListener(const MsgId& id, MsgAction action) {
+  VARDEL_MAIN_THREAD_ONLY();
   MsgModule* module = instance();
   if (!module) return;
   module->RemoveListener(NormalizeMsgId(id), std::move(action));
@@ -60,6 +66,7 @@ void MsgDispatch::InsertMsg(const MsgId& id, std::any param) {
 }
 
 void MsgDispatch::Clear() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (MsgModule* module = instance()) module->Clear();
 }
 

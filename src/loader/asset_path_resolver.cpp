@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/logger_helper.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 #include "platform/player_service.h"
 
@@ -16,6 +17,7 @@ struct Registry : platform::PlayerService {
 }  // namespace
 
 void AssetPathResolver::Register(std::shared_ptr<AssetPathResolver> resolver) {
+  VARDEL_MAIN_THREAD_ONLY();
   platform::Player* player = platform::Player::Current();
   if (!player) {
     if (resolver) LoggerHelper::Error("!!! AssetPathResolver: no player runs; the resolver is not registered");
@@ -25,23 +27,27 @@ void AssetPathResolver::Register(std::shared_ptr<AssetPathResolver> resolver) {
 }
 
 AssetPathResolver* AssetPathResolver::Current() {
+  VARDEL_MAIN_THREAD_ONLY();
   platform::Player* player = platform::Player::Current();
   const Registry* registry = player ? player->FindService<Registry>() : nullptr;
   return registry ? registry->resolver.get() : nullptr;
 }
 
 AssetPathResolver::Resolution AssetPathResolver::Check(const std::string& path) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (AssetPathResolver* resolver = Current()) return resolver->CheckAssetUrl(path);
   LoggerHelper::Error("!!! AssetPathResolver: no resolver registered for " + path);
   return {};
 }
 
 bool AssetPathResolver::CacheFileReplacing(const std::string& cacheFilePath) {
+  VARDEL_MAIN_THREAD_ONLY();
   AssetPathResolver* resolver = Current();
   return !resolver || resolver->BeforeCacheFileReplaced(cacheFilePath);
 }
 
 std::string AssetPathResolver::ContentFolder() {
+  VARDEL_MAIN_THREAD_ONLY();
   AssetPathResolver* resolver = Current();
   return resolver ? resolver->ContentCacheFolder() : std::string();
 }

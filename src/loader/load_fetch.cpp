@@ -7,6 +7,7 @@
 
 #include "platform/data_file.h"
 #include "platform/http/http_form.h"
+#include "platform/main_thread.h"
 
 namespace VardelEngine {
 
@@ -23,6 +24,7 @@ std::string LoadFetch::LocalPath(const std::string& url) {
 }
 
 std::shared_ptr<LoadFetch> LoadFetch::Start(const std::string& url, const WWWForm* form, std::size_t maxBytes) {
+  VARDEL_MAIN_THREAD_ONLY();
   auto fetch = std::make_shared<LoadFetch>();
   if (IsRemote(url)) {
     if (form) {

@@ -12,6 +12,7 @@
 #include "platform/bundle/asset_bundle.h"
 #include "platform/console_log.h"
 #include "platform/game_object.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 #include "platform/texture2d.h"
 #include "util/main_check_func_helper.h"
@@ -59,6 +60,7 @@ struct Loader::Work {
 };
 
 Loader& Loader::Instance() {
+  VARDEL_MAIN_THREAD_ONLY();
   platform::Player* player = platform::Player::Current();
   auto* the_instance = player ? &player->Service<platform::ComponentSlot<Loader>>() : nullptr;
   if (the_instance && the_instance->component) return *the_instance->component.get();
@@ -203,7 +205,10 @@ bool Loader::SpawnRoutine(std::int32_t k) {
   }
 }
 
-void Loader::ClearRestLoadInfo(LoadInfoQueue& queue) { queue.PruneFollowers(); }
+void Loader::ClearRestLoadInfo(LoadInfoQueue& queue) {
+  VARDEL_MAIN_THREAD_ONLY();
+  queue.PruneFollowers();
+}
 
 void Loader::ClearQueue(std::int32_t category) {
   for (const std::int32_t key : {category, ~category}) {
@@ -266,14 +271,17 @@ bool Loader::Is3GLoadFail(const LoadInfo& info, std::span<const std::uint8_t> th
 }
 
 bool Loader::ShouldCallbackBeCalled(const LoadCallback& callback) {
+  VARDEL_MAIN_THREAD_ONLY();
   return MainCheckFuncHelper::ShouldCallbackBeCalled(callback);
 }
 
 bool Loader::ShouldParamNotBeDestroyed(const std::any& param) {
+  VARDEL_MAIN_THREAD_ONLY();
   return MainCheckFuncHelper::ShouldParamNotBeDestroyed(param);
 }
 
 void Loader::InvokeCallback(const LoadCallback& callback, const std::any& obj, const std::any& param) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!callback) return;
   if (!ShouldCallbackBeCalled(callback) || !ShouldParamNotBeDestroyed(param)) return;
   try {

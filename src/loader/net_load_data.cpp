@@ -9,6 +9,7 @@
 #include "loader/loader.h"
 #include "loader/net_load_param_access.h"
 #include "loader/static_data.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 #include "util/main_check_func_helper.h"
 
@@ -66,6 +67,7 @@ std::shared_ptr<LoadInfo> Direct(const std::string& url, WWWEnum type, std::int3
 }  // namespace
 
 NetLoadData& NetLoadData::_instance() {
+  VARDEL_MAIN_THREAD_ONLY();
   platform::Player* player = platform::Player::Current();
   if (!player) throw std::logic_error("NetLoadData: no running player");
   return player->Service<NetLoadData>();
@@ -255,6 +257,7 @@ void NetLoadData::LoadDllBytes(const std::string& url, LoadCallback loadComplete
 }
 
 void NetLoadData::LoadABDependencyPreCallback(const std::any& abobj, const std::any& param) {
+  VARDEL_MAIN_THREAD_ONLY();
   try {
     if (const auto* action = std::any_cast<LoadDoneAction>(&param); action && *action) {
       (*action)(VardelEngine::LoadedValue::Bundle(abobj) != nullptr);
@@ -273,6 +276,7 @@ std::string NetLoadData::ReplaceSuffix(std::string url) {
 }
 
 void NetLoadData::SetLocalCache(const std::shared_ptr<NetloadParam>& netparam) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!netparam || !netparam->isSave || !netparam->unpackAssetsData) return;
   if (auto* resolver = VardelEngine::AssetPathResolver::Current()) {
     resolver->SetLocalUnpackAssetsData(netparam->unpackAssetsData);

@@ -4,6 +4,7 @@
 
 #include "platform/component_registry.h"
 #include "platform/game_object.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 
 namespace platform {
@@ -11,6 +12,7 @@ namespace platform {
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 
 void Component::set_enabled(bool enabled) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (gameObject_ && gameObject_->activeInHierarchy() && awoken_) {
@@ -19,6 +21,7 @@ void Component::set_enabled(bool enabled) {
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!activeAndEnabled_ || IsDestroyed()) return RoutineHandle();
   return Player::Current()->routines().Start(this, std::move(routine));
 }

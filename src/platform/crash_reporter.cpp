@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -47,8 +47,13 @@ Settings& State() EXCLUSIVE_LOCKS_REQUIRED(settingsLock) {
 }
 
 // What the signal handler writes, prepared outside it: the handler may only
-// read these published buffers and make system calls.
-std::vector<std::unique_ptr<char[]>> textBuffers;  // every buffer ever published, kept alive
+// read published text and make system calls. The values live in two fixed
+// buffers: a change is written into the one not published, then published.
+// Once a handler runs (recording), nothing is written any more, so the
+// buffer it reads never changes under it.
+constexpr std::size_t kValuesSize = 2048;
+std::array<std::array<char, kValuesSize>, 2> valueBuffers GUARDED_BY(settingsLock){};
+std::size_t spareBuffer GUARDED_BY(settingsLock) = 0;
 std::atomic<const char*> recordValues{nullptr};
 std::atomic<int> recordFolderFd{-1};
 std::array<char, 512> terminateReason{};
@@ -56,19 +61,24 @@ std::atomic<bool> recording{false};
 std::array<struct sigaction, kFatalSignals.size()> previousActions{};
 std::terminate_handler previousTerminate = nullptr;
 
-const char* Publish(const std::string& text) {
-  auto buffer = std::make_unique<char[]>(text.size() + 1);
-  std::memcpy(buffer.get(), text.c_str(), text.size() + 1);
-  textBuffers.push_back(std::move(buffer));
-  return textBuffers.back().get();
+// Text longer than a buffer is cut (only an outside user id can make it so).
+void Publish(const std::string& text) EXCLUSIVE_LOCKS_REQUIRED(settingsLock) {
+  if (recording.load()) return;
+  std::array<char, kValuesSize>& buffer = valueBuffers[spareBuffer];
+  std::size_t length = std::min(text.size(), buffer.size() - 2);
+  std::memcpy(buffer.data(), text.data(), length);
+  if (length < text.size()) buffer[length++] = '\n';  // what follows starts a line of its own
+  buffer[length] = '\0';
+  recordValues.store(buffer.data());
+  spareBuffer = 1 - spareBuffer;
 }
 
-void PublishValues(const Settings& s) {
-  recordValues.store(Publish(fmt::format("app_id={}\nchannel={}\nversion={}\nuser={}\ndelay={}\ndebug={}\n", s.appId,
-                                         s.channel, s.version.value_or(""), s.user, s.delay, s.debug)));
+void PublishValues(const Settings& s) EXCLUSIVE_LOCKS_REQUIRED(settingsLock) {
+  Publish(fmt::format("app_id={}\nchannel={}\nversion={}\nuser={}\ndelay={}\ndebug={}\n", s.appId, s.channel,
+                      s.version.value_or(""), s.user, s.delay, s.debug));
 }
 
-void Record(Settings& s, std::string call) {
+void Record(Settings& s, std::string call) EXCLUSIVE_LOCKS_REQUIRED(settingsLock) {
   s.calls.push_back(std::move(call));
   if (s.initialized) PublishValues(s);
 }

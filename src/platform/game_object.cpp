@@ -1,12 +1,14 @@
 #include "platform/game_object.h"
 
 #include "platform/component_registry.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 #include "platform/scene.h"
 
 namespace platform {
 
 GameObject* GameObject::New(std::string name) {
+  VARDEL_MAIN_THREAD_ONLY();
   Player* player = Player::Current();
   auto object = std::make_shared<GameObject>();
   object->set_name(std::move(name));
@@ -20,6 +22,7 @@ GameObject* GameObject::New(std::string name) {
 }
 
 GameObject* GameObject::Find(std::string_view nameOrPath) {
+  VARDEL_MAIN_THREAD_ONLY();
   Player* player = Player::Current();
   return player ? player->scene().Find(nameOrPath) : nullptr;
 }
@@ -40,6 +43,7 @@ Component* GameObject::AddComponentByName(std::string_view typeName) {
 }
 
 void GameObject::SetActive(bool active) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (activeSelf_ == active) return;
   activeSelf_ = active;
   UpdateActiveInHierarchy();

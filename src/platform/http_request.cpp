@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 #include "platform/bundle/asset_bundle.h"
@@ -16,6 +17,8 @@
 #include "platform/data_file.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_form.h"
+#include "platform/http/percent_encoding.h"
+#include "platform/main_thread.h"
 #include "platform/texture2d.h"
 #include "platform/trim.h"
 
@@ -38,21 +41,10 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text) {
 // Callers pass URLs as they build them (spaces, non-ASCII path parts); curl
 // wants them escaped. Characters that already belong to a URL stay as they are.
 std::string EscapeForTransfer(std::string_view url) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(url.size());
-  for (const char c : url) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' ||
-        c == '{' || c == '|' || c == '}') {
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0xF]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
+  return PercentEncode(url, [](unsigned char byte) {
+    return byte > 0x20 && byte < 0x7F &&
+           std::string_view(R"("<>\^`{|})").find(static_cast<char>(byte)) == std::string_view::npos;
+  });
 }
 
 struct ContentRange {
@@ -91,10 +83,30 @@ const char* MethodName(HttpRequest::Method method) {
   return "?";
 }
 
+// libcurl is C: an exception must not unwind through its frames. It becomes
+// the transfer's error instead (0 bytes taken ends the transfer).
+template <typename Step>
+std::size_t CatchForCurl(std::optional<std::string>& error, Step step) noexcept {
+  try {
+    return step();
+  } catch (const std::exception& e) {
+    try {
+      error = std::string("The transfer failed: ") + e.what();
+    } catch (...) {
+      error.reset();
+    }
+  } catch (...) {
+    error.reset();
+  }
+  return 0;
+}
+
 }  // namespace
 
 HttpRequest::HttpRequest(Method method, std::string url)
-    : method_(method), url_(std::move(url)), options_(HttpClient::Defaults()) {}
+    : method_(method), url_(std::move(url)), options_(HttpClient::Defaults()) {
+  VARDEL_MAIN_THREAD_ONLY();
+}
 
 HttpRequest::~HttpRequest() {
   if (client_) client_->Detach(this);
@@ -104,20 +116,24 @@ HttpRequest::~HttpRequest() {
 }
 
 std::shared_ptr<HttpRequest> HttpRequest::Get(std::string url) {
+  VARDEL_MAIN_THREAD_ONLY();
   return std::shared_ptr<HttpRequest>(new HttpRequest(Method::Get, std::move(url)));
 }
 
 std::shared_ptr<HttpRequest> HttpRequest::Post(std::string url, const HttpForm& form) {
+  VARDEL_MAIN_THREAD_ONLY();
   auto request = std::shared_ptr<HttpRequest>(new HttpRequest(Method::Post, std::move(url)));
   request->postBody_ = form.Encode();
   return request;
 }
 
 std::shared_ptr<HttpRequest> HttpRequest::Head(std::string url) {
+  VARDEL_MAIN_THREAD_ONLY();
   return std::shared_ptr<HttpRequest>(new HttpRequest(Method::Head, std::move(url)));
 }
 
 std::shared_ptr<HttpRequest> HttpRequest::GetToFile(std::string url, std::string path) {
+  VARDEL_MAIN_THREAD_ONLY();
   auto request = std::shared_ptr<HttpRequest>(new HttpRequest(Method::Get, std::move(url)));
   request->filePath_ = std::move(path);
   // Opened now, so a file that cannot be written fails before anything is
@@ -148,6 +164,7 @@ void HttpRequest::SetRequestHeader(std::string name, std::string value) {
 }
 
 std::shared_ptr<AsyncOperation> HttpRequest::Send() {
+  VARDEL_MAIN_THREAD_ONLY();
   std::shared_ptr<AsyncOperation> self = shared_from_this();
   if (state_ != State::Created) return self;
   HttpClient* client = HttpClient::Current();
@@ -174,13 +191,15 @@ std::shared_ptr<AsyncOperation> HttpRequest::Send() {
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transferError_);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
   curl_easy_setopt(
-      easy, CURLOPT_HEADERFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) {
-        return static_cast<HttpRequest*>(user)->OnHeader(data, size * count);
+      easy, CURLOPT_HEADERFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) noexcept {
+        auto* request = static_cast<HttpRequest*>(user);
+        return CatchForCurl(request->headerError_, [&] { return request->OnHeader(data, size * count); });
       });
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(
-      easy, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) {
-        return static_cast<HttpRequest*>(user)->OnBody(data, size * count);
+      easy, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) noexcept {
+        auto* request = static_cast<HttpRequest*>(user);
+        return CatchForCurl(request->bodyError_, [&] { return request->OnBody(data, size * count); });
       });
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   if (fd_ >= 0) {
@@ -363,7 +382,7 @@ std::optional<std::string> HttpRequest::BeginBody() {
       return "Response body of " + std::to_string(*declared_) + " bytes exceeds the limit of " +
              std::to_string(options_.maxBodyBytes) + " bytes";
     }
-    incoming_.Reserve(static_cast<std::size_t>(*declared_));
+    incoming_.Reserve(std::min(static_cast<std::size_t>(*declared_), options_.bodyReserveBytes));
   }
   return std::nullopt;
 }

@@ -5,13 +5,16 @@
 //   md5.Update(piece); ...
 //   const std::string hex = md5.HexDigest();   // 32 lower-case hex digits
 //   platform::Md5::Hex(bytes);                 // the same for bytes at hand
+//   platform::Md5::HexOfFile(fd);              // and for an open file's bytes
 //
-// HexDigest ends the run; the next Update starts a new one.
+// HexDigest ends the run; the next Update starts a new one. A failure of the
+// digest itself (the crypto library refusing) throws std::runtime_error.
 //
 // Thread-safety: one thread at a time per object.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +32,9 @@ class Md5 {
   std::string HexDigest();
 
   static std::string Hex(std::string_view bytes);
+  // The digest of what is left to read from `fd`; none when a read or the
+  // digest fails.
+  static std::optional<std::string> HexOfFile(int fd);
 
  private:
   void* context_;  // EVP_MD_CTX*

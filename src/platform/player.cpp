@@ -10,6 +10,7 @@
 #include "platform/application.h"
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
+#include "platform/main_thread.h"
 #include "platform/player_prefs.h"
 
 namespace platform {
@@ -90,6 +91,7 @@ void Player::AdvanceTime() {
 }
 
 void Player::Tick() {
+  VARDEL_MAIN_THREAD_ONLY();
   AdvanceTime();
   RunStarts();
   RunUpdates();
@@ -313,6 +315,7 @@ bool Player::HasPendingWork() const {
 }
 
 int Player::Run(double frameRate) {
+  VARDEL_MAIN_THREAD_ONLY();
   // Frames after the last transfer that still run back to back: the
   // routines waiting on it resume and queue the next one over a few frames,
   // and a chain of small downloads should not sleep out a frame each time.

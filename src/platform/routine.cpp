@@ -1,5 +1,6 @@
 #include "platform/routine.h"
 
+#include "platform/main_thread.h"
 #include "platform/routine_runner.h"
 
 namespace platform {
@@ -9,6 +10,7 @@ const std::any kEmpty;
 }
 
 bool Routine::MoveNext() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!frame_ || frame_->handle.done()) return false;
   auto& promise = frame_->handle.promise();
   promise.current.reset();

@@ -4,6 +4,7 @@
 
 #include "platform/component.h"
 #include "platform/console_log.h"
+#include "platform/main_thread.h"
 
 namespace platform {
 
@@ -110,6 +111,7 @@ void RoutineRunner::PopDue(DueHeap& heap, double now, std::vector<std::shared_pt
 }
 
 void RoutineRunner::Step(double scaledTime, double realTime) {
+  VARDEL_MAIN_THREAD_ONLY();
   scaledNow_ = scaledTime;
   realNow_ = realTime;
   std::vector<std::shared_ptr<RoutineState>> due;

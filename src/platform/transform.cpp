@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "platform/game_object.h"
+#include "platform/main_thread.h"
 
 namespace platform {
 
 void Transform::SetParent(Transform* parent) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (parent == parent_ || parent == this) return;
   for (Transform* up = parent; up; up = up->parent_) {
     if (up == this) return;  // would make a cycle

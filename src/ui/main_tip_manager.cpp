@@ -4,6 +4,7 @@
 
 #include "platform/console_log.h"
 #include "platform/game_object.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 #include "platform/template.h"
 #include "ui/launcher_hooks.h"
@@ -16,9 +17,12 @@ MainTipParam::MainTipParam()
     : Title(LauncherHooks::Text("Title_Tip")),
       LButtonFont(LauncherHooks::Text("Cancel")),
       RButtonFont(LauncherHooks::Text("Sure")),
-      MButtonFont(LauncherHooks::Text("CommonTips_C_T_D_11302")) {}
+      MButtonFont(LauncherHooks::Text("CommonTips_C_T_D_11302")) {
+  VARDEL_MAIN_THREAD_ONLY();
+}
 
 MainTipManager* MainTipManager::GetInstance() {
+  VARDEL_MAIN_THREAD_ONLY();
   platform::Player* player = platform::Player::Current();
   if (!player) throw std::logic_error("MainTipManager: no player runs");
   return &player->Service<MainTipManager>();

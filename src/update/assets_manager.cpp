@@ -7,6 +7,7 @@
 #include "core/logger_helper.h"
 #include "loader/game_settings.h"
 #include "platform/game_object.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 #include "update/assets_manager_resolver.h"
 #include "update/manifest_format.h"
@@ -20,6 +21,7 @@ std::string ChannelAssetsConfigData::GetPath() const {
 }
 
 AssetsManager* AssetsManager::_instance() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!instance && platform::Player::Current()) {
     platform::GameObject* object = platform::GameObject::New("AssetsManager");
     platform::DontDestroyOnLoad(object);
@@ -100,6 +102,7 @@ std::optional<std::string> AssetsManager::GetPreLoadConfigConfig(const std::stri
 }
 
 std::string AssetsManager::ChannelFileName(const std::string& key, const std::string& defaultName) {
+  VARDEL_MAIN_THREAD_ONLY();
   std::string name = GameSdkManager::GetSdkInfoByKey(key);
   return name.empty() ? defaultName : name;
 }
@@ -116,7 +119,10 @@ std::string AssetsManager::ChannelName(const std::string& key, const std::string
   return found->second.empty() ? defaultName : found->second;
 }
 
-std::string AssetsManager::GetChannelassetsDir() { return ChannelFileName("cldir", channelassets_dir); }
+std::string AssetsManager::GetChannelassetsDir() {
+  VARDEL_MAIN_THREAD_ONLY();
+  return ChannelFileName("cldir", channelassets_dir);
+}
 
 std::string AssetsManager::GetVersionLocalUrl() const {
   return ParseLocalUrl(ChannelName("version", Save_Local_Version_Name), false);

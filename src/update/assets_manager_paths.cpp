@@ -8,6 +8,7 @@
 #include "loader/load_info.h"
 #include "loader/loader.h"
 #include "platform/application.h"
+#include "platform/main_thread.h"
 #include "update/assets_manager.h"
 #include "update/cache_file_check.h"
 #include "util/safe_path.h"
@@ -20,14 +21,17 @@ std::string PackageFileName(const ManifestEntry& entry) { return std::string(ent
 }  // namespace
 
 std::string AssetsManager::FilePrefix() {
+  VARDEL_MAIN_THREAD_ONLY();
   return platform::Application::platform() == platform::RuntimePlatform::IPhonePlayer ? "file://" : "file:///";
 }
 
 std::optional<std::string> AssetsManager::GetCachePath(std::string_view p) {
+  VARDEL_MAIN_THREAD_ONLY();
   return SafeJoinPath(GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D, p);
 }
 
 bool AssetsManager::IsCacheFilePresent(std::string_view p) {
+  VARDEL_MAIN_THREAD_ONLY();
   const auto path = GetCachePath(p);
   std::error_code ec;
   return path && std::filesystem::is_regular_file(*path, ec);
@@ -92,10 +96,12 @@ std::string AssetsManager::GetAssetsUpdateUrl(const std::string& version) const 
 }
 
 std::string AssetsManager::ForceParseCachePath(const std::string& path) {
+  VARDEL_MAIN_THREAD_ONLY();
   return FilePrefix() + GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D + path;
 }
 
 std::string AssetsManager::ForceParsePathIngoreServer(const std::string& path) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (const auto local = SafeJoinPath(GameSettings::APP_PATH_D + GameSettings::ASSET_CACHE_NAME_D, path)) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(*local, ec)) return FilePrefix() + *local;
@@ -104,6 +110,7 @@ std::string AssetsManager::ForceParsePathIngoreServer(const std::string& path) {
 }
 
 std::string AssetsManager::CheckIsUseObb(const std::string& path) {
+  VARDEL_MAIN_THREAD_ONLY();
   const AssetsManager* assets = instance.get();
   if (GameSettings::isUseObb && assets && assets->ObbUnpackAssetsDataDic.Find(path)) {
     return GameSettings::OBB_PLATFORM_PATH_D;

@@ -6,6 +6,7 @@
 
 #include "core/logger_helper.h"
 #include "loader/game_settings.h"
+#include "platform/main_thread.h"
 #include "update/assets_manager.h"
 
 namespace VardelEngine {
@@ -22,10 +23,12 @@ std::string ManifestCacheFolder() {
 }  // namespace
 
 void AssetsManagerResolver::RegisterFor(AssetsManager* assets) {
+  VARDEL_MAIN_THREAD_ONLY();
   Register(std::make_shared<AssetsManagerResolver>(assets));
 }
 
 void AssetsManagerResolver::UnregisterFor(AssetsManager* assets) {
+  VARDEL_MAIN_THREAD_ONLY();
   auto* current = dynamic_cast<AssetsManagerResolver*>(Current());
   if (current && (current->assets_ == assets || !current->assets_)) Register(nullptr);
 }

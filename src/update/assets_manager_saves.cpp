@@ -8,6 +8,7 @@
 #include "loader/main_wait_cache.h"
 #include "platform/atomic_file.h"
 #include "platform/log_text.h"
+#include "platform/main_thread.h"
 #include "update/assets_manager.h"
 #include "update/manifest_format.h"
 #include "util/string_expand.h"
@@ -77,6 +78,7 @@ std::string AssetsManager::CacheDirOf(const std::string& version) {
 }
 
 void AssetsManager::SetAssetsCacheDir(const std::string& cacheDir) {
+  VARDEL_MAIN_THREAD_ONLY();
   const std::string folder = CacheDirOf(cacheDir);
   if (!cacheDir.empty() && cacheDir.size() != 14 && cacheDir.size() != 15) {
     LoggerHelper::Warning("版本号位数不对，使用默认" + folder + "目录！");

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
-#include <vector>
 
 #include "core/logger_helper.h"
 #include "platform/md5.h"
@@ -28,18 +27,6 @@ bool SameHex(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return std::tolower(x) == std::tolower(y);
          });
-}
-
-// The MD5 of the open file's bytes; none when it cannot be read.
-std::optional<std::string> HashOf(int fd) {
-  platform::Md5 md5;
-  std::vector<char> buffer(std::size_t{1} << 16);
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0) return std::nullopt;
-    if (got == 0) return md5.HexDigest();
-    md5.Update(buffer.data(), static_cast<std::size_t>(got));
-  }
 }
 
 }  // namespace
@@ -63,7 +50,7 @@ bool CacheFileCheck::operator()(const ManifestEntry& s) {
                           " bytes, its record says " + std::to_string(s.s) + "; downloaded again");
     intact = false;
   } else if (IsMd5Text(s.m) && budget_ >= cost) {
-    const std::optional<std::string> hash = HashOf(fd);
+    const std::optional<std::string> hash = platform::Md5::HexOfFile(fd);
     if (!hash || !SameHex(*hash, s.m)) {
       LoggerHelper::Warning("CheckAssetsUpdate--->>" + *path + " does not match its fingerprint " + std::string(s.m) +
                             "; downloaded again");

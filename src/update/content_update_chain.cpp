@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/logger_helper.h"
+#include "platform/main_thread.h"
 
 namespace VardelEngine {
 
@@ -32,6 +33,7 @@ void ContentUpdateChain::ChangeState(State next, const std::string& why) {
 }
 
 void ContentUpdateChain::Begin(std::vector<Record> files, std::int32_t retryMax, bool confirmFirst) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (state_ != State::Idle) {
     LoggerHelper::Error("ContentUpdateChain--->>an update is running; the new one is refused");
     return;

@@ -5,6 +5,7 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/log_text.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 #include "platform/template.h"
 #include "ui/launcher_hooks.h"
@@ -19,6 +20,7 @@ bool IsWebAddress(const std::string& url) { return url.starts_with("http://") ||
 }  // namespace
 
 DownloadPackageManager* DownloadPackageManager::GetInstance() {
+  VARDEL_MAIN_THREAD_ONLY();
   platform::Player* player = platform::Player::Current();
   if (!player) throw std::logic_error("DownloadPackageManager: no player runs");
   return &player->Service<DownloadPackageManager>();

@@ -17,6 +17,7 @@
 #include "platform/console_log.h"
 #include "platform/game_object.h"
 #include "platform/log_text.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 #include "update/manifest_format.h"
 #include "util/vok_json_util.h"
@@ -29,6 +30,7 @@ std::size_t MaxBytes(platform::DocumentKind kind) { return platform::DocumentLim
 }  // namespace
 
 GameHttpManager* GameHttpManager::_instance() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!instance && platform::Player::Current()) {
     platform::GameObject* object = platform::GameObject::New("GameHttpManager");
     platform::DontDestroyOnLoad(object);
@@ -50,6 +52,7 @@ GameHttpManager::BootHooks* GameHttpManager::Hooks() {
 }
 
 void GameHttpManager::SetDemoBuild(bool state) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (BootHooks* hooks = Hooks(); hooks && hooks->setDemoBuild) {
     hooks->setDemoBuild(state);
     return;
@@ -218,11 +221,13 @@ void GameHttpManager::Init_Local_Streaming_PreLoadConfig_File_Callback(const std
 void GameHttpManager::GetAssetsLocalServerFile() { Assets().ReadStoredServerManifest(); }
 
 std::optional<ManifestMap> GameHttpManager::ParseAssetsUpdateFileJson(std::string text) {
+  VARDEL_MAIN_THREAD_ONLY();
   return VardelEngine::ParseAssetsUpdateFileJson(std::move(text));
 }
 
 std::optional<std::vector<ChannelAssetsConfigData>> GameHttpManager::ParseChannelAssetsUpdateFileJson(
     const std::string& text) {
+  VARDEL_MAIN_THREAD_ONLY();
   rapidjson::Document document;
   const auto refusal = platform::ParseJson(text, platform::DocumentKind::Config, &document);
   std::string error;
@@ -252,6 +257,7 @@ std::optional<std::vector<ChannelAssetsConfigData>> GameHttpManager::ParseChanne
 }
 
 std::optional<PreLoadTextMap> GameHttpManager::ParsePreLoadConfigFileJson(const std::string& text) {
+  VARDEL_MAIN_THREAD_ONLY();
   rapidjson::Document document;
   const auto refusal = platform::ParseJson(text, platform::DocumentKind::Config, &document);
   std::string error;

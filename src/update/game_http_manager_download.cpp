@@ -26,6 +26,7 @@
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
 #include "platform/document_limits.h"
+#include "platform/main_thread.h"
 #include "platform/md5.h"
 #include "ui/main_tip_manager.h"
 #include "update/free_space_probe.h"
@@ -260,6 +261,7 @@ std::string GameHttpManager::SpaceText(std::int64_t bytes) {
 }
 
 std::int64_t GameHttpManager::CalculateUpdateSize(const std::vector<std::shared_ptr<UnpackAssetsData>>& records) {
+  VARDEL_MAIN_THREAD_ONLY();
   std::int64_t total = 0;
   for (const auto& record : records) {
     if (record) total += record->s;

@@ -20,7 +20,9 @@
 #include "loader/net_load_data.h"
 #include "platform/bounded_json.h"
 #include "platform/console_log.h"
+#include "platform/http/percent_encoding.h"
 #include "platform/log_text.h"
+#include "platform/main_thread.h"
 #include "ui/launcher_hooks.h"
 #include "ui/main_tip_manager.h"
 #include "update/game_http_manager.h"
@@ -33,19 +35,7 @@ namespace {
 // Values go into the query as they are, '+', '&' and '=' included; only the
 // bytes a URL cannot carry (controls, space, '#', non-ASCII) become %XX.
 std::string QueryValue(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (const unsigned char c : value) {
-    if (c > 0x20 && c < 0x7F && c != '#') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
+  return platform::PercentEncode(value, [](unsigned char c) { return c > 0x20 && c < 0x7F && c != '#'; });
 }
 
 // The pieces of `text` between commas, empty ones dropped.
@@ -113,6 +103,7 @@ void GameHttpManager::OpenSystemTip(const std::string& title, const std::string&
 }
 
 std::string GameHttpManager::GetDomainName() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (config::configDomainName.empty()) {
     const std::vector<std::string> pieces = SplitComma(Zad::ChannelAgent::GetInitUrl());
     if (pieces.size() >= 2) {
@@ -329,6 +320,7 @@ bool GameHttpManager::ParseHttpInitJson(const std::string& jsonStr) {
 }
 
 void GameHttpManager::SetServerPath() {
+  VARDEL_MAIN_THREAD_ONLY();
   LoggerHelper::Debug("服务器地址: " + config::assetsURL + GameSettings::PLATFORM_SERVER_PATH);
   Loader::Instance().SetServerPath(config::assetsURL + GameSettings::PLATFORM_SERVER_PATH,
                                    config::assetsURL2 + GameSettings::PLATFORM_SERVER_PATH);

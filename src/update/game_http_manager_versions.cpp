@@ -7,6 +7,7 @@
 #include "loader/config.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
+#include "platform/main_thread.h"
 #include "ui/main_tip_manager.h"
 #include "update/download_package_manager.h"
 #include "update/game_http_manager.h"
@@ -17,6 +18,7 @@ namespace VardelEngine {
 // The arguments are the versions' number texts (PackageVersion::Operand), so
 // the line shows what is compared.
 bool GameHttpManager::CheckVersion(const std::string& currentVersion, const std::string& serverVersion) {
+  VARDEL_MAIN_THREAD_ONLY();
   platform::Debug::Log("Check---->CheckVersion-->currentVersion:" + currentVersion +
                        "    serverVersion:" + serverVersion);
   const int order = PackageVersion::Compare(currentVersion, serverVersion);
@@ -33,6 +35,7 @@ bool GameHttpManager::CheckVersion(const std::string& currentVersion, const std:
 }
 
 bool GameHttpManager::CheckAssetsVersion(const std::string& currentVersion, const std::string& serverVersion) {
+  VARDEL_MAIN_THREAD_ONLY();
   platform::Debug::Log("Check---->CheckAssetsVersion -->currentVersion:" + currentVersion +
                        "<-->serverVersion:" + serverVersion + "<-->");
   if (currentVersion == serverVersion) return false;

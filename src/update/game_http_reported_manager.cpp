@@ -11,6 +11,7 @@
 #include "platform/http/http_form.h"
 #include "platform/http_request.h"
 #include "platform/log_text.h"
+#include "platform/main_thread.h"
 #include "platform/player.h"
 #include "platform/system_info.h"
 #include "update/game_http_manager.h"
@@ -19,6 +20,7 @@
 namespace VardelEngine {
 
 GameHttpReportedManager* GameHttpReportedManager::_instance() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!instance && platform::Player::Current()) {
     LoggerHelper::Debug("GameHttpReportedManager Instance");
     platform::GameObject* object = platform::GameObject::New("GameHttpReportedManager");
@@ -31,6 +33,7 @@ GameHttpReportedManager* GameHttpReportedManager::_instance() {
 void GameHttpReportedManager::Awake() { instance = this; }
 
 std::string GameHttpReportedManager::GetLogReportDataUrl() {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!gamereporturl.empty()) return gamereporturl;
   if (std::string channel = GameSdkManager::GetGameReportUrl(); !channel.empty()) {
     gamereporturl = std::move(channel);
@@ -43,6 +46,7 @@ std::string GameHttpReportedManager::GetLogReportDataUrl() {
 }
 
 platform::Routine GameHttpReportedManager::CheckUrlValid(std::string url, std::map<std::string, std::string> dic) {
+  VARDEL_MAIN_THREAD_ONLY();
   platform::HttpForm form;
   for (auto& [key, value] : dic) form.AddField(key, value);
   const auto request = platform::HttpRequest::Post(std::move(url), form);

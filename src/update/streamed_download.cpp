@@ -3,10 +3,13 @@
 #include <array>
 #include <string_view>
 
+#include "platform/main_thread.h"
+
 namespace VardelEngine {
 
 std::unique_ptr<StreamedDownload> StreamedDownload::Start(const std::string& url, const std::string& cachePath,
                                                           std::int64_t listSize) {
+  VARDEL_MAIN_THREAD_ONLY();
   std::unique_ptr<StreamedDownload> download(new StreamedDownload());
   download->listSize_ = listSize > 0 ? static_cast<std::uint64_t>(listSize) : 0;
   std::string error;

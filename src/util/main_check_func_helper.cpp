@@ -4,6 +4,7 @@
 
 #include "platform/component.h"
 #include "platform/game_object.h"
+#include "platform/main_thread.h"
 
 namespace VardelEngine {
 namespace {
@@ -24,10 +25,12 @@ bool HoldsDestroyedRef(const std::any& param, bool& known) {
 }  // namespace
 
 bool MainCheckFuncHelper::ShouldCallbackBeCalled(const SafeCallback& callback) {
+  VARDEL_MAIN_THREAD_ONLY();
   return !callback.HasTarget() || !callback.IsTargetDestroyed();
 }
 
 bool MainCheckFuncHelper::ShouldParamNotBeDestroyed(const std::any& param) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!param.has_value()) return true;
   bool known = false;
   if (HoldsDestroyedRef<platform::Object>(param, known)) return false;
@@ -37,6 +40,7 @@ bool MainCheckFuncHelper::ShouldParamNotBeDestroyed(const std::any& param) {
 }
 
 void MainCheckFuncHelper::SafeCallBack(const SafeCallback& callback, const std::any& retVal, const std::any& param) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!callback || !retVal.has_value()) return;
   if (!ShouldCallbackBeCalled(callback) || !ShouldParamNotBeDestroyed(param)) return;
   callback(retVal, param);

@@ -13,9 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +36,7 @@
 #include "platform/http/http_client.h"
 #include "platform/module/metadata_registry.h"
 #include "platform/player.h"
+#include "support/content_server.h"
 #include "support/log_capture.h"
 #include "support/run_frames.h"
 #include "support/saved_settings.h"
@@ -70,39 +69,15 @@ class LoadDllTest : public ::testing::Test {
     std::filesystem::create_directories(app.persistentDataPath);
     std::filesystem::create_directories(app.streamingAssetsPath + "/and");
     platform::Application::Configure(app);
-    server_.Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
-      const std::string path = request.matches[1];
-      std::function<void()> wait;
-      {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(path);
-        if (auto it = delays_.find(path); it != delays_.end())
-          wait = [ms = it->second] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-      }
-      if (wait) wait();
-      std::lock_guard lock(mutex_);
-      auto it = files_.find(path);
-      if (it == files_.end()) {
-        response.status = 404;
-        return;
-      }
-      response.set_content(std::string(it->second.begin(), it->second.end()), "application/octet-stream");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() before the loop runs is lost and the join would hang.
-    while (!server_.is_running()) std::this_thread::yield();
     // The start-up's init query and reports go to this server, which has no
     // init endpoint: the query fails into its retry dialog, which these
     // tests leave open while they hand over by hand.
-    const std::string base = "http://127.0.0.1:" + std::to_string(port_);
+    const std::string base = server_.Base();
     DesktopChannel::initUrl = base + "/query.php,boot.test";
     DesktopChannel::reportUrl = base + "/report.php";
   }
   ~LoadDllTest() override {
     player_.reset();
-    server_.stop();
-    thread_.join();
     platform::Resources::UnloadAll();
     ModuleImageCheck::PublicKeyHex.clear();
     DesktopChannel::initUrl.clear();
@@ -116,9 +91,15 @@ class LoadDllTest : public ::testing::Test {
 
   // Serves `bytes` at "ab/<name>" and lists it in the update list.
   void Serve(const std::string& name, const Bytes& bytes, int delayMs = 0) {
-    std::lock_guard lock(mutex_);
-    files_["ab/" + name] = bytes;
-    if (delayMs > 0) delays_["ab/" + name] = delayMs;
+    const std::string path = "/ab/" + name;
+    if (delayMs > 0) {
+      server_.Handle(path, [bytes, delayMs](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        response.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
+      });
+    } else {
+      server_.Put(path, bytes);
+    }
     const std::string text(bytes.begin(), bytes.end());
     manifest_.Set(VardelEngine::UnpackAssetsData{name, VardelEngine::FileHelper::GetMD5HashHex(text), "ab/" + name, "",
                                                  1, static_cast<std::int32_t>(bytes.size())});
@@ -138,7 +119,7 @@ class LoadDllTest : public ::testing::Test {
     // The requests' state lines show the issue order (the local phase resets the switch).
     platform::HttpClient::Defaults().debugLog = true;
     auto* assets = VardelEngine::AssetsManager::_instance();
-    config::assetsURL = "http://127.0.0.1:" + std::to_string(port_) + "/";
+    config::assetsURL = server_.Base() + "/";
     assets->AddServerUnpackAssetsDic(manifest_);
     return boot;
   }
@@ -153,19 +134,20 @@ class LoadDllTest : public ::testing::Test {
     }
     return nullptr;
   }
-  int RequestsOf(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count(requests_.begin(), requests_.end(), path));
-  }
+  int RequestsOf(const std::string& path) { return server_.Hits("/" + path); }
 
   bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
     return test_support::RunFramesUntil(*player_, done, seconds);
   }
   void Frames(int count) { test_support::RunFrames(*player_, count); }
+  // Paths asked for, without the leading '/', since the last Forget().
   std::vector<std::string> Requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
+    const std::vector<std::string> order = server_.Order();
+    std::vector<std::string> paths;
+    for (std::size_t i = forgotten_; i < order.size(); ++i) paths.push_back(order[i].substr(1));
+    return paths;
   }
+  void Forget() { forgotten_ = server_.Order().size(); }
   // Positions of the first line holding each fragment, -1 when absent.
   static std::vector<int> Order(const test_support::ScopedLogCapture& log, const std::vector<std::string>& fragments) {
     const auto lines = log.Lines();
@@ -188,13 +170,8 @@ class LoadDllTest : public ::testing::Test {
   platform::ApplicationConfig saved_;
   platform::ManualClock clock_;
   std::unique_ptr<platform::Player> player_;
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::mutex mutex_;
-  std::vector<std::string> requests_;
-  std::map<std::string, Bytes> files_;
-  std::map<std::string, int> delays_;
+  test_support::ContentServer server_;
+  std::size_t forgotten_ = 0;
   VardelEngine::ManifestMap manifest_;
 };
 
@@ -257,10 +234,7 @@ TEST_F(LoadDllTest, RefusesABadModuleImage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test_support::ScopedLogCapture log;
-    {
-      std::lock_guard lock(mutex_);
-      requests_.clear();
-    }
+    Forget();
     Serve("basegamell.assetbundle", c.image);
     Serve("projectroot.assetbundle", RootBundle());
     ASSERT_TRUE(Boot());

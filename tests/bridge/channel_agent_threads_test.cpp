@@ -2,9 +2,8 @@
 // is raised on the main thread, once, in order per thread.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bridge/audio_player.h"
@@ -13,6 +12,7 @@
 #include "core/scheduler.h"
 #include "platform/application.h"
 #include "platform/player.h"
+#include "support/worker_threads.h"
 
 namespace Zad {
 namespace {
@@ -45,31 +45,20 @@ TEST(ChannelAgentThreadsTest, NotificationsFromManyThreadsRunOnTheMainThreadInOr
     ++picks;
   });
 
-  std::atomic<int> running{kThreads};
-  std::vector<std::thread> javaThreads;
-  for (int t = 0; t < kThreads; ++t) {
-    javaThreads.emplace_back([t, &running, dialogButton] {
-      for (int i = 0; i < kItems; ++i) {
-        ChannelAgent::channelListener->Invoke("onCommonSToU", {std::to_string(t), std::to_string(i)});
-        if (i % 100 == 0) {
-          AudioPlayer::audioPlayerListener->Invoke("onComplete", {});
-          dialogButton->Invoke("onPick", {});
-        }
-      }
-      --running;
-    });
-  }
   // A synchronous callback: Java calling back on the thread that called it.
   ChannelAgent::channelListener->Invoke("onCommonSToU", {std::to_string(kThreads), std::string("0")});
-  while (running.load() > 0) player.Tick();
-  for (auto& thread : javaThreads) thread.join();
-  player.Tick();
+  test_support::TickWhileWorkersRun(player, kThreads, [dialogButton](int t) {
+    for (int i = 0; i < kItems; ++i) {
+      ChannelAgent::channelListener->Invoke("onCommonSToU", {std::to_string(t), std::to_string(i)});
+      if (i % 100 == 0) {
+        AudioPlayer::audioPlayerListener->Invoke("onComplete", {});
+        dialogButton->Invoke("onPick", {});
+      }
+    }
+  });
 
   EXPECT_EQ(offMain, 0);
-  for (int t = 0; t < kThreads; ++t) {
-    ASSERT_EQ(received[static_cast<std::size_t>(t)].size(), static_cast<std::size_t>(kItems)) << t;
-    for (int i = 0; i < kItems; ++i) ASSERT_EQ(received[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)], i);
-  }
+  EXPECT_EQ(test_support::FirstOutOfOrder(std::span(received).first(kThreads), kItems), "");
   EXPECT_EQ(received[kThreads], std::vector<int>{0});
   EXPECT_EQ(completions, kThreads * kItems / 100);
   EXPECT_EQ(picks, kThreads * kItems / 100);

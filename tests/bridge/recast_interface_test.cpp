@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bridge/recast_fixture.h"
+#include "bridge/recast_library.h"
 #include "bridge/stub/scripted_recast.h"
 #include "platform/application.h"
 #include "support/log_capture.h"
@@ -210,6 +212,28 @@ TEST_F(RecastInterfaceTest, UnknownIdAnswersFailure) {
   EXPECT_EQ(smoothCount, 0);
   EXPECT_EQ(log.Count("错误:"), 1u);
   EXPECT_TRUE(log.Contains("recast_findpath: no map loaded under id 99"));
+}
+
+// An exception inside an export (here from the message callback, which
+// every failure calls) never unwinds into its caller: the export answers
+// its failure value.
+TEST_F(RecastInterfaceTest, AnExceptionInsideAnExportAnswersFailure) {
+  using Message = void (*)(const char*);
+  RecastLibrary library("RecastNavMesh");
+  library.Get<std::intptr_t (*)(Message)>(RecastLibrary::Export::SetMessageCallBack)(
+      [](const char* message) { throw std::runtime_error(message); });
+  constexpr int kUnknown = 98;
+  EXPECT_FALSE(RI::LoadMap(kUnknown, "/nonexistent/map.navmap"));
+  EXPECT_FALSE(library.Get<std::int32_t (*)(std::int32_t)>(RecastLibrary::Export::FreeMap)(kUnknown));
+  EXPECT_FALSE(RI::FindPath(kUnknown, {1, 0, 1}, {2, 0, 2}));
+  EXPECT_FALSE(RI::Raycast(kUnknown, {1, 0, 1}, {2, 0, 2}));
+  EXPECT_FALSE(RI::Smooth(kUnknown, 0.5f, 0.1f));
+  EXPECT_FALSE(RI::fixposition(kUnknown, {1, 0, 1}));
+  EXPECT_FALSE(RI::getOrigPos(kUnknown));
+  int count = -1;
+  EXPECT_FALSE(RI::GetPathSmooth(kUnknown, count));
+  EXPECT_EQ(count, 0);
+  RI::SetMessageCallBack();
 }
 
 TEST_F(RecastInterfaceTest, NoPathYetGivesEmptyResults) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <any>
-#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "core/msg_dispatch.h"
 #include "core/msg_module.h"
 #include "platform/player.h"
+#include "support/worker_threads.h"
 
 namespace VardelEngine {
 namespace {
@@ -34,27 +34,16 @@ TEST(MsgModuleThreadsTest, EveryQueuedMessageDeliveredOnceInOrderPerThread) {
                              ++delivered;
                            }));
 
-  std::atomic<int> running{kThreads};
-  std::vector<std::thread> workers;
-  for (int t = 0; t < kThreads; ++t) {
-    workers.emplace_back([t, &running] {
-      for (int i = 0; i < kItems; ++i) {
-        // Alternate the id's width: both reach the 32-bit listener.
-        const MsgId id = i % 2 ? MsgId{std::int64_t{100238}} : MsgId{100238};
-        MsgDispatch::SendMsg(id, std::pair<int, int>{t, i});
-      }
-      --running;
-    });
-  }
-  while (running.load() > 0) player.Tick();
-  for (auto& worker : workers) worker.join();
-  player.Tick();
+  test_support::TickWhileWorkersRun(player, kThreads, [](int t) {
+    for (int i = 0; i < kItems; ++i) {
+      // Alternate the id's width: both reach the 32-bit listener.
+      const MsgId id = i % 2 ? MsgId{std::int64_t{100238}} : MsgId{100238};
+      MsgDispatch::SendMsg(id, std::pair<int, int>{t, i});
+    }
+  });
 
   EXPECT_EQ(delivered, kThreads * kItems);
-  for (int t = 0; t < kThreads; ++t) {
-    ASSERT_EQ(received[t].size(), static_cast<std::size_t>(kItems)) << "thread " << t;
-    for (int i = 0; i < kItems; ++i) ASSERT_EQ(received[t][i], i) << "thread " << t;
-  }
+  EXPECT_EQ(test_support::FirstOutOfOrder(received, kItems), "");
   EXPECT_TRUE(module->isMsgQueueEmpty());
 }
 

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "core/scheduler.h"
 #include "platform/application.h"
 #include "platform/player.h"
+#include "support/worker_threads.h"
 
 namespace Zad {
 namespace {
@@ -23,28 +22,17 @@ TEST(SchedulerThreadsTest, EveryPostedTaskRunsOnceInOrderPerThread) {
 
   std::vector<std::vector<int>> ran(kThreads);
   int offMain = 0;
-  std::atomic<int> running{kThreads};
-  std::vector<std::thread> workers;
-  for (int t = 0; t < kThreads; ++t) {
-    workers.emplace_back([t, &ran, &offMain, &running] {
-      for (int i = 0; i < kItems; ++i) {
-        Scheduler::PostTask([t, i, &ran, &offMain] {
-          if (!platform::Application::IsMainThread()) ++offMain;
-          ran[t].push_back(i);
-        });
-      }
-      --running;
-    });
-  }
-  while (running.load() > 0) player.Tick();
-  for (auto& worker : workers) worker.join();
-  player.Tick();
+  test_support::TickWhileWorkersRun(player, kThreads, [&ran, &offMain](int t) {
+    for (int i = 0; i < kItems; ++i) {
+      Scheduler::PostTask([t, i, &ran, &offMain] {
+        if (!platform::Application::IsMainThread()) ++offMain;
+        ran[t].push_back(i);
+      });
+    }
+  });
 
   EXPECT_EQ(offMain, 0);
-  for (int t = 0; t < kThreads; ++t) {
-    ASSERT_EQ(ran[t].size(), static_cast<std::size_t>(kItems)) << "thread " << t;
-    for (int i = 0; i < kItems; ++i) ASSERT_EQ(ran[t][i], i) << "thread " << t;
-  }
+  EXPECT_EQ(test_support::FirstOutOfOrder(ran, kItems), "");
 }
 
 }  // namespace

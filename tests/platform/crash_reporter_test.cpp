@@ -140,6 +140,37 @@ TEST_F(CrashReporterDeathTest, AFatalSignalLeavesARecordWithTheValuesSet) {
   }
 }
 
+// The values a record holds are the last ones set, however often they
+// changed; a user id too long for the record is cut, and the rest of the
+// record still follows.
+TEST_F(CrashReporterDeathTest, TheRecordHoldsTheLastValuesSet) {
+  const struct {
+    const char* name;
+    std::string user;
+    std::string expected;
+  } cases[] = {
+      {"many changes", "10001", "user=10001\n"},
+      {"an id longer than the record's values", std::string(5000, 'u'), "user=" + std::string(1000, 'u')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(fs::path(data.path()) / "crash");
+    EXPECT_EXIT(
+        {
+          CrashReporter::SetDefaults("as1", std::nullopt, "", 0);
+          CrashReporter::Init("4be0c6f2a1");
+          for (int i = 0; i < 20000; ++i) CrashReporter::SetUserId("user" + std::to_string(i));
+          CrashReporter::SetUserId(c.user);
+          std::raise(SIGSEGV);
+        },
+        DiedAbnormally, "");
+    const std::string record = OnlyRecord();
+    EXPECT_NE(record.find(c.expected), std::string::npos) << record.substr(0, 300);
+    EXPECT_EQ(record.find("user=user"), std::string::npos) << "an older value in the record";
+    EXPECT_NE(record.find("stack:\n"), std::string::npos);
+  }
+}
+
 // Another app may put a link where the record folder belongs: records
 // still land in a real folder of ours, never in the folder it names.
 TEST_F(CrashReporterDeathTest, ARecordFolderThatIsALinkIsReplacedByARealOne) {

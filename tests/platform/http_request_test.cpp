@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/application.h"
@@ -468,6 +470,33 @@ TEST_F(RawAnswerTest, MalformedAndUnfollowedAnswersFail) {
     ASSERT_TRUE(toFile->error());
     EXPECT_NE(toFile->error()->find(c.fragment), std::string::npos) << *toFile->error();
     EXPECT_FALSE(std::filesystem::exists(path_)) << "a failed download left a file that was not there";
+  }
+}
+
+// A length beyond any memory, under a cap that lets it through: the
+// request reserves only its share and fails as a short body, not as an
+// allocation that cannot be had.
+TEST_F(RawAnswerTest, AHugeDeclaredLengthIsNotReserved) {
+  auto server = Answering("HTTP/1.1 200 OK\r\nContent-Length: 4611686018427387904\r\nConnection: close\r\n\r\nshort");
+  auto request = HttpRequest::Get(server.Url("/x"));
+  request->options().maxBodyBytes = std::numeric_limits<std::size_t>::max();
+  ASSERT_TRUE(Finish(Sent(request)));
+  EXPECT_TRUE(request->error());
+  EXPECT_TRUE(request->bytes().empty());
+}
+
+// An exception from the caller's code inside a transfer callback ends that
+// transfer with its text as the error, instead of unwinding through libcurl.
+TEST_F(RawAnswerTest, AnExceptionInsideATransferBecomesItsError) {
+  auto server = Answering("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nshort");
+  for (const bool toFile : {false, true}) {
+    SCOPED_TRACE(toFile ? "to a file" : "to memory");
+    auto request = toFile ? HttpRequest::GetToFile(server.Url("/x"), path_) : HttpRequest::Get(server.Url("/x"));
+    request->SetBodyObserver([](const std::uint8_t*, std::size_t) { throw std::runtime_error("the observer broke"); });
+    ASSERT_TRUE(Finish(Sent(request)));
+    ASSERT_TRUE(request->error());
+    EXPECT_NE(request->error()->find("the observer broke"), std::string::npos) << *request->error();
+    EXPECT_TRUE(request->bytes().empty());
   }
 }
 

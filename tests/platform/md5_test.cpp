@@ -2,9 +2,14 @@
 // gives the digest of the whole.
 #include "platform/md5.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
+
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -37,6 +42,27 @@ TEST(Md5Test, AnySplitIntoPiecesGivesTheDigestOfTheWhole) {
   }
   for (char c : bytes) md5.Update(&c, 1);
   EXPECT_EQ(md5.HexDigest(), whole);
+}
+
+// A file's digest is its bytes' digest, across reads of whatever size;
+// a descriptor that cannot be read gives none.
+TEST(Md5Test, AFilesDigestIsTheDigestOfItsBytes) {
+  test_support::TempFolder folder;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65536}, std::size_t{200001}}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 13 + i / 65536);
+    const std::string path = folder.path() + "/f" + std::to_string(size);
+    test_support::WriteFile(path, bytes);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(platform::Md5::HexOfFile(fd), platform::Md5::Hex(bytes)) << size;
+    ::close(fd);
+  }
+  const int folderFd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folderFd, 0);
+  EXPECT_FALSE(platform::Md5::HexOfFile(folderFd));
+  ::close(folderFd);
+  EXPECT_FALSE(platform::Md5::HexOfFile(-1));
 }
 
 }  // namespace

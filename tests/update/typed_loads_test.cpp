@@ -3,21 +3,19 @@
 // cache file under the journal and is kept where the cache manifest looks,
 // and the throttled save.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <any>
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "content_pipeline/content_pipeline.h"
 #include "loader/loaded_value.h"
 #include "loader/net_load_data.h"
 #include "platform/bundle/text_asset.h"
+#include "support/content_server.h"
 #include "support/log_capture.h"
 #include "update/manifest_format.h"
 #include "update/support/update_fixture.h"
@@ -37,19 +35,12 @@ class TypedLoadsTest : public UpdateFixture {
     options.serverOut = temp_.path() + "/server";
     options.onDemandPrefixes = {"ab/"};
     EXPECT_TRUE(content_pipeline::Build(options, nullptr, &error)) << error;
-    server_.set_mount_point("/", temp_.path() + "/server");
-    server_.set_logger([this](const httplib::Request&, const httplib::Response&) { ++requests_; });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() before the loop runs is lost and the join would hang.
-    while (!server_.is_running()) std::this_thread::yield();
+    server_.ServeFolder(temp_.path() + "/server");
   }
   ~TypedLoadsTest() override {
     KillPlayer();  // its kept-alive connection would hold the server's stop
-    server_.stop();
-    thread_.join();
   }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  std::string Base() const { return server_.Base() + "/"; }
   void UseServer() {
     config::assetsURL = Base();
     VardelEngine::Loader::Instance().SetServerPath(Base(), Base());
@@ -57,10 +48,7 @@ class TypedLoadsTest : public UpdateFixture {
         *VardelEngine::ParseAssetsUpdateFileJson(Read(temp_.path() + "/server/unpackServer.json")));
   }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::atomic<int> requests_{0};
+  test_support::ContentServer server_;
 };
 
 TEST_F(TypedLoadsTest, AFirstUseDownloadReplacesAStaleCacheFileUnderTheJournal) {
@@ -122,7 +110,7 @@ TEST_F(TypedLoadsTest, AFirstUseDownloadIsKeptInTheManifestsCacheFolderAndNotFet
   ASSERT_EQ(GameSettings::ASSET_CACHE_NAME_D, "cache7/");
   const auto fetched = loadModule();
   ASSERT_TRUE(fetched);
-  EXPECT_EQ(requests_, 1);
+  EXPECT_EQ(server_.TotalHits(), 1);
   EXPECT_EQ(Read(data_ + "cache7/ab/game.dll"), std::string(fetched->begin(), fetched->end()));
   EXPECT_FALSE(Exists(data_ + "cache/ab/game.dll"));
   const auto* record = assets().LocalUnpackAssetsDataDic.Find("ab/game.dll");
@@ -143,7 +131,7 @@ TEST_F(TypedLoadsTest, AFirstUseDownloadIsKeptInTheManifestsCacheFolderAndNotFet
   const auto again = loadModule();
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, *fetched);
-  EXPECT_EQ(requests_, 1) << "the server was asked again";
+  EXPECT_EQ(server_.TotalHits(), 1) << "the server was asked again";
 }
 
 // A cache folder named without its closing slash is the same folder to the

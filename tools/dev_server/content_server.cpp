@@ -1,9 +1,6 @@
 #include "dev_server/content_server.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,67 +58,26 @@ const char* FaultName(Fault fault) {
 }
 
 // cpp-httplib cuts every body to the requested range and does not hand out
-// its sockets (SO_LINGER 0 makes close send RST): answers that ignore a range
-// or reset the connection come from this accept loop on its own port, one
-// request per connection.
-class ContentServer::RawListener {
- public:
-  explicit RawListener(ContentServer& owner) : owner_(owner) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      if (listener_ >= 0) ::close(listener_);
-      throw std::runtime_error("ContentServer: cannot listen for raw answers");
-    }
-    port = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Loop(); });
+// its sockets: answers that ignore a range or reset the connection come from
+// a raw server on its own port, one request per connection.
+void ContentServer::AnswerRaw(RawConnection& connection) {
+  // "GET /path?query HTTP/1.1"
+  const std::string& request = connection.head();
+  const auto start = request.find(' ');
+  const auto end = request.find_first_of(" ?", start + 1);
+  const std::string path = start == std::string::npos ? "" : request.substr(start + 1, end - start - 1);
+  Count(path);
+  Answer answer;
+  {
+    platform::MutexLock lock(mutex_);
+    if (auto resolved = Resolve(path)) answer = std::move(*resolved);
   }
-  ~RawListener() {
-    ::shutdown(listener_, SHUT_RDWR);  // wakes accept()
-    thread_.join();
-    ::close(listener_);
+  if (!connection.Send(HeadFor(answer) + answer.body)) return;
+  if (answer.fault == Fault::Reset) {
+    connection.Pause(50ms);  // let the client read what was sent
+    connection.ResetOnClose();
   }
-  int port = 0;
-
- private:
-  void Loop() {
-    for (;;) {
-      const int connection = ::accept(listener_, nullptr, nullptr);
-      if (connection < 0) return;
-      timeval bound{5, 0};  // a client that never sends cannot hold the stop
-      ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-      char buffer[8192];
-      const auto got = ::recv(connection, buffer, sizeof buffer, 0);
-      // "GET /path?query HTTP/1.1"
-      const std::string request(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
-      const auto start = request.find(' ');
-      const auto end = request.find_first_of(" ?", start + 1);
-      const std::string path = start == std::string::npos ? "" : request.substr(start + 1, end - start - 1);
-      owner_.Count(path);
-      Answer answer;
-      {
-        std::lock_guard lock(owner_.mutex_);
-        if (auto resolved = owner_.Resolve(path)) answer = std::move(*resolved);
-      }
-      const std::string reply = HeadFor(answer) + answer.body;
-      [[maybe_unused]] const auto sent = ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
-      if (answer.fault == Fault::Reset) {
-        std::this_thread::sleep_for(50ms);  // let the client read what was sent
-        linger hard{1, 0};
-        ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-      }
-      ::close(connection);
-    }
-  }
-
-  ContentServer& owner_;
-  int listener_ = -1;
-  std::thread thread_;
-};
+}
 
 // A file answer's open file, owned by the content provider sending it (one
 // connection's thread), closed with it.
@@ -179,30 +135,37 @@ ContentServer::ContentServer(int port) {
 
 ContentServer::~ContentServer() {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     held_.clear();
     stopping_ = true;
   }
   changed_.notify_all();
   server_.stop();
   thread_.join();
-  raw_.reset();
+  // Its loop takes the lock: joined outside it.
+  std::unique_ptr<RawHttpServer> raw;
+  {
+    platform::MutexLock lock(mutex_);
+    raw = std::move(raw_);
+  }
 }
 
 std::string ContentServer::Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 std::string ContentServer::Url(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto it = answers_.find(path.substr(0, path.find('?')));
   if (it != answers_.end() && ByRawSocket(it->second)) {
-    return "http://127.0.0.1:" + std::to_string(raw_->port) + path;
+    return raw_->Url(path);
   }
   return Base() + path;
 }
 
 void ContentServer::Put(const std::string& path, Answer answer) {
-  std::lock_guard lock(mutex_);
-  if (ByRawSocket(answer) && !raw_) raw_ = std::make_unique<RawListener>(*this);
+  platform::MutexLock lock(mutex_);
+  if (ByRawSocket(answer) && !raw_) {
+    raw_ = std::make_unique<RawHttpServer>([this](RawConnection& connection) { AnswerRaw(connection); });
+  }
   answers_[path] = std::move(answer);
 }
 
@@ -221,18 +184,18 @@ void ContentServer::PutTruncated(const std::string& path, std::string body, std:
 void ContentServer::PutFile(const std::string& path, std::string file) { Put(path, Answer{.file = std::move(file)}); }
 
 void ContentServer::Handle(const std::string& path, httplib::Server::Handler handler) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   handlers_[path] = std::move(handler);
 }
 
 void ContentServer::Hold(const std::string& path) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   held_[path] = true;
 }
 
 void ContentServer::Release(const std::string& path) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     held_.erase(path);
   }
   changed_.notify_all();
@@ -240,69 +203,69 @@ void ContentServer::Release(const std::string& path) {
 
 void ContentServer::ReleaseStalls() {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     ++stallReleases_;
   }
   changed_.notify_all();
 }
 
 int ContentServer::Hits(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto it = hits_.find(path);
   return it == hits_.end() ? 0 : it->second;
 }
 
 int ContentServer::TotalHits() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return total_;
 }
 
 std::vector<std::string> ContentServer::Order() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return order_;
 }
 
 std::string ContentServer::LastPostBody(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto it = posts_.find(path);
   return it == posts_.end() || it->second.empty() ? std::string() : it->second.back();
 }
 
 std::vector<std::string> ContentServer::Posts(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto it = posts_.find(path);
   return it == posts_.end() ? std::vector<std::string>() : it->second;
 }
 
 std::vector<std::string> ContentServer::Ranges(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto it = ranges_.find(path);
   return it == ranges_.end() ? std::vector<std::string>() : it->second;
 }
 
 int ContentServer::Heads(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto it = heads_.find(path);
   return it == heads_.end() ? 0 : it->second;
 }
 
 void ContentServer::ServeFolder(std::string folder) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   folder_ = std::move(folder);
 }
 
 void ContentServer::Fail(const std::string& path, Answer answer, int times) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   rules_[path] = Rule{std::move(answer), times};
 }
 
 void ContentServer::ClearFaults() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   rules_.clear();
 }
 
 void ContentServer::HandleOther(httplib::Server::Handler handler) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   other_ = std::move(handler);
 }
 
@@ -349,7 +312,7 @@ std::optional<Answer> ContentServer::Resolve(const std::string& path) {
 }
 
 void ContentServer::Count(const std::string& path) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   ++hits_[path];
   ++total_;
   order_.push_back(path);
@@ -357,14 +320,22 @@ void ContentServer::Count(const std::string& path) {
 
 // True when the server began to stop before `time` passed.
 bool ContentServer::WaitUnlessStopping(std::chrono::milliseconds time) {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, time, [&] { return stopping_.load(); });
+  const auto deadline = std::chrono::steady_clock::now() + time;
+  Lockable lockable{mutex_};
+  platform::MutexLock lock(mutex_);
+  while (!stopping_ && changed_.wait_until(lockable, deadline) != std::cv_status::timeout) {
+  }
+  return stopping_;
 }
 
 void ContentServer::WaitForStallRelease(std::chrono::milliseconds time) {
-  std::unique_lock lock(mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + time;
+  Lockable lockable{mutex_};
+  platform::MutexLock lock(mutex_);
   const int releases = stallReleases_;
-  changed_.wait_for(lock, time, [&] { return stopping_.load() || stallReleases_ != releases; });
+  while (!stopping_ && stallReleases_ == releases &&
+         changed_.wait_until(lockable, deadline) != std::cv_status::timeout) {
+  }
 }
 
 void ContentServer::ServeFile(const httplib::Request& req, httplib::Response& res, const Answer& answer) {
@@ -425,14 +396,17 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
   Count(req.path);
   Answer answer;
   {
-    std::unique_lock lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + kHoldBound;
+    Lockable lockable{mutex_};
+    platform::MutexLock lock(mutex_);
     if (req.method == "POST") posts_[req.path].push_back(req.body);
     if (req.method == "HEAD") ++heads_[req.path];
     if (req.method == "GET") ranges_[req.path].push_back(req.get_header_value("Range"));
-    changed_.wait_for(lock, kHoldBound, [&] { return !held_.count(req.path); });
+    while (held_.count(req.path) && changed_.wait_until(lockable, deadline) != std::cv_status::timeout) {
+    }
     if (const auto it = handlers_.find(req.path); it != handlers_.end()) {
       const auto handler = it->second;
-      lock.unlock();
+      lock.Unlock();
       handler(req, res);
       return;
     }
@@ -440,7 +414,7 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
     if (!resolved) {
       if (other_) {
         const auto handler = other_;
-        lock.unlock();
+        lock.Unlock();
         handler(req, res);
         return;
       }

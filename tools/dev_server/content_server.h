@@ -22,11 +22,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "dev_server/raw_server.h"
+#include "platform/thread_annotations.h"
 
 namespace dev_server {
 
@@ -117,7 +119,6 @@ class ContentServer {
   int Heads(const std::string& path) const;
 
  private:
-  class RawListener;
   struct FileBody;
 
   struct Rule {
@@ -125,11 +126,19 @@ class ContentServer {
     int times;
   };
 
+  // Locker of the condition variable.
+  struct Lockable {
+    platform::Mutex& mutex;
+    void lock() ACQUIRE(mutex) { mutex.Lock(); }
+    void unlock() RELEASE(mutex) { mutex.Unlock(); }
+  };
+
   void Count(const std::string& path);
+  void AnswerRaw(RawConnection& connection);
   // What `path` is answered with now, counting down a fault rule; nullopt
-  // when nothing answers it. Called with mutex_ held.
-  std::optional<Answer> Resolve(const std::string& path);
-  std::optional<Answer> FolderAnswer(const std::string& path) const;
+  // when nothing answers it.
+  std::optional<Answer> Resolve(const std::string& path) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  std::optional<Answer> FolderAnswer(const std::string& path) const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void Serve(const httplib::Request& req, httplib::Response& res);
   void ServeFile(const httplib::Request& req, httplib::Response& res, const Answer& answer);
   bool WaitUnlessStopping(std::chrono::milliseconds time);
@@ -139,23 +148,23 @@ class ContentServer {
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
-  std::unique_ptr<RawListener> raw_;
+  mutable platform::Mutex mutex_;
+  std::unique_ptr<RawHttpServer> raw_ GUARDED_BY(mutex_);
   std::atomic<bool> stopping_{false};
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::map<std::string, Answer> answers_;
-  std::map<std::string, httplib::Server::Handler> handlers_;
-  std::map<std::string, bool> held_;
-  std::map<std::string, int> hits_;
-  std::map<std::string, std::vector<std::string>> posts_;
-  std::map<std::string, std::vector<std::string>> ranges_;
-  std::map<std::string, int> heads_;
-  int stallReleases_ = 0;
-  std::map<std::string, Rule> rules_;
-  httplib::Server::Handler other_;
-  std::string folder_;
-  std::vector<std::string> order_;
-  int total_ = 0;
+  std::condition_variable_any changed_;
+  std::map<std::string, Answer> answers_ GUARDED_BY(mutex_);
+  std::map<std::string, httplib::Server::Handler> handlers_ GUARDED_BY(mutex_);
+  std::map<std::string, bool> held_ GUARDED_BY(mutex_);
+  std::map<std::string, int> hits_ GUARDED_BY(mutex_);
+  std::map<std::string, std::vector<std::string>> posts_ GUARDED_BY(mutex_);
+  std::map<std::string, std::vector<std::string>> ranges_ GUARDED_BY(mutex_);
+  std::map<std::string, int> heads_ GUARDED_BY(mutex_);
+  int stallReleases_ GUARDED_BY(mutex_) = 0;
+  std::map<std::string, Rule> rules_ GUARDED_BY(mutex_);
+  httplib::Server::Handler other_ GUARDED_BY(mutex_);
+  std::string folder_ GUARDED_BY(mutex_);
+  std::vector<std::string> order_ GUARDED_BY(mutex_);
+  int total_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace dev_server

@@ -55,7 +55,7 @@ DevServer::DevServer(DevServerOptions options)
       return;
     }
     {
-      std::lock_guard lock(mutex_);
+      platform::MutexLock lock(mutex_);
       const auto query = req.target.find('?');
       initQueries_.push_back(query == std::string::npos ? std::string() : req.target.substr(query + 1));
     }
@@ -66,22 +66,22 @@ DevServer::DevServer(DevServerOptions options)
 }
 
 void DevServer::SetInitReply(std::string json) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   initReply_ = std::move(json);
 }
 
 void DevServer::SetInitError(std::string text) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   initError_ = std::move(text);
 }
 
 std::vector<std::string> DevServer::InitQueries() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return initQueries_;
 }
 
 std::string DevServer::Reply() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (!initError_.empty()) return "HttpError:" + initError_;
   std::string reply = initReply_;
   ReplaceAll(reply, "${CONTENT_URL}", ContentUrl());

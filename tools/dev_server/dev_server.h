@@ -20,11 +20,11 @@
 // come from any thread.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "dev_server/content_server.h"
+#include "platform/thread_annotations.h"
 
 namespace dev_server {
 
@@ -64,10 +64,10 @@ class DevServer {
   ContentServer content_;
   ContentServer content2_;
   ContentServer report_;
-  mutable std::mutex mutex_;
-  std::string initReply_;
-  std::string initError_;
-  std::vector<std::string> initQueries_;
+  mutable platform::Mutex mutex_;
+  std::string initReply_ GUARDED_BY(mutex_);
+  std::string initError_ GUARDED_BY(mutex_);
+  std::vector<std::string> initQueries_ GUARDED_BY(mutex_);
 };
 
 // "%41%42" -> "AB"; '+' stays as it is.

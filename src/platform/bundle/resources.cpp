@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/bundle/asset_bundle.h"
 #include "platform/console_log.h"
+#include "platform/main_thread.h"
 
 namespace platform {
 namespace {
@@ -19,9 +20,13 @@ Builtin& builtin() {
 
 }  // namespace
 
-std::string Resources::BuiltinBundlePath() { return Application::dataPath() + "/" + kBuiltinBundleName; }
+std::string Resources::BuiltinBundlePath() {
+  VARDEL_MAIN_THREAD_ONLY();
+  return Application::dataPath() + "/" + kBuiltinBundleName;
+}
 
 std::shared_ptr<Object> Resources::Load(std::string_view name) {
+  VARDEL_MAIN_THREAD_ONLY();
   Builtin& state = builtin();
   const std::string path = BuiltinBundlePath();
   if (!state.bundle || state.path != path) {
@@ -35,6 +40,7 @@ std::shared_ptr<Object> Resources::Load(std::string_view name) {
 }
 
 void Resources::UnloadAll() {
+  VARDEL_MAIN_THREAD_ONLY();
   Builtin& state = builtin();
   if (state.bundle) state.bundle->Unload(false);
   state = Builtin{};

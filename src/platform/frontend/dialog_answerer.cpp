@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/console_log.h"
+#include "platform/main_thread.h"
 #include "platform/ui/button.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/text.h"
@@ -14,6 +15,7 @@ void DialogAnswerer::Activate(AnswerRules rules) {
 }
 
 void DialogAnswerer::Step(const DrawList& list, bool othersAnswer) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!active_ || list.dialogId == 0 || list.buttons.empty()) return;
   if (list.dialogId == answered_ && !(list.dialogId == left_ && !othersAnswer)) return;
   answered_ = list.dialogId;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace platform {
 namespace {
@@ -19,7 +21,11 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 BodyBuffer::~BodyBuffer() { Clear(); }
 
 void BodyBuffer::Reserve(std::size_t size) {
-  if (size_ == 0) head_.reserve(size);
+  if (size_ != 0) return;
+  try {
+    head_.reserve(size);
+  } catch (const std::exception&) {  // bad_alloc, or length_error past max_size()
+  }
 }
 
 bool BodyBuffer::Append(const void* data, std::size_t size) {
@@ -27,7 +33,11 @@ bool BodyBuffer::Append(const void* data, std::size_t size) {
   if (blocks_.empty()) {
     const std::size_t room = std::max(head_.capacity(), kHeadLimit);
     const std::size_t into = std::min(size, room - std::min(room, head_.size()));
-    head_.insert(head_.end(), bytes, bytes + into);
+    try {
+      head_.insert(head_.end(), bytes, bytes + into);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     size_ += into;
     bytes += into;
     size -= into;

@@ -30,12 +30,15 @@ class VARDEL_API BodyBuffer {
   BodyBuffer& operator=(const BodyBuffer&) = delete;
 
   // The whole body will be `size` bytes: one allocation, no copy later.
-  // Only before the first Append.
+  // Only before the first Append. Memory that cannot be had is not an
+  // error: the body then grows as it arrives.
   void Reserve(std::size_t size);
   // False when memory for the bytes cannot be had; the body is then
   // incomplete and only good for Clear().
   bool Append(const void* data, std::size_t size);
   std::size_t size() const { return size_; }
+  // Bytes held in one piece without a further allocation.
+  std::size_t reserved() const { return head_.capacity(); }
   // The body as one vector; the buffer is empty afterwards.
   std::vector<std::uint8_t> Take();
   // Frees everything.

@@ -25,6 +25,10 @@ struct VARDEL_API HttpOptions {
   double lowSpeedSeconds = 30;
   // Largest body kept in memory; a longer response fails.
   std::size_t maxBodyBytes = std::size_t{256} << 20;
+  // Most memory reserved up front for a body from its declared length; the
+  // rest is taken as the bytes arrive, so a length that promises more than
+  // comes (or than can be had) costs nothing.
+  std::size_t bodyReserveBytes = std::size_t{64} << 20;
   // Largest file a download may grow its file to; a longer answer fails.
   std::uint64_t maxFileBytes = std::uint64_t{2} << 30;
   long maxRedirects = 10;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/main_thread.h"
+
 namespace platform {
 namespace {
 
@@ -53,9 +55,10 @@ std::vector<std::uint8_t> EncodeSupplementImage(std::string_view library, std::s
   return image;
 }
 
-MetadataRegistry::MetadataRegistry() : aotLibraries_{"mscorlib", "System", "System.Core"} {}
+MetadataRegistry::MetadataRegistry() : aotLibraries_{"mscorlib", "System", "System.Core"} { VARDEL_MAIN_THREAD_ONLY(); }
 
 MetadataRegistry& MetadataRegistry::Process() {
+  VARDEL_MAIN_THREAD_ONLY();
   static MetadataRegistry registry;
   return registry;
 }

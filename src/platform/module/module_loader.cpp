@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/application.h"
+#include "platform/main_thread.h"
 #include "platform/module/elf_check.h"
 #include "platform/module/library_fd.h"
 #include "platform/module/metadata_registry.h"
@@ -47,9 +48,13 @@ std::string InterfaceMismatch(void* handle) {
 
 }  // namespace
 
-void ModuleLoader::UseMemoryFiles(bool use) { useMemoryFiles = use; }
+void ModuleLoader::UseMemoryFiles(bool use) {
+  VARDEL_MAIN_THREAD_ONLY();
+  useMemoryFiles = use;
+}
 
 bool ModuleLoader::LoadFromBytes(std::span<const std::uint8_t> image, std::string_view name, std::string* error) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (std::string why = CheckSharedObjectImage(image); !why.empty()) {
     return Fail(error, fmt::format("module {}: {}", name, why));
   }

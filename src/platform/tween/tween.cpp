@@ -2,14 +2,18 @@
 
 #include <cmath>
 
+#include "platform/main_thread.h"
 #include "platform/tween/tween_system.h"
 
 namespace platform {
 
 Tween::Tween(float from, float to, float duration)
-    : from_(from), to_(to), duration_(duration > 0 ? duration : 0), value_(from) {}
+    : from_(from), to_(to), duration_(duration > 0 ? duration : 0), value_(from) {
+  VARDEL_MAIN_THREAD_ONLY();
+}
 
 std::shared_ptr<Tween> Tween::Float(float from, float to, float duration) {
+  VARDEL_MAIN_THREAD_ONLY();
   auto tween = std::make_shared<Tween>(from, to, duration);
   if (TweenSystem* system = TweenSystem::Current()) system->Add(tween);
   return tween;
@@ -72,6 +76,7 @@ void Tween::Complete() {
 }
 
 void Tween::Advance(float seconds) {
+  VARDEL_MAIN_THREAD_ONLY();
   if (!active_ || !playing_ || seconds < 0) return;
   if (duration_ <= 0) {
     Complete();

@@ -5,12 +5,10 @@
 #include "bridge/channel_agent.h"
 #include "loader/config.h"
 #include "loader/game_settings.h"
-#include "loader/loader.h"
 #include "platform/bundle/resources.h"
 #include "platform/game_object.h"
 #include "platform/http/http_client.h"
 #include "platform/template.h"
-#include "platform/ui/text.h"
 #include "ui/launcher_hooks.h"
 #include "ui/launcher_resources.h"
 #include "ui/main_comm_tip_data.h"
@@ -18,6 +16,7 @@
 #include "update/assets_manager.h"
 #include "update/game_http_manager.h"
 #include "update/game_http_reported_manager.h"
+#include "update/support/launcher_flow.h"
 
 namespace reliability_test {
 
@@ -31,16 +30,7 @@ FlowSession::FlowSession(FlowSessionOptions options)
   app.version = "1.0.3";
   platform::Application::Configure(app);
   player_ = std::make_unique<platform::Player>(&clock_);
-  // What the boot's settings component computes at start.
-  const std::string data = options.data + "/";
-  const std::string package = options.package + "/";
-  GameSettings::PLATFORM_PATH = "and/";
-  GameSettings::APP_PATH_D = data;
-  GameSettings::STREAM_PATH_D = package;
-  GameSettings::STREAM_PLATFORM_PATH_D = package + "and/";
-  GameSettings::STREAM_PLATFORM_PATH = GameSettings::STREAM_PLATFORM_PATH_D;
-  GameSettings::ASSET_CACHE_NAME_D = "cache/";
-  VardelEngine::Loader::Instance().Init(data + "cache/", false);
+  update_test::SetBootPaths(options.data + "/", options.package + "/");
   VardelEngine::GameHttpManager::Hooks()->updateFinish = [this] { ++finishes_; };
 }
 
@@ -94,19 +84,8 @@ bool FlowSession::RunUntil(const std::function<bool()>& done, double seconds, do
   return true;
 }
 
-std::vector<VardelEngine::MainCommTipData*> FlowSession::Dialogs() const {
-  std::vector<VardelEngine::MainCommTipData*> found;
-  if (!canvas_) return found;
-  platform::Transform* root = canvas_->transform();
-  for (int i = 0; i < root->childCount(); ++i) {
-    if (auto* dialog = root->GetChild(i)->gameObject()->GetComponent<VardelEngine::MainCommTipData>()) {
-      found.push_back(dialog);
-    }
-  }
-  return found;
-}
-
-std::string FlowSession::Title(VardelEngine::MainCommTipData* dialog) { return dialog->title_lbl->text(); }
-std::string FlowSession::Message(VardelEngine::MainCommTipData* dialog) { return dialog->content_lbl->PlainText(); }
+std::vector<VardelEngine::MainCommTipData*> FlowSession::Dialogs() const { return update_test::OpenDialogs(canvas_); }
+std::string FlowSession::Title(VardelEngine::MainCommTipData* dialog) { return update_test::DialogTitle(dialog); }
+std::string FlowSession::Message(VardelEngine::MainCommTipData* dialog) { return update_test::DialogMessage(dialog); }
 
 }  // namespace reliability_test

@@ -5,12 +5,12 @@
 #include "platform/bundle/resources.h"
 #include "platform/game_object.h"
 #include "platform/template.h"
-#include "platform/ui/text.h"
 #include "ui/launcher_hooks.h"
 #include "ui/launcher_resources.h"
 #include "ui/main_comm_tip_data.h"
 #include "ui/main_tip_manager.h"
 #include "update/game_http_reported_manager.h"
+#include "update/support/launcher_flow.h"
 
 namespace update_test {
 namespace {
@@ -65,19 +65,9 @@ FlowFixture::~FlowFixture() {
   player_.reset();
 }
 
-std::vector<VardelEngine::MainCommTipData*> FlowFixture::Dialogs() const {
-  std::vector<VardelEngine::MainCommTipData*> found;
-  platform::Transform* root = canvas_->transform();
-  for (int i = 0; i < root->childCount(); ++i) {
-    if (auto* dialog = root->GetChild(i)->gameObject()->GetComponent<VardelEngine::MainCommTipData>()) {
-      found.push_back(dialog);
-    }
-  }
-  return found;
-}
-
-std::string FlowFixture::Message(VardelEngine::MainCommTipData* dialog) { return dialog->content_lbl->PlainText(); }
-std::string FlowFixture::Title(VardelEngine::MainCommTipData* dialog) { return dialog->title_lbl->text(); }
+std::vector<VardelEngine::MainCommTipData*> FlowFixture::Dialogs() const { return OpenDialogs(canvas_); }
+std::string FlowFixture::Message(VardelEngine::MainCommTipData* dialog) { return DialogMessage(dialog); }
+std::string FlowFixture::Title(VardelEngine::MainCommTipData* dialog) { return DialogTitle(dialog); }
 
 bool FlowFixture::Handshake(const std::function<bool()>& done) {
   http().Get_Http_InitInfo();

@@ -17,7 +17,6 @@
 #include "core/logger_helper.h"
 #include "loader/config.h"
 #include "loader/game_settings.h"
-#include "loader/loader.h"
 #include "platform/application.h"
 #include "platform/http/http_client.h"
 #include "platform/player.h"
@@ -27,6 +26,7 @@
 #include "support/temp_folder.h"
 #include "update/assets_manager.h"
 #include "update/game_http_manager.h"
+#include "update/support/launcher_flow.h"
 
 namespace update_test {
 
@@ -54,14 +54,7 @@ class UpdateFixture : public ::testing::Test {
     app.streamingAssetsPath = temp_.path() + "/package";
     platform::Application::Configure(app);
     player_ = std::make_unique<platform::Player>(&clock_);
-    // What the boot's settings component computes at start.
-    GameSettings::PLATFORM_PATH = "and/";
-    GameSettings::APP_PATH_D = data_;
-    GameSettings::STREAM_PATH_D = package_;
-    GameSettings::STREAM_PLATFORM_PATH_D = package_ + "and/";
-    GameSettings::STREAM_PLATFORM_PATH = GameSettings::STREAM_PLATFORM_PATH_D;
-    GameSettings::ASSET_CACHE_NAME_D = "cache/";
-    VardelEngine::Loader::Instance().Init(data_ + "cache/", false);
+    SetBootPaths(data_, package_);
   }
   // Destroys the player without the quit notification, as a kill would.
   void KillPlayer() { player_.reset(); }

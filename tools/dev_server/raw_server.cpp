@@ -1,4 +1,4 @@
-#include "support/raw_http_server.h"
+#include "dev_server/raw_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 
-namespace test_support {
+namespace dev_server {
 namespace {
 
 // Waits up to `ms` for `fd` to be readable; false on time-out or error.
@@ -44,15 +45,23 @@ bool RawConnection::Pause(std::chrono::milliseconds time) {
   return !stopping_.load();
 }
 
+void RawConnection::ResetOnClose() {
+  resetting_ = true;
+  linger hard{1, 0};
+  ::setsockopt(socket_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+}
+
 RawHttpServer::RawHttpServer(Answer answer) : answer_(std::move(answer)) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(listener_, 8);
   socklen_t length = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (listener_ >= 0) ::close(listener_);
+    throw std::runtime_error("RawHttpServer: cannot listen on 127.0.0.1");
+  }
   port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { Serve(); });
 }
@@ -84,13 +93,15 @@ void RawHttpServer::Serve() {
       if (got <= 0) break;
       head.append(buffer, static_cast<std::size_t>(got));
     }
+    bool reset = false;
     if (head.find("\r\n\r\n") != std::string::npos) {
       RawConnection connection(socket, head, stopping_, pausing_);
       answer_(connection);
+      reset = connection.resetting();
     }
-    ::shutdown(socket, SHUT_WR);
+    if (!reset) ::shutdown(socket, SHUT_WR);
     ::close(socket);
   }
 }
 
-}  // namespace test_support
+}  // namespace dev_server
