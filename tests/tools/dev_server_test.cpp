@@ -153,8 +153,8 @@ TEST_F(DevServerTest, OneConnectionServesManyRequestsAsNginxWould) {
 
 TEST_F(DevServerTest, ManyConnectionsStayOpenAtOnce) {
   // More than a pool sized by the cores would hold.
-  std::vector<std::unique_ptr<KeptConnection>> connections;
-  for (int i = 0; i < 48; ++i) connections.push_back(std::make_unique<KeptConnection>(server_.content().Base()));
+  std::vector<std::unique_ptr<KeptConnection>> connections(48);
+  for (auto& connection : connections) connection = std::make_unique<KeptConnection>(server_.content().Base());
   for (int round = 0; round < 2; ++round) {
     for (std::size_t i = 0; i < connections.size(); ++i) {
       EXPECT_TRUE(connections[i]->Get("/and/ab/a.txt").ends_with(kText)) << "round " << round << ", connection " << i;
