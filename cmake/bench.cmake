@@ -8,3 +8,8 @@ foreach(src IN LISTS benches)
   get_property(tool_libs GLOBAL PROPERTY VARDEL_TOOL_LIBS)
   target_link_libraries(${name} PRIVATE ${tool_libs})
 endforeach()
+
+# The update driver of the delayed-link run (bench/delayed_link/run).
+add_executable(update_link_run ${PROJECT_SOURCE_DIR}/bench/delayed_link/update_link_run.cpp)
+target_include_directories(update_link_run PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/bench)
+target_link_libraries(update_link_run PRIVATE vardel_${VARDEL_TOP_LAYER} vardel_test_support)

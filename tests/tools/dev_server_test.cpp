@@ -1,11 +1,17 @@
 #include "dev_server/dev_server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
@@ -89,6 +95,71 @@ TEST_F(DevServerTest, ReportsAreDecodedFromTheirFormField) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body, "ok");
   EXPECT_EQ(server_.Reports(), std::vector<std::string>{record});
+}
+
+// One client connection that keeps asking over the same socket, as a
+// client that reuses its connections does.
+class KeptConnection {
+ public:
+  explicit KeptConnection(const std::string& base) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(base.substr(base.rfind(':') + 1))));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Only a guard against a hang: a waiting answer would come after the
+    // server's 5 s keep-alive timeout freed a worker.
+    timeval bound{.tv_sec = 10, .tv_usec = 0};
+    ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~KeptConnection() { ::close(socket_); }
+  KeptConnection(const KeptConnection&) = delete;
+  KeptConnection& operator=(const KeptConnection&) = delete;
+
+  // The whole answer (head and body) to a GET of `path`; empty when the
+  // connection was closed or nothing came.
+  std::string Get(const std::string& path) {
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    if (!connected_ || ::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) < 0) return {};
+    std::string answer;
+    char buffer[4096];
+    for (;;) {
+      const auto head = answer.find("\r\n\r\n");
+      if (head != std::string::npos) {
+        const auto length = answer.find("Content-Length: ");
+        if (length != std::string::npos && answer.size() >= head + 4 + std::stoul(answer.substr(length + 16))) {
+          return answer;
+        }
+      }
+      const ssize_t got = ::recv(socket_, buffer, sizeof buffer, 0);
+      if (got <= 0) return {};
+      answer.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  int socket_;
+  bool connected_ = false;
+};
+
+TEST_F(DevServerTest, OneConnectionServesManyRequestsAsNginxWould) {
+  KeptConnection connection(server_.content().Base());
+  for (int i = 0; i < 50; ++i) {
+    const std::string answer = connection.Get("/and/ab/a.txt?" + std::to_string(i));
+    ASSERT_TRUE(answer.ends_with(kText)) << "request " << i << ": " << answer;
+    EXPECT_EQ(answer.find("Connection: close"), std::string::npos) << "request " << i;
+  }
+}
+
+TEST_F(DevServerTest, ManyConnectionsStayOpenAtOnce) {
+  // More than a pool sized by the cores would hold.
+  std::vector<std::unique_ptr<KeptConnection>> connections(48);
+  for (auto& connection : connections) connection = std::make_unique<KeptConnection>(server_.content().Base());
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+      EXPECT_TRUE(connections[i]->Get("/and/ab/a.txt").ends_with(kText)) << "round " << round << ", connection " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "dev_server/connection_pool.h"
 #include "util/safe_path.h"
 
 namespace dev_server {
@@ -18,6 +19,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kHoldBound = 10s;
+constexpr std::size_t kKeepAliveRequests = 1000;
+constexpr int kListenBacklog = 511;  // nginx's
 // What a file answer reads and sends at a time.
 constexpr std::size_t kFileChunk = 256 * 1024;
 constexpr std::uintmax_t kFolderFileFromDisk = 16u << 20;
@@ -122,12 +125,25 @@ ContentServer::ContentServer(int port) {
   server_.Get(".*", handler);
   server_.Post(".*", handler);
   server_.set_tcp_nodelay(true);  // no Nagle wait between header and body segments
+  // Connections stay open for as many requests as nginx's default allows, so
+  // a client's "one connection" is one; every open connection has a worker.
+  server_.set_keep_alive_max_count(kKeepAliveRequests);
+  server_.new_task_queue = [] { return new ConnectionPool(ConnectionPool::kMaxWorkers); };
+  int listening = -1;
+  server_.set_socket_options([&listening](int sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
   if (port == 0) {
     port_ = server_.bind_to_any_port("127.0.0.1");
   } else if (server_.bind_to_port("127.0.0.1", port)) {
     port_ = port;
   }
+  server_.set_socket_options(httplib::default_socket_options);
   if (port_ <= 0) throw std::runtime_error("ContentServer: cannot bind 127.0.0.1:" + std::to_string(port));
+  // cpp-httplib listens with a backlog of 5: a client opening a few dozen
+  // connections at once would wait a second or more for its SYN retries.
+  ::listen(listening, kListenBacklog);
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   // stop() before the loop runs is lost and the join would hang.
   while (!server_.is_running()) std::this_thread::yield();
