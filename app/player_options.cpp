@@ -128,8 +128,9 @@ struct Option {
   const char* key;
   Apply apply;
   bool inConfigFile;
-  const char* valueName;  // empty: not on the command line
-  const char* help;
+  const char* valueName = nullptr;  // null: "VALUE"
+  const char* help = nullptr;
+  bool onCommandLine = true;
 };
 
 constexpr Option kOptions[] = {
@@ -141,7 +142,7 @@ constexpr Option kOptions[] = {
     {"native-libs", &SetText<&ApplicationConfig::nativeLibraryPath>, true, "DIR", "the native libraries' folder"},
     {"app-version", &SetText<&ApplicationConfig::version>, true, "X.Y.Z", "the application's version"},
     // Config files written before the setting had its own name.
-    {"version", &SetText<&ApplicationConfig::version>, true, "", ""},
+    {"version", &SetText<&ApplicationConfig::version>, true, nullptr, nullptr, false},
     {"identifier", &SetText<&ApplicationConfig::identifier>, true, "ID", "the application identifier"},
     {"log", &SetLog, true, "FILE", "the console log, appended to (default standard error)"},
     {"config", &SetConfig, false, "FILE", "key=value settings, the same keys"},  // no nesting
@@ -206,10 +207,10 @@ bool ApplyConfigFile(const std::string& path, PlayerOptions& options, std::strin
 command_line::Command PlayerCommand(PlayerOptions& options) {
   command_line::Command command("", "runs the boot scene of the client layer");
   for (const Option& option : kOptions) {
-    if (*option.valueName == '\0') continue;
+    if (!option.onCommandLine) continue;
     const Apply apply = option.apply;
     command.Custom(
-        option.key, option.valueName, option.help,
+        option.key, option.valueName ? option.valueName : "VALUE", option.help ? option.help : "",
         [&options, apply](const std::string& value, std::string& error) { return apply(options, value, error); });
   }
   return command;

@@ -27,7 +27,7 @@ struct Case {
 
 TEST(ToolUsage, HelpVersionAndUsageErrors) {
   test_support::TempFolder temp("tool-usage");
-  const std::string folder = temp.path();
+  const std::string& folder = temp.path();
   const std::string player = VARDEL_PLAYER, server = VARDEL_DEV_SERVER_TOOL, bundle = VARDEL_BUNDLE_TOOL,
                     pipeline = VARDEL_CONTENT_PIPELINE_TOOL, crypt = VARDEL_CONTENT_CRYPT_TOOL;
   // Held by this process (without port sharing), so the server's first port is taken.
