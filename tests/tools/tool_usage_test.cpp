@@ -43,6 +43,7 @@ TEST(ToolUsage, HelpVersionAndUsageErrors) {
   std::vector<Case> cases = {
       {player, {"--help"}, 0, "usage: vardel-player [options]"},
       {player, {"-h"}, 0, "  --app-version X.Y.Z"},
+      {player, {"--help"}, 0, "  --version  "},
       {player, {"help"}, 0, "usage: vardel-player [options]"},
       {player, {"--version"}, 0, "vardel-player "},
       {player,

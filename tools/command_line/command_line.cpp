@@ -137,7 +137,7 @@ std::string Command::Synopsis(const std::string& program) const {
   return line;
 }
 
-std::string Command::Usage(const std::string& program) const {
+std::string Command::Usage(const std::string& program, bool withVersion) const {
   std::string text = "usage: " + Synopsis(program) + "\n";
   if (!summary_.empty()) text += summary_ + "\n";
   std::vector<std::pair<std::string, std::string>> rows;
@@ -146,6 +146,7 @@ std::string Command::Usage(const std::string& program) const {
     rows.emplace_back("--" + option.name + (option.valueName.empty() ? "" : " " + option.valueName), option.help);
   }
   rows.emplace_back("--help, -h", "prints this text");
+  if (withVersion) rows.emplace_back("--version", "prints the version");
   std::size_t width = 0;
   for (const auto& row : rows) width = std::max(width, row.first.size());
   for (const auto& [left, help] : rows) text += "  " + left + std::string(width - left.size() + 2, ' ') + help + "\n";
@@ -229,7 +230,8 @@ Program& Program::Add(const Command& command, std::function<int()> run) {
 
 std::string Program::Usage() const {
   if (commands_.size() == 1 && commands_.front().first.name().empty()) {
-    return commands_.front().first.Usage(program_);
+    const Command& only = commands_.front().first;
+    return only.Usage(program_, !only.HasOption("version"));
   }
   std::string text = "usage: " + program_ + " COMMAND [options] ...\n";
   if (!summary_.empty()) text += summary_ + "\n";
@@ -276,7 +278,7 @@ int Program::Dispatch(const std::vector<std::string>& arguments) const {
     return 0;
   }
   std::string error;
-  const std::string usage = chosen->first.Usage(program_);
+  const std::string usage = single ? Usage() : chosen->first.Usage(program_);
   if (single && rest.size() == 1 && rest[0] == "help") {
     std::cout << usage;
     return 0;

@@ -55,7 +55,8 @@ class Command {
   const std::string& summary() const { return summary_; }
   bool HasOption(const std::string& option) const;
   std::string Synopsis(const std::string& program) const;  // one "usage" line
-  std::string Usage(const std::string& program) const;     // synopsis and a line per option
+  // The synopsis and a line per option; `withVersion` adds the program's --version.
+  std::string Usage(const std::string& program, bool withVersion = false) const;
 
   Parsed Parse(const std::vector<std::string>& arguments, std::string& error) const;
 
