@@ -13,6 +13,7 @@
 #include "support/encoded_image.h"
 #include "support/temp_folder.h"
 #include "tools/support/run_program.h"
+#include "util/file_helper.h"
 
 namespace {
 
@@ -124,11 +125,7 @@ TEST_F(ContentPipelineTool, VerifyFindsEveryKindOfDamage) {
     return std::string();
   }();
   ASSERT_FALSE(oldMd5.empty());
-  const std::string junkMd5 = [&] {
-    const std::string copy = temp_.path() + "/junk";
-    std::ofstream(copy, std::ios::binary) << junk;
-    return RunProgram("md5sum", {copy}).output.substr(0, 32);
-  }();
+  const std::string junkMd5 = VardelEngine::FileHelper::GetMD5HashHex(junk);
   list.replace(list.find(oldMd5), oldMd5.size(), junkMd5);
   std::ofstream(tree + "/unpackServer.json", std::ios::binary) << list;
 
