@@ -235,12 +235,13 @@ std::string Program::Usage() const {
   }
   std::string text = "usage: " + program_ + " COMMAND [options] ...\n";
   if (!summary_.empty()) text += summary_ + "\n";
-  std::size_t width = 0;
+  const std::string version = "--version";
+  std::size_t width = version.size();
   for (const auto& [command, run] : commands_) width = std::max(width, command.name().size());
   for (const auto& [command, run] : commands_) {
     text += "  " + command.name() + std::string(width - command.name().size() + 2, ' ') + command.summary() + "\n";
   }
-  text += "  --version" + std::string(width > 7 ? width - 7 : 2, ' ') + "prints the version\n";
+  text += "  " + version + std::string(width - version.size() + 2, ' ') + "prints the version\n";
   text += program_ + " COMMAND --help prints a command's options\n";
   return text;
 }
