@@ -14,6 +14,7 @@
 #include "boot/boot_scene.h"
 #include "boot/desktop_channel.h"
 #include "boot/module_image_check.h"
+#include "command_line/command_line.h"
 #include "core/thread_logger.h"
 #include "interrupt_watch.h"
 #include "platform/application.h"
@@ -103,14 +104,8 @@ void WarnWithoutPackage(const std::string& streaming) {
   Say(line);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  vardel::player::PlayerOptions options;
+int Run(vardel::player::PlayerOptions& options) {
   std::string error;
-  if (!vardel::player::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    return Fail(error);
-  }
   if (!options.screenshot.empty() && options.frontEnd != FrontEnd::Window)
     return Fail("--screenshot needs --frontend window");
   // Folders become file URLs and content paths: relative ones would not survive that.
@@ -170,4 +165,13 @@ int main(int argc, char** argv) {
   // The front end has given the screen back: the line stays readable.
   if (interruptLine) std::fprintf(stderr, "vardel-player: %s\n", interruptLine->c_str());
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vardel::player::PlayerOptions options;
+  command_line::Program program("vardel-player", "");
+  program.Add(vardel::player::PlayerCommand(options), [&options] { return Run(options); });
+  return program.Main(argc, argv);
 }

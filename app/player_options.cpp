@@ -3,6 +3,8 @@
 #include <charconv>
 #include <fstream>
 
+#include "command_line/command_line.h"
+
 namespace vardel::player {
 namespace {
 
@@ -19,7 +21,7 @@ bool SetText(PlayerOptions& options, const std::string& value, std::string&) {
 
 bool SetPlatform(PlayerOptions& options, const std::string& value, std::string& error) {
   if (platform::ParseRuntimePlatform(value, &options.application.platform)) return true;
-  error = "unknown platform: " + value;
+  error = command_line::UnknownValue("platform", value, {"Android", "IPhonePlayer", "WindowsPlayer", "LinuxPlayer"});
   return false;
 }
 
@@ -63,7 +65,7 @@ bool SetFrontEnd(PlayerOptions& options, const std::string& value, std::string& 
   else if (value == "none")
     options.frontEnd = FrontEnd::None;
   else {
-    error = "unknown front end: " + value;
+    error = command_line::UnknownValue("front end", value, {"terminal", "window", "none"});
     return false;
   }
   return true;
@@ -126,29 +128,34 @@ struct Option {
   const char* key;
   Apply apply;
   bool inConfigFile;
+  const char* valueName = nullptr;  // null: "VALUE"
+  const char* help = nullptr;
+  bool onCommandLine = true;
 };
 
 constexpr Option kOptions[] = {
-    {"platform", &SetPlatform, true},
-    {"data", &SetText<&ApplicationConfig::persistentDataPath>, true},
-    {"streaming", &SetText<&ApplicationConfig::streamingAssetsPath>, true},
-    {"app-data", &SetText<&ApplicationConfig::dataPath>, true},
-    {"cache", &SetText<&ApplicationConfig::temporaryCachePath>, true},
-    {"native-libs", &SetText<&ApplicationConfig::nativeLibraryPath>, true},
-    {"version", &SetText<&ApplicationConfig::version>, true},
-    {"identifier", &SetText<&ApplicationConfig::identifier>, true},
-    {"log", &SetLog, true},
-    {"config", &SetConfig, false},  // no nesting
-    {"init-url", &SetInitUrl, true},
-    {"report-url", &SetReportUrl, true},
-    {"signing-public-key", &SetSigningPublicKey, true},
-    {"frontend", &SetFrontEnd, true},
-    {"answer", &SetAnswers, true},
-    {"screenshot", &SetScreenshot, false},
-    {"screenshot-at", &SetScreenshotAt, false},
-    {"after-screenshot", &SetAfterScreenshot, false},
-    {"log-limit", &SetLogLimit, true},
-    {"json-depth", &SetJsonDepth, true},
+    {"platform", &SetPlatform, true, "P", "Android, IPhonePlayer, WindowsPlayer or LinuxPlayer"},
+    {"data", &SetText<&ApplicationConfig::persistentDataPath>, true, "DIR", "the writable data folder"},
+    {"streaming", &SetText<&ApplicationConfig::streamingAssetsPath>, true, "DIR", "the package tree"},
+    {"app-data", &SetText<&ApplicationConfig::dataPath>, true, "DIR", "the application's own folder"},
+    {"cache", &SetText<&ApplicationConfig::temporaryCachePath>, true, "DIR", "the temporary cache folder"},
+    {"native-libs", &SetText<&ApplicationConfig::nativeLibraryPath>, true, "DIR", "the native libraries' folder"},
+    {"app-version", &SetText<&ApplicationConfig::version>, true, "X.Y.Z", "the application's version"},
+    // Config files written before the setting had its own name.
+    {"version", &SetText<&ApplicationConfig::version>, true, nullptr, nullptr, false},
+    {"identifier", &SetText<&ApplicationConfig::identifier>, true, "ID", "the application identifier"},
+    {"log", &SetLog, true, "FILE", "the console log, appended to (default standard error)"},
+    {"config", &SetConfig, false, "FILE", "key=value settings, the same keys"},  // no nesting
+    {"init-url", &SetInitUrl, true, "ADDRESS[,DOMAIN]", "the init address"},
+    {"report-url", &SetReportUrl, true, "ADDRESS", "the report address"},
+    {"signing-public-key", &SetSigningPublicKey, true, "HEX", "module images' key (64 hex digits)"},
+    {"frontend", &SetFrontEnd, true, "{terminal|window|none}", "the front end (default terminal)"},
+    {"answer", &SetAnswers, true, "RULES", "answers dialogs: [TEXT=]ACTION[*N],..."},
+    {"screenshot", &SetScreenshot, false, "FILE", "window front end: a PNG of one frame"},
+    {"screenshot-at", &SetScreenshotAt, false, "SECONDS", "when the screenshot is taken (default 1)"},
+    {"after-screenshot", &SetAfterScreenshot, false, "{continue|quit}", "what the run does then"},
+    {"log-limit", &SetLogLimit, true, "BYTES", "the log file's size before it is renamed (0: no limit)"},
+    {"json-depth", &SetJsonDepth, true, "LEVELS", "the deepest JSON nesting read"},
 };
 
 const Option* Find(const std::string& key) {
@@ -197,32 +204,20 @@ bool ApplyConfigFile(const std::string& path, PlayerOptions& options, std::strin
   return true;
 }
 
-bool ParseArguments(const std::vector<std::string>& arguments, PlayerOptions& options, std::string& error) {
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument.rfind("--", 0) != 0) {
-      error = "unknown option " + argument;
-      return false;
-    }
-    const auto eq = argument.find('=');
-    const std::string key = argument.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    const Option* option = Find(key);
-    if (!option) {
-      error = "unknown option " + argument;
-      return false;
-    }
-    std::string value;
-    if (eq != std::string::npos) {
-      value = argument.substr(eq + 1);
-    } else if (i + 1 < arguments.size()) {
-      value = arguments[++i];
-    } else {
-      error = "--" + key + " needs a value";
-      return false;
-    }
-    if (!option->apply(options, value, error)) return false;
+command_line::Command PlayerCommand(PlayerOptions& options) {
+  command_line::Command command("", "runs the boot scene of the client layer");
+  for (const Option& option : kOptions) {
+    if (!option.onCommandLine) continue;
+    const Apply apply = option.apply;
+    command.Custom(
+        option.key, option.valueName ? option.valueName : "VALUE", option.help ? option.help : "",
+        [&options, apply](const std::string& value, std::string& error) { return apply(options, value, error); });
   }
-  return true;
+  return command;
+}
+
+bool ParseArguments(const std::vector<std::string>& arguments, PlayerOptions& options, std::string& error) {
+  return PlayerCommand(options).Parse(arguments, error) == command_line::Parsed::Run;
 }
 
 }  // namespace vardel::player

@@ -1,7 +1,7 @@
 // The player's command line and config file.
 //
 //   vardel-player [--platform P] [--data DIR] [--streaming DIR] [--app-data DIR]
-//                 [--cache DIR] [--native-libs DIR] [--version X.Y.Z] [--identifier ID] [--log FILE]
+//                 [--cache DIR] [--native-libs DIR] [--app-version X.Y.Z] [--identifier ID] [--log FILE]
 //                 [--config FILE] [--init-url ADDRESS[,DOMAIN]] [--report-url ADDRESS]
 //                 [--signing-public-key HEX]
 //                 [--frontend terminal|window|none] [--answer RULES]
@@ -20,9 +20,11 @@
 // the package's channel configuration gives; --signing-public-key replaces
 // the build's key for module images (64 hex digits of an Ed25519 key).
 //
-// Options take "--key value" or "--key=value". A config file holds
+// --help prints the options and --version the player's version. Options
+// take "--key value" or "--key=value". A config file holds
 // "key=value" lines with the same keys ('#' starts a comment, blank lines are
-// skipped), except that it cannot name another config file. Later settings
+// skipped), except that it cannot name another config file (and takes
+// "version" for app-version, as older files spell it). Later settings
 // win, so options after --config override the file.
 //
 // Each option is one row of the table in player_options.cpp.
@@ -33,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line/command_line.h"
 #include "platform/application.h"
 #include "platform/console_log.h"
 #include "platform/document_limits.h"
@@ -56,9 +59,13 @@ struct PlayerOptions {
   int jsonDepth = platform::DocumentLimits{}.maxDepth;
 };
 
+// The player's command line, setting `options` (which must outlive it).
+command_line::Command PlayerCommand(PlayerOptions& options);
+
 // Applies `arguments` (without the program name) to `options`. False, with
 // `error` naming the option or the file and line, for an unknown option, a
-// missing or bad value, or a config file that cannot be read or parsed.
+// missing or bad value, or a config file that cannot be read or parsed
+// (and for --help, which PlayerCommand's program answers).
 bool ParseArguments(const std::vector<std::string>& arguments, PlayerOptions& options, std::string& error);
 bool ApplyConfigFile(const std::string& path, PlayerOptions& options, std::string& error);
 

@@ -14,7 +14,7 @@ set(VARDEL_TEST_USES_bridge vardel_navmesh_build)
 set(VARDEL_TEST_USES_update vardel_content_pipeline vardel_dev_server)
 set(VARDEL_TEST_USES_ui vardel_content_pipeline)
 set(VARDEL_TEST_USES_app vardel_app)
-set(VARDEL_TEST_USES_tools vardel_dev_server)
+set(VARDEL_TEST_USES_tools vardel_dev_server vardel_command_line vardel_content_pipeline)
 set(VARDEL_TEST_USES_boot vardel_content_pipeline vardel_dev_server)
 set(VARDEL_TEST_USES_reliability vardel_dev_server vardel_content_pipeline)
 

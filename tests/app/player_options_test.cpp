@@ -29,7 +29,7 @@ TEST(PlayerOptions, ConfigFileTakesEveryKeyAndLaterOptionsWin) {
                          "log=/var/log/game.log\n";
   PlayerOptions options;
   std::string error;
-  ASSERT_TRUE(ParseArguments({"--version", "1.0.0", "--config", file, "--data=" + folder.path()}, options, error))
+  ASSERT_TRUE(ParseArguments({"--app-version", "1.0.0", "--config", file, "--data=" + folder.path()}, options, error))
       << error;
   const auto& app = options.application;
   EXPECT_EQ(app.platform, RuntimePlatform::Android);
@@ -100,16 +100,16 @@ TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
     std::string fragment;  // expected in the error
   };
   const Case cases[] = {
-      {{"--platform", "Amiga"}, "unknown platform: Amiga"},
+      {{"--platform", "Amiga"}, "unknown platform: Amiga (one of Android, IPhonePlayer, WindowsPlayer, LinuxPlayer)"},
       {{"--data"}, "--data needs a value"},
       {{"--speed", "2"}, "unknown option --speed"},
-      {{"game.conf"}, "unknown option game.conf"},
+      {{"game.conf"}, "unexpected argument game.conf"},
       {{"--config", folder.path() + "/missing.conf"}, "cannot read config file"},
       {{"--config", write("no_equals.conf", "platform Android\n")}, "no_equals.conf:1: expected key=value"},
       {{"--config", write("unknown.conf", "# one\nspeed=2\n")}, "unknown.conf:2: unknown setting: speed"},
       {{"--config", write("nested.conf", "config=other.conf\n")}, "nested.conf:1: unknown setting: config"},
       {{"--config", write("platform.conf", "platform=Amiga\n")}, "platform.conf:1: unknown platform: Amiga"},
-      {{"--frontend", "vga"}, "unknown front end: vga"},
+      {{"--frontend", "vga"}, "unknown front end: vga (one of terminal, window, none)"},
       {{"--init-url", "ftp://host/q.php"}, "--init-url needs an http or https address"},
       {{"--report-url", "127.0.0.1:9/r"}, "--report-url needs an http or https address"},
       {{"--signing-public-key", "abc"}, "--signing-public-key needs 64 hex digits"},

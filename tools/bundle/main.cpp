@@ -1,10 +1,11 @@
 // bundle: the content bundle tool.
 //
-//   bundle build <folder> [-m manifest] -o <out.vbundle>
+//   bundle build <folder> [--manifest FILE] --out <out.vbundle>
 //   bundle list <file>
 //   bundle extract <file> <folder> [asset name...]
 //
 // `build` reads <folder>/bundle.manifest unless -m names another file.
+// `list` and `extract` read plain bundles and the pipeline's scrambled ones.
 // `extract` writes each asset's stored bytes to <folder>/<asset name>; names
 // that would leave the folder are refused.
 #include <algorithm>
@@ -17,26 +18,26 @@
 
 #include "bundle/bundle_manifest.h"
 #include "bundle/bundle_writer.h"
+#include "command_line/command_line.h"
+#include "loader/payload_checks.h"
 #include "platform/bundle/bundle_format.h"
 
 namespace {
 
 namespace format = platform::bundle_format;
 
-int Usage() {
-  std::cerr << "usage: bundle build <folder> [-m manifest] -o <out>\n"
-               "       bundle list <file>\n"
-               "       bundle extract <file> <folder> [asset name...]\n";
-  return 2;
-}
-
 bool Open(const std::string& path, std::vector<std::uint8_t>* bytes, format::Layout* layout) {
+  std::error_code ignored;
   std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  if (!std::filesystem::is_regular_file(path, ignored) || !file) {
     std::cerr << "bundle: cannot read " << path << "\n";
     return false;
   }
   bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  using VardelEngine::PayloadChecks;
+  if (!PayloadChecks::HasPlainSignature(*bytes) && PayloadChecks::IsBytesValid(*bytes)) {
+    PayloadChecks::DecryptDataNoAlloc(*bytes);
+  }
   std::string error;
   if (!format::ParseBundle(bytes->data(), bytes->size(), layout, &error)) {
     std::cerr << "bundle: " << path << ": " << error << "\n";
@@ -45,20 +46,7 @@ bool Open(const std::string& path, std::vector<std::uint8_t>* bytes, format::Lay
   return true;
 }
 
-int Build(const std::vector<std::string>& args) {
-  std::string folder, manifest, out;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-m" && i + 1 < args.size()) {
-      manifest = args[++i];
-    } else if (args[i] == "-o" && i + 1 < args.size()) {
-      out = args[++i];
-    } else if (folder.empty()) {
-      folder = args[i];
-    } else {
-      return Usage();
-    }
-  }
-  if (folder.empty() || out.empty()) return Usage();
+int Build(const std::string& folder, std::string manifest, const std::string& out) {
   if (manifest.empty()) manifest = folder + "/bundle.manifest";
   std::string name, error;
   if (!bundle::ReadManifestName(manifest, &name, &error)) {
@@ -124,14 +112,27 @@ int Extract(const std::string& path, const std::string& folder, const std::vecto
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return Usage();
-  const std::string command = args.front();
-  args.erase(args.begin());
-  if (command == "build") return Build(args);
-  if (command == "list" && args.size() == 1) return List(args[0]);
-  if (command == "extract" && args.size() >= 2) {
-    return Extract(args[0], args[1], std::vector<std::string>(args.begin() + 2, args.end()));
-  }
-  return Usage();
+  std::string folder, manifest, out, file;
+  std::vector<std::string> names;
+  command_line::Command build("build", "builds a bundle from a folder and its manifest");
+  build.Argument("FOLDER", "the asset files", &folder)
+      .Text("manifest", "FILE", "the manifest (default FOLDER/bundle.manifest)", &manifest)
+      .Text("out", "FILE", "the bundle written (needed)", &out);
+  command_line::Command list("list", "lists a bundle's name, dependencies and assets");
+  list.Argument("FILE", "a bundle, plain or scrambled", &file);
+  command_line::Command extract("extract", "writes assets' stored bytes below a folder");
+  extract.Argument("FILE", "a bundle, plain or scrambled", &file)
+      .Argument("FOLDER", "where the assets go", &folder)
+      .Rest("NAME", "the assets (default all)", &names);
+  command_line::Program program("bundle", "the content bundle tool");
+  program
+      .Add(build,
+           [&] {
+             if (!out.empty()) return Build(folder, manifest, out);
+             std::cerr << "bundle: --out is needed\n" << build.Usage("bundle");
+             return 2;
+           })
+      .Add(list, [&] { return List(file); })
+      .Add(extract, [&] { return Extract(file, folder, names); });
+  return program.Main(argc, argv);
 }

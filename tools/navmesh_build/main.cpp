@@ -14,17 +14,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "command_line/command_line.h"
 #include "navmesh_build/navmesh_builder.h"
 
 namespace {
-
-int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: navmesh_build [--cell-size M] [--cell-height M] [--agent-radius M] [--agent-height M]\n"
-      "                     [--agent-climb M] [--max-slope DEG] [--tile-size CELLS] input.obj output.navmap\n");
-  return 2;
-}
 
 template <typename T>
 bool ParseNumber(std::string_view text, T* value) {
@@ -42,42 +35,41 @@ bool ParseNumber(std::string_view text, T* value) {
 
 int main(int argc, char** argv) {
   navmesh_build::BuildSettings settings;
-  std::vector<std::string> files;
+  std::string input, output;
+  command_line::Command command("", "builds a navigation map file from a Wavefront OBJ mesh");
+  command.Argument("INPUT.obj", "the mesh", &input).Argument("OUTPUT.navmap", "the map written", &output);
   struct FloatOption {
     const char* name;
+    const char* unit;
     float* value;
   };
   const FloatOption floats[] = {
-      {"--cell-size", &settings.cellSize},       {"--cell-height", &settings.cellHeight},
-      {"--agent-radius", &settings.agentRadius}, {"--agent-height", &settings.agentHeight},
-      {"--agent-climb", &settings.agentClimb},   {"--max-slope", &settings.maxSlope},
+      {"cell-size", "M", &settings.cellSize},       {"cell-height", "M", &settings.cellHeight},
+      {"agent-radius", "M", &settings.agentRadius}, {"agent-height", "M", &settings.agentHeight},
+      {"agent-climb", "M", &settings.agentClimb},   {"max-slope", "DEGREES", &settings.maxSlope},
   };
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (!arg.starts_with("--")) {
-      files.emplace_back(arg);
-      continue;
-    }
-    if (i + 1 >= argc) return Usage();
-    const std::string_view value = argv[++i];
-    bool known = false;
-    for (const auto& option : floats) {
-      if (arg == option.name) {
-        if (!ParseNumber(value, option.value)) return Usage();
-        known = true;
-      }
-    }
-    if (arg == "--tile-size") {
-      if (!ParseNumber(value, &settings.tileSize)) return Usage();
-      known = true;
-    }
-    if (!known) return Usage();
+  for (const FloatOption& option : floats) {
+    const std::string name = option.name;
+    float* value = option.value;
+    command.Custom(name, option.unit, "default " + std::to_string(*value),
+                   [name, value](const std::string& text, std::string& error) {
+                     if (ParseNumber(text, value)) return true;
+                     error = "--" + name + " needs a number, not " + text;
+                     return false;
+                   });
   }
-  if (files.size() != 2) return Usage();
-  std::string error;
-  if (!navmesh_build::BuildNavMapFile(files[0], files[1], settings, &error)) {
+  command.Custom("tile-size", "CELLS", "default " + std::to_string(settings.tileSize),
+                 [&settings](const std::string& text, std::string& error) {
+                   if (ParseNumber(text, &settings.tileSize)) return true;
+                   error = "--tile-size needs a whole number, not " + text;
+                   return false;
+                 });
+  command_line::Program program("navmesh_build", "");
+  program.Add(command, [&] {
+    std::string error;
+    if (navmesh_build::BuildNavMapFile(input, output, settings, &error)) return 0;
     std::fprintf(stderr, "navmesh_build: %s\n", error.c_str());
     return 1;
-  }
-  return 0;
+  });
+  return program.Main(argc, argv);
 }
