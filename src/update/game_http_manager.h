@@ -182,6 +182,9 @@ class GameHttpManager : public platform::Component {
   // Files larger than this stream to a temporary file in the cache folder,
   // their MD5 computed as the bytes arrive, instead of sitting in memory.
   static inline std::int64_t StreamDownloadAbove = std::int64_t{8} << 20;
+  // Content files in flight at once ("download_concurrency"); 1 downloads
+  // them one after the other in the list's order.
+  static inline std::int32_t DownloadConcurrency = 1;
 
   void Awake() override;
 
@@ -197,7 +200,16 @@ class GameHttpManager : public platform::Component {
   static void SendTip(const std::string& text);
   // Drops the records of the files to fetch, queues them and starts recording synced ones.
   void BeginDownloadChain(std::vector<std::shared_ptr<UnpackAssetsData>> files, bool confirmFirst);
-  platform::Routine StreamAsset(std::shared_ptr<UnpackAssetsData> record, std::string address);
+  // Sends the request of a file the chain has put in flight.
+  void StartDownload(std::shared_ptr<UnpackAssetsData> record);
+  // The transfer of a streamed file, or null for a path GetCachePath refuses.
+  std::shared_ptr<StreamedDownload> StartStream(const UnpackAssetsData& record, const std::string& address);
+  platform::Routine StreamAsset(std::shared_ptr<UnpackAssetsData> record, std::shared_ptr<StreamedDownload> download);
+  // The status line's bytes: files recorded or on their way to the disk,
+  // and what has arrived of the streamed files in flight.
+  std::int64_t LiveUpdateSize();
+  // The download status line: at a file's start, and between frames when its text has changed.
+  void SendProgressTip(bool always);
   void NetAssetsStreamDown(const std::shared_ptr<UnpackAssetsData>& record, StreamedDownload* download);
   // Fingerprint `m` where it is an MD5; a length other than `s` is only a
   // warning. False (logged) when the bytes are refused.
@@ -233,6 +245,13 @@ class GameHttpManager : public platform::Component {
   bool phpVersionRead_ = false;
   ContentUpdateChain chain_;
   std::uint64_t chainRun_ = 0;
+  // Streamed downloads, owned by their routines, for the live status line.
+  struct Stream {
+    const UnpackAssetsData* record;  // compared only, never read
+    std::weak_ptr<const StreamedDownload> download;
+  };
+  std::vector<Stream> streams_;
+  std::string lastProgressTip_;
 
   static AssetsManager& Assets();
   // The text of a completed text load, or empty.
