@@ -165,6 +165,7 @@ std::shared_ptr<AsyncOperation> HttpRequest::Send() {
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options_.maxRedirects);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options_.caFile.c_str());
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout * 1000));
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   // An abort during a name lookup would otherwise wait for the resolver
