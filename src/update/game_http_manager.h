@@ -17,8 +17,10 @@
 // chain at a time (ContentUpdateChain, which knows where each file is), each
 // file's MD5 fingerprint checked before it is written, retries alternating the two
 // content servers, a free-space check before the first download, and the
-// finish, which calls the boot through BootUpdateFinishHook. Files above
-// StreamDownloadAbove stream to a temporary file (StreamedDownload). Checked
+// finish, which calls the boot through BootUpdateFinishHook. DownloadConcurrency
+// files are in flight at once, each with its own attempts. Files above
+// StreamDownloadAbove stream to a temporary file (StreamedDownload), which a
+// later attempt at the same fingerprint goes on from. Checked
 // files are written and synced behind the flow while the next one
 // downloads, and recorded as cached only once they are on disk; the finish
 // waits for that. Every failure ends in a dialog whose button retries: a
