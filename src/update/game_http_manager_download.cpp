@@ -454,7 +454,10 @@ platform::Routine GameHttpManager::RecordSyncedDownloads(std::uint64_t run) {
     }
     if (settled.askStorage) OpenStorageDialog();
     NetLoadAsset(nullptr);
-    if (chain_.state() == ContentUpdateChain::State::Running && !chain_.inFlight().empty()) SendProgressTip(false);
+    // Between file starts only a streamed file's bytes move the line.
+    if (!streams_.empty() && chain_.state() == ContentUpdateChain::State::Running && !chain_.inFlight().empty()) {
+      SendProgressTip(false);
+    }
     if (chain_.finished()) {
       UpdateFinish();
       co_return;
