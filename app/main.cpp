@@ -141,6 +141,7 @@ int Run(vardel::player::PlayerOptions& options) {
     if (!InstallFrontEnd(player, options, &installed, &error)) return Fail(error);
     // After the front end: the watch takes the signals over from it.
     auto* watch = vardel::player::InterruptWatch::Install(player, &UpdateProgress);
+    VardelEngine::GameHttpManager::DownloadConcurrency = options.downloadConcurrency;
     DesktopChannel::initUrl = options.initUrl;
     DesktopChannel::reportUrl = options.reportUrl;
     if (!options.signingPublicKey.empty()) ModuleImageCheck::PublicKeyHex = options.signingPublicKey;

@@ -120,6 +120,16 @@ bool SetJsonDepth(PlayerOptions& options, const std::string& value, std::string&
   return true;
 }
 
+bool SetDownloadConcurrency(PlayerOptions& options, const std::string& value, std::string& error) {
+  const char* end = value.data() + value.size();
+  auto [ptr, ec] = std::from_chars(value.data(), end, options.downloadConcurrency);
+  if (ec != std::errc() || ptr != end || options.downloadConcurrency < 1 || options.downloadConcurrency > 64) {
+    error = "--download-concurrency needs a number of files from 1 to 64, not " + value;
+    return false;
+  }
+  return true;
+}
+
 bool SetConfig(PlayerOptions& options, const std::string& value, std::string& error) {
   return ApplyConfigFile(value, options, error);
 }
@@ -131,6 +141,7 @@ struct Option {
   const char* valueName = nullptr;  // null: "VALUE"
   const char* help = nullptr;
   bool onCommandLine = true;
+  const char* configKey = nullptr;  // the config file's name when it differs
 };
 
 constexpr Option kOptions[] = {
@@ -156,6 +167,8 @@ constexpr Option kOptions[] = {
     {"after-screenshot", &SetAfterScreenshot, false, "{continue|quit}", "what the run does then"},
     {"log-limit", &SetLogLimit, true, "BYTES", "the log file's size before it is renamed (0: no limit)"},
     {"json-depth", &SetJsonDepth, true, "LEVELS", "the deepest JSON nesting read"},
+    {"download-concurrency", &SetDownloadConcurrency, true, "N", "files downloaded at once (1-64, default 1)", true,
+     "download_concurrency"},
 };
 
 const Option* Find(const std::string& key) {
@@ -163,6 +176,13 @@ const Option* Find(const std::string& key) {
     if (key == option.key) return &option;
   }
   return nullptr;
+}
+
+const Option* FindInConfigFile(const std::string& key) {
+  for (const Option& option : kOptions) {
+    if (option.configKey && key == option.configKey) return &option;
+  }
+  return Find(key);
 }
 
 std::string Trim(const std::string& text) {
@@ -191,7 +211,7 @@ bool ApplyConfigFile(const std::string& path, PlayerOptions& options, std::strin
       return false;
     }
     const std::string key = Trim(line.substr(0, eq));
-    const Option* option = Find(key);
+    const Option* option = FindInConfigFile(key);
     if (!option || !option->inConfigFile) {
       error = where + "unknown setting: " + key;
       return false;

@@ -6,7 +6,7 @@
 //                 [--signing-public-key HEX]
 //                 [--frontend terminal|window|none] [--answer RULES]
 //                 [--screenshot FILE] [--screenshot-at SECONDS] [--after-screenshot continue|quit]
-//                 [--log-limit BYTES] [--json-depth LEVELS]
+//                 [--log-limit BYTES] [--json-depth LEVELS] [--download-concurrency N]
 //
 // --answer RULES answers dialogs without a person: "[TEXT=]ACTION[*N],...",
 // ACTION a button number, a caption, quit, or leave (the dialog stays up for a
@@ -14,7 +14,9 @@
 //
 // --log-limit is the size at which the log file is renamed to "<file>.1"
 // and started anew (0: no limit); --json-depth the deepest nesting of any
-// JSON document the player reads.
+// JSON document the player reads; --download-concurrency (config file:
+// "download_concurrency") the content files an update keeps in flight at
+// once, 1 to 64 (1: one after the other, the list's order).
 //
 // --init-url and --report-url replace the desktop channel's addresses that
 // the package's channel configuration gives; --signing-public-key replaces
@@ -57,6 +59,7 @@ struct PlayerOptions {
   bool quitAfterScreenshot = false;    // else the run goes on to its end
   std::uint64_t logLimit = platform::Debug::kDefaultLogFileLimit;
   int jsonDepth = platform::DocumentLimits{}.maxDepth;
+  int downloadConcurrency = 1;
 };
 
 // The player's command line, setting `options` (which must outlive it).

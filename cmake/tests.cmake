@@ -157,7 +157,8 @@ endif()
 # The kill test (scripts/kill-test) starts the player, kills it and starts it
 # again; its helper prepares the content and checks the data folder with the
 # reliability tests' support. ctest runs 30 kill points over an update of 500
-# files, as three tests of 10 points with seeds of their own, so they share
+# files, as three tests of 10 points with seeds of their own (and a fourth
+# with 8 files in flight), so they share
 # out over the cores; the longest tests of the run, they start first (COST).
 # Their points bound them; the time-out only catches a hang. scripts/kill-test
 # alone runs 200.
@@ -175,6 +176,11 @@ if(TARGET reliability_tests AND TARGET vardel-dev-server AND TARGET sample_game_
     set_tests_properties(kill_test_seed${seed} PROPERTIES ENVIRONMENT "KILL_POINTS=10;KILL_FILES=500;KILL_SEED=${seed}"
                          COST 1000 TIMEOUT 1800 LABELS kill)
   endforeach()
+  # The same with files in flight side by side.
+  add_test(NAME kill_test_concurrency8 COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/kill-test ${CMAKE_BINARY_DIR})
+  set_tests_properties(kill_test_concurrency8 PROPERTIES
+                       ENVIRONMENT "KILL_POINTS=10;KILL_FILES=500;KILL_SEED=4;KILL_CONCURRENCY=8"
+                       COST 1000 TIMEOUT 1800 LABELS kill)
 endif()
 
 # The SDK as a game team uses it: a module built out of tree against the

@@ -126,6 +126,32 @@ std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& target, std::s
   return std::unique_ptr<AtomicFile>(new AtomicFile(target, std::move(*folder), std::move(name), fd));
 }
 
+std::unique_ptr<AtomicFile> AtomicFile::OpenKept(const std::string& target, const std::string& tempName,
+                                                 std::string* error) {
+  std::string folderPath = std::filesystem::path(target).parent_path().string();
+  if (folderPath.empty()) folderPath = ".";
+  std::optional<DataFolder> folder = DataFolder::Open(folderPath, true);
+  if (!folder) {
+    Fail(error, "cannot create folder " + folderPath);
+    return nullptr;
+  }
+  const int fd = folder->OpenFile(tempName, O_WRONLY | O_CREAT, 0644);
+  if (fd < 0) {
+    Fail(error, "cannot open " + (std::filesystem::path(folderPath) / tempName).string());
+    return nullptr;
+  }
+  std::unique_ptr<AtomicFile> file(new AtomicFile(target, std::move(*folder), tempName, fd));
+  file->kept_ = true;
+  return file;
+}
+
+void AtomicFile::Discard() {
+  if (done_) return;
+  done_ = true;
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  ::unlinkat(folder_.fd(), tempName_.c_str(), 0);
+}
+
 AtomicFile::AtomicFile(std::string target, DataFolder folder, std::string tempName, int fd)
     : target_(std::move(target)),
       targetName_(std::filesystem::path(target_).filename().string()),
@@ -136,7 +162,7 @@ AtomicFile::AtomicFile(std::string target, DataFolder folder, std::string tempNa
 
 AtomicFile::~AtomicFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!done_) ::unlinkat(folder_.fd(), tempName_.c_str(), 0);
+  if (!done_ && !kept_) ::unlinkat(folder_.fd(), tempName_.c_str(), 0);
 }
 
 bool AtomicFile::Write(std::string_view bytes, std::string* error) {

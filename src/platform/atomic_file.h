@@ -37,6 +37,12 @@ class AtomicFile {
   // Creates missing parent folders and a fresh temporary file beside
   // `target`; null (and `error`) when either cannot be made.
   static std::unique_ptr<AtomicFile> Create(const std::string& target, std::string* error = nullptr);
+  // A temporary of the caller's name `tempName` beside `target`, opened as
+  // it is (created when missing) and left in place when dropped uncommitted,
+  // so a later download can go on from its bytes. Null (and `error`) when
+  // the folder or the file cannot be opened.
+  static std::unique_ptr<AtomicFile> OpenKept(const std::string& target, const std::string& tempName,
+                                              std::string* error = nullptr);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -55,6 +61,10 @@ class AtomicFile {
   // fsync failed (see AtomicWriteFile). Once only.
   enum class Durability { Now, Deferred };
   bool Commit(std::string* error = nullptr, Durability durability = Durability::Now);
+  // Removes the temporary file now (a kept one too); the object is spent.
+  void Discard();
+  // The folder the temporary file lies in, for a look at its neighbours.
+  const DataFolder& folder() const { return folder_; }
 
  private:
   AtomicFile(std::string target, DataFolder folder, std::string tempName, int fd);
@@ -66,6 +76,7 @@ class AtomicFile {
   std::string temp_;
   int fd_;
   bool done_ = false;
+  bool kept_ = false;  // dropped uncommitted, the temporary file stays
 };
 
 // Creates missing parent folders. On failure returns false, removes the

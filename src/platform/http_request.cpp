@@ -182,12 +182,21 @@ std::shared_ptr<AsyncOperation> HttpRequest::Send() {
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options_.maxRedirects);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options_.caFile.c_str());
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout * 1000));
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   // An abort during a name lookup would otherwise wait for the resolver
   // thread on the main thread, freezing frames until the lookup gives up.
   curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  // HTTP/2 where TLS offers it (ALPN), so parallel requests share one
+  // connection; a new request waits for a connection still being made to
+  // learn whether it multiplexes. Plain http stays HTTP/1.1 (a server may not
+  // speak h2c), where parallel requests get connections of their own.
+  if (url.starts_with("https:")) {
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+  }
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transferError_);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
   curl_easy_setopt(

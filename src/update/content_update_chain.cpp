@@ -32,13 +32,15 @@ void ContentUpdateChain::ChangeState(State next, const std::string& why) {
   state_ = next;
 }
 
-void ContentUpdateChain::Begin(std::vector<Record> files, std::int32_t retryMax, bool confirmFirst) {
+void ContentUpdateChain::Begin(std::vector<Record> files, std::int32_t retryMax, bool confirmFirst,
+                               std::int32_t concurrency) {
   VARDEL_MAIN_THREAD_ONLY();
   if (state_ != State::Idle) {
     LoggerHelper::Error("ContentUpdateChain--->>an update is running; the new one is refused");
     return;
   }
   retryMax_ = retryMax;
+  concurrency_ = static_cast<std::size_t>(std::max(concurrency, 1));
   queue_.clear();
   for (Record& record : files) {
     if (!record) continue;
@@ -47,7 +49,8 @@ void ContentUpdateChain::Begin(std::vector<Record> files, std::int32_t retryMax,
   }
   total_ = queue_.size();
   ChangeState(confirmFirst ? State::Confirming : State::Running,
-              fmt::format("{} files, {} bytes", total_, totalBytes_));
+              concurrency_ == 1 ? fmt::format("{} files, {} bytes", total_, totalBytes_)
+                                : fmt::format("{} files, {} bytes, {} at once", total_, totalBytes_, concurrency_));
 }
 
 void ContentUpdateChain::Confirm() {
@@ -69,7 +72,7 @@ void ContentUpdateChain::Reset(const std::string& why) {
 }
 
 bool ContentUpdateChain::Room() const {
-  return Accepting() && inFlight_.size() < kConcurrency && waitingBytes_ <= kWriteBehindBytes;
+  return Accepting() && inFlight_.size() < concurrency_ && waitingBytes_ <= kWriteBehindBytes;
 }
 
 ContentUpdateChain::Record ContentUpdateChain::TakeNext() {
@@ -210,6 +213,12 @@ void ContentUpdateChain::Resume() {
   for (auto it = held.rbegin(); it != held.rend(); ++it) Retry(std::move(*it));
   storageError_.clear();
   ChangeState(State::Running, "retry pressed");
+}
+
+std::int64_t ContentUpdateChain::settlingBytes() const {
+  std::int64_t bytes = 0;
+  for (const Waiting& file : waiting_) bytes += file.record->s;
+  return bytes;
 }
 
 bool ContentUpdateChain::CountsAddUp() const {

@@ -2,8 +2,8 @@
 // content servers into the cache manifest. Every file is in exactly one place:
 //
 //   queued      waiting for its download; the front goes next
-//   in flight   being downloaded (one at a time: the place holds a list so
-//               that more than one may run once that is a setting)
+//   in flight   being downloaded: up to the update's concurrency at once
+//               (1 keeps the list's order: the next starts once one is in)
 //   waiting     checked bytes handed to the background writer, whose write
 //               or sync has not come back yet
 //   recorded    on disk; the caller sets it in the cache manifest
@@ -62,8 +62,9 @@ class VARDEL_API ContentUpdateChain {
   ContentUpdateChain& operator=(const ContentUpdateChain&) = delete;
 
   // Queues `files` in order; from Idle only. `retryMax`: failed attempts a
-  // file may have before the player is asked.
-  void Begin(std::vector<Record> files, std::int32_t retryMax, bool confirmFirst);
+  // file may have before the player is asked; `concurrency`: files in
+  // flight at once (below 1 counts as 1).
+  void Begin(std::vector<Record> files, std::int32_t retryMax, bool confirmFirst, std::int32_t concurrency = 1);
   void Confirm();
   // Back to Idle, whatever is left (the update ended; files waiting for the
   // disk are not recorded).
@@ -108,6 +109,8 @@ class VARDEL_API ContentUpdateChain {
   // Sum of `s` over the recorded files, and over the files not recorded.
   std::int64_t recordedBytes() const { return recordedBytes_; }
   std::int64_t bytesLeft() const { return totalBytes_ - recordedBytes_; }
+  // Sum of `s` over the files waiting for the disk.
+  std::int64_t settlingBytes() const;
   // The error of the write or sync that opened the storage dialog.
   const std::string& storageError() const { return storageError_; }
 
@@ -142,11 +145,9 @@ class VARDEL_API ContentUpdateChain {
   void Write(Record record, std::string path, Bytes bytes);
   platform::BackgroundWriter& Writer();
 
-  // One file in flight at a time: the order the update's files keep.
-  static constexpr std::size_t kConcurrency = 1;
-
   State state_ = State::Idle;
   std::int32_t retryMax_ = 0;
+  std::size_t concurrency_ = 1;
   std::deque<Record> queue_;
   std::vector<Record> inFlight_;
   std::deque<Waiting> waiting_;

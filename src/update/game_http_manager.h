@@ -17,8 +17,10 @@
 // chain at a time (ContentUpdateChain, which knows where each file is), each
 // file's MD5 fingerprint checked before it is written, retries alternating the two
 // content servers, a free-space check before the first download, and the
-// finish, which calls the boot through its BootHooks. Files above
-// StreamDownloadAbove stream to a temporary file (StreamedDownload). Checked
+// finish, which calls the boot through its BootHooks. DownloadConcurrency
+// files are in flight at once, each with its own attempts. Files above
+// StreamDownloadAbove stream to a temporary file (StreamedDownload), which a
+// later attempt at the same fingerprint goes on from. Checked
 // files are written and synced behind the flow while the next one
 // downloads, and recorded as cached only once they are on disk; the finish
 // waits for that. Every failure ends in a dialog whose button retries: a
@@ -195,6 +197,9 @@ class VARDEL_API GameHttpManager : public platform::Component {
   // Files larger than this stream to a temporary file in the cache folder,
   // their MD5 computed as the bytes arrive, instead of sitting in memory.
   static inline std::int64_t StreamDownloadAbove = std::int64_t{8} << 20;
+  // Content files in flight at once ("download_concurrency"); 1 downloads
+  // them one after the other in the list's order.
+  static inline std::int32_t DownloadConcurrency = 1;
 
   void Awake() override;
 
@@ -210,7 +215,16 @@ class VARDEL_API GameHttpManager : public platform::Component {
   static void SendTip(const std::string& text);
   // Drops the records of the files to fetch, queues them and starts recording synced ones.
   void BeginDownloadChain(std::vector<std::shared_ptr<UnpackAssetsData>> files, bool confirmFirst);
-  platform::Routine StreamAsset(std::shared_ptr<UnpackAssetsData> record, std::string address);
+  // Sends the request of a file the chain has put in flight.
+  void StartDownload(std::shared_ptr<UnpackAssetsData> record);
+  // The transfer of a streamed file, or null for a path GetCachePath refuses.
+  std::shared_ptr<StreamedDownload> StartStream(const UnpackAssetsData& record, const std::string& address);
+  platform::Routine StreamAsset(std::shared_ptr<UnpackAssetsData> record, std::shared_ptr<StreamedDownload> download);
+  // The status line's bytes: files recorded or on their way to the disk,
+  // and what has arrived of the streamed files in flight.
+  std::int64_t LiveUpdateSize();
+  // The download status line: at a file's start, and between frames when its text has changed.
+  void SendProgressTip(bool always);
   void NetAssetsStreamDown(const std::shared_ptr<UnpackAssetsData>& record, StreamedDownload* download);
   // Fingerprint `m` where it is an MD5; a length other than `s` is only a
   // warning. False (logged) when the bytes are refused.
@@ -250,6 +264,13 @@ class VARDEL_API GameHttpManager : public platform::Component {
   ContentUpdateChain chain_;
   std::uint64_t chainRun_ = 0;
   CacheFolderMove cacheMove_;
+  // Streamed downloads, owned by their routines, for the live status line.
+  struct Stream {
+    const UnpackAssetsData* record;  // compared only, never read
+    std::weak_ptr<const StreamedDownload> download;
+  };
+  std::vector<Stream> streams_;
+  std::string lastProgressTip_;
 
   static AssetsManager& Assets();
   // The text of a completed text load, or empty.

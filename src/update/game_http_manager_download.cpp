@@ -276,7 +276,7 @@ void GameHttpManager::BeginDownloadChain(std::vector<std::shared_ptr<UnpackAsset
   replaced.reserve(files.size());
   for (const auto& record : files) replaced.push_back(record->p);
   Assets().DropLocalUnpackAssetsData(replaced);
-  chain_.Begin(std::move(files), update_retry_times_max, confirmFirst);
+  chain_.Begin(std::move(files), update_retry_times_max, confirmFirst, DownloadConcurrency);
   StartRoutine(RecordSyncedDownloads(++chainRun_));
 }
 
@@ -286,32 +286,83 @@ std::int32_t GameHttpManager::update_retry_times() const {
 }
 
 void GameHttpManager::NetLoadAsset(std::shared_ptr<UnpackAssetsData> record) {
-  // Without a record the next queued file; with one, that queued file. Either
-  // waits while a file is in flight, a dialog is open or the disk lags.
-  if (record ? !chain_.Take(record) : !(record = chain_.TakeNext())) return;
+  // Without a record the next queued files, as many as may be in flight;
+  // with one, that queued file. Either waits while the flight is full, a
+  // dialog is open or the disk lags.
+  if (record) {
+    if (chain_.Take(record)) StartDownload(std::move(record));
+    return;
+  }
+  while ((record = chain_.TakeNext())) StartDownload(std::move(record));
+}
+
+void GameHttpManager::StartDownload(std::shared_ptr<UnpackAssetsData> record) {
   const std::int32_t attempts = chain_.AttemptsOf(record->p);
   const std::string& base = !config::assetsURL2.empty() && attempts % 2 == 1 ? config::assetsURL2 : config::assetsURL;
   std::string address = base + GameSettings::PLATFORM_SERVER_PATH + record->p + "?" + record->m;
   LoggerHelper::Debug("---------->>" + address);
-  SendTip(Text("Now_Loading_Res") + ConvertToFileSizeString(CurrentUpdateSize, TotalUpdateSize));
   if (record->s > StreamDownloadAbove) {
-    StartRoutine(StreamAsset(std::move(record), std::move(address)));
+    std::shared_ptr<StreamedDownload> download = StartStream(*record, address);
+    SendProgressTip(true);  // with the bytes it keeps from before
+    StartRoutine(StreamAsset(std::move(record), std::move(download)));
     return;
   }
+  SendProgressTip(true);
   InterSource::NetLoadData::_instance().LoadNetworkData(
       address, LoadCallback(this, &GameHttpManager::NetAssetsLoadDown), record, false, true);
 }
 
-platform::Routine GameHttpManager::StreamAsset(std::shared_ptr<UnpackAssetsData> record, std::string address) {
-  std::unique_ptr<StreamedDownload> download;
-  if (const std::optional<std::string> path = AssetsManager::GetCachePath(record->p)) {
-    download = StreamedDownload::Start(address, *path, record->s);
+std::shared_ptr<StreamedDownload> GameHttpManager::StartStream(const UnpackAssetsData& record,
+                                                               const std::string& address) {
+  const std::optional<std::string> path = AssetsManager::GetCachePath(record.p);
+  if (!path) return nullptr;  // logged by GetCachePath
+  // Kept bytes go on only where the whole file is checked against its MD5 at the end.
+  std::optional<StreamedDownload::ResumeKey> resume;
+  if (VerifyDownloadMd5 && IsMd5Hex(record.m)) resume = StreamedDownload::ResumeKey{record.p, record.m};
+  std::shared_ptr<StreamedDownload> download = StreamedDownload::Start(address, *path, record.s, std::move(resume));
+  if (download->resumedFrom() > 0) {
+    LoggerHelper::Debug(
+        fmt::format("NetAssetsLoadDown--->>{} goes on from byte {}", record.p, download->resumedFrom()));
+  }
+  // A retry's transfer replaces the one before, which may not have gone yet.
+  std::erase_if(streams_, [&record](const Stream& stream) { return stream.record == &record; });
+  streams_.push_back(Stream{&record, download});
+  return download;
+}
+
+platform::Routine GameHttpManager::StreamAsset(std::shared_ptr<UnpackAssetsData> record,
+                                               std::shared_ptr<StreamedDownload> download) {
+  if (download) {
     while (!download->isDone()) {
       download->Bound();
       co_yield nullptr;
     }
+    download->Finish();
   }
   NetAssetsStreamDown(record, download.get());
+}
+
+std::int64_t GameHttpManager::LiveUpdateSize() {
+  std::int64_t arrived = 0;
+  std::erase_if(streams_, [this, &arrived](const Stream& stream) {
+    const std::shared_ptr<const StreamedDownload> download = stream.download.lock();
+    if (!download) return true;
+    // Landed files count with the chain's sums.
+    const auto& inFlight = chain_.inFlight();
+    const bool flying = std::any_of(inFlight.begin(), inFlight.end(),
+                                    [&stream](const auto& record) { return record.get() == stream.record; });
+    if (flying) arrived += static_cast<std::int64_t>(download->length());
+    return false;
+  });
+  // Recorded and waiting for the disk: whole files; in flight: what has arrived.
+  return chain_.recordedBytes() + chain_.settlingBytes() + arrived;
+}
+
+void GameHttpManager::SendProgressTip(bool always) {
+  std::string text = Text("Now_Loading_Res") + ConvertToFileSizeString(LiveUpdateSize(), TotalUpdateSize);
+  if (!always && text == lastProgressTip_) return;
+  lastProgressTip_ = text;
+  SendTip(text);
 }
 
 bool GameHttpManager::CheckDownload(const UnpackAssetsData& record, std::uint64_t length,
@@ -367,15 +418,18 @@ void GameHttpManager::NetAssetsStreamDown(const std::shared_ptr<UnpackAssetsData
     return;
   }
   if (const std::optional<std::string> error = download->diskError()) {
+    download->Discard();
     StoreFailed(record, {}, nullptr, *error);
     return;
   }
   if (const std::optional<std::string> error = download->error()) {
     LoggerHelper::Warning("NetAssetsLoadDown--->>" + record->p + ": " + *error);
+    if (!download->Resumable()) download->Discard();
     DownloadFailed(record);
     return;
   }
   if (!CheckDownload(*record, download->length(), [download] { return download->md5(); })) {
+    download->Discard();
     DownloadFailed(record);
     return;
   }
@@ -412,6 +466,10 @@ platform::Routine GameHttpManager::RecordSyncedDownloads(std::uint64_t run) {
     }
     if (settled.askStorage) OpenStorageDialog();
     NetLoadAsset(nullptr);
+    // Between file starts only a streamed file's bytes move the line.
+    if (!streams_.empty() && chain_.state() == ContentUpdateChain::State::Running && !chain_.inFlight().empty()) {
+      SendProgressTip(false);
+    }
     if (chain_.finished()) {
       UpdateFinish();
       co_return;

@@ -88,6 +88,21 @@ TEST(PlayerOptions, LogLimitAndJsonDepth) {
   EXPECT_EQ(options.logLimit, 0u);
 }
 
+TEST(PlayerOptions, DownloadConcurrencyFromTheCommandLineAndTheConfigFile) {
+  PlayerOptions options;
+  EXPECT_EQ(options.downloadConcurrency, 1);
+  std::string error;
+  ASSERT_TRUE(ParseArguments({"--download-concurrency", "8"}, options, error)) << error;
+  EXPECT_EQ(options.downloadConcurrency, 8);
+  test_support::TempFolder folder;
+  const std::string path = folder.path() + "/player.conf";
+  std::ofstream(path) << "download_concurrency = 32\n";
+  ASSERT_TRUE(ParseArguments({"--config", path}, options, error)) << error;
+  EXPECT_EQ(options.downloadConcurrency, 32);
+  ASSERT_TRUE(ParseArguments({"--config", path, "--download-concurrency=1"}, options, error)) << error;
+  EXPECT_EQ(options.downloadConcurrency, 1);
+}
+
 TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
   test_support::TempFolder folder;
   const auto write = [&](const std::string& name, const std::string& text) {
@@ -120,6 +135,11 @@ TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
       {{"--log-limit", "1MB"}, "--log-limit needs a number of bytes"},
       {{"--json-depth", "0"}, "--json-depth needs a number of levels from 1 to 100000"},
       {{"--json-depth", "100001"}, "--json-depth needs a number of levels from 1 to 100000"},
+      {{"--download-concurrency", "0"}, "--download-concurrency needs a number of files from 1 to 64, not 0"},
+      {{"--download-concurrency", "65"}, "--download-concurrency needs a number of files from 1 to 64"},
+      {{"--download-concurrency", "8x"}, "--download-concurrency needs a number of files from 1 to 64"},
+      {{"--config", write("concurrency.conf", "download_concurrency=-2\n")},
+       "concurrency.conf:1: --download-concurrency needs a number of files from 1 to 64, not -2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));

@@ -57,7 +57,8 @@ std::string UserLine() {
   return std::string("user ") + user->pw_name + " " + primary->gr_name + ";\n";
 }
 
-std::string Config(const std::string& prefix, const std::string& root, int port) {
+std::string Config(const std::string& prefix, const std::string& root, int port, const NginxOptions& options) {
+  const bool tls = !options.certificate.empty() && !options.key.empty();
   std::ostringstream c;
   c << "daemon off;\n"
     << UserLine() << "worker_processes 1;\n"
@@ -79,7 +80,10 @@ std::string Config(const std::string& prefix, const std::string& root, int port)
     << "  keepalive_timeout 60s;\n"
     << "  keepalive_requests 100000;\n"
     << "  server {\n"
-    << "    listen 127.0.0.1:" << port << ";\n"
+    << "    listen 127.0.0.1:" << port << (tls ? " ssl http2" : "") << ";\n"
+    << (tls ? "    ssl_certificate " + fs::absolute(options.certificate).string() + ";\n    ssl_certificate_key " +
+                  fs::absolute(options.key).string() + ";\n"
+            : "")
     << "    root " << root << ";\n"
     << "  }\n}\n";
   return c.str();
@@ -112,7 +116,7 @@ NginxServer::~NginxServer() { Stop(); }
 
 bool NginxServer::Start(const std::string& binary, int port) {
   const std::string conf = prefix_.path() + "/nginx.conf";
-  WriteFile(conf, Config(prefix_.path(), fs::absolute(options_.root).string(), port));
+  WriteFile(conf, Config(prefix_.path(), fs::absolute(options_.root).string(), port, options_));
   const std::string errorLog = prefix_.path() + "/error.log";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -162,7 +166,10 @@ void NginxServer::Stop() {
   pid_ = -1;
 }
 
-std::string NginxServer::Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+std::string NginxServer::Base() const {
+  const bool tls = !options_.certificate.empty() && !options_.key.empty();
+  return (tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + "/";
+}
 
 std::vector<AccessLine> NginxServer::AccessLog() const {
   std::vector<AccessLine> lines;

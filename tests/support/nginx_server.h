@@ -26,6 +26,10 @@ namespace test_support {
 
 struct NginxOptions {
   std::string root;  // the folder served at "/"
+  // PEM files: with both, nginx speaks TLS and offers HTTP/2 (ALPN), and
+  // Base() is an https address. ({}: designated initialisers may leave them out.)
+  std::string certificate{};
+  std::string key{};
 };
 
 // One request as nginx logged it.
@@ -51,7 +55,7 @@ class NginxServer {
   bool running() const { return pid_ > 0; }
   // Why it did not start.
   const std::string& error() const { return error_; }
-  // "http://127.0.0.1:port/"
+  // "http://127.0.0.1:port/" (https with TLS)
   std::string Base() const;
   // Every request logged so far, oldest first.
   std::vector<AccessLine> AccessLog() const;

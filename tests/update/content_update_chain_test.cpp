@@ -100,6 +100,31 @@ TEST_F(ContentUpdateChainTest, ACompletionOfAFileNotInFlightChangesNothing) {
   ExpectPlaces(2, 1, 0);
 }
 
+// Several in flight: each failure is that file's own attempt, goes back to
+// the front and may start again at once; the others fly on meanwhile.
+TEST_F(ContentUpdateChainTest, WithRoomForTwoEachFileCountsItsOwnAttempts) {
+  ContentUpdateChain chain;
+  const auto x = File("ab/x"), y = File("ab/y"), z = File("ab/z");
+  chain.Begin({x, y, z}, 4, false, 2);
+  ASSERT_EQ(chain.TakeNext(), x);
+  ASSERT_EQ(chain.TakeNext(), y);
+  EXPECT_EQ(chain.TakeNext(), nullptr) << "a third file in flight";
+  EXPECT_EQ(chain.FetchFailed(y), After::RetryNow);
+  EXPECT_EQ(chain.AttemptsOf("ab/y"), 1);
+  EXPECT_EQ(chain.AttemptsOf("ab/x"), 0);
+  EXPECT_EQ(chain.queue().front(), y) << "the failed file goes first";
+  ASSERT_TRUE(chain.Take(y));
+  EXPECT_FALSE(chain.Take(z)) << "a third file in flight";
+  EXPECT_EQ(chain.FetchFailed(x), After::RetryNow);
+  ASSERT_EQ(chain.TakeNext(), x);
+  EXPECT_EQ(chain.AttemptsOf("ab/x"), 1);
+  EXPECT_EQ(chain.AttemptsOf("ab/y"), 1);
+  EXPECT_EQ(chain.inFlight(), (std::vector<std::shared_ptr<VardelEngine::UnpackAssetsData>>{y, x}));
+  EXPECT_EQ(chain.queue(), (std::deque<std::shared_ptr<VardelEngine::UnpackAssetsData>>{z}));
+  EXPECT_TRUE(chain.CountsAddUp());
+  chain.Reset("test over");
+}
+
 TEST_F(ContentUpdateChainTest, NothingStartsBeforeThePlayerConfirms) {
   ContentUpdateChain chain;
   chain.Begin({File("ab/x", 3), File("ab/y", 4)}, 4, true);

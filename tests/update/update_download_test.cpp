@@ -504,9 +504,11 @@ TEST_F(StreamedDownloadTest, AnAbortedTransferLeavesNoTemporaryFile) {
   PublishBig();
   server_->content().Hold("/ab/big.bin");
   http().Get_Http_InitInfo();
-  ASSERT_TRUE(RunUntil([this] { return !Temporaries().empty(); }));
+  // The request is out (its temporary file is named for resuming, not an atomic write's).
+  ASSERT_TRUE(RunUntil([this] { return server_->content().Hits("/ab/big.bin") == 1; }));
   KillPlayer();  // the flow goes with its player, mid-transfer
   EXPECT_TRUE(Temporaries().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(data_ + "cache/ab")) << "a kept file without a byte";
   EXPECT_FALSE(Exists(CacheFile("ab/big.bin")));
   server_->content().Release("/ab/big.bin");
 }

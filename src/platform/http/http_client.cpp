@@ -35,6 +35,7 @@ std::string Seconds(double seconds) { return std::to_string(static_cast<long lon
 HttpClient::HttpClient(Player* player) : player_(player) {
   InitCurlOnce();
   multi_ = curl_multi_init();
+  curl_multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
 }
 
 HttpClient::~HttpClient() {

@@ -1,8 +1,8 @@
 // The engine's HTTP client: one curl multi handle stepped by the player once
 // per frame (never a blocking call on the main thread), shared by every
-// HttpRequest, so connections are reused (HTTP/1.1 keep-alive) and DNS results
-// cached. Redirects are followed up to a bound, TLS peers and host names are
-// verified, gzip/deflate bodies are accepted for in-memory requests.
+// HttpRequest, so connections are reused (HTTP/1.1 keep-alive, or one HTTP/2
+// connection multiplexed where TLS offers it) and DNS results cached. Redirects are followed up to a bound, TLS peers
+// and host names are verified, gzip/deflate bodies are accepted for in-memory requests.
 //
 // The client belongs to the running player: HttpClient::Current() creates it
 // on first use and the player owns it; when the player goes, the client's

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/export.h"
 
@@ -32,6 +33,9 @@ struct VARDEL_API HttpOptions {
   // Largest file a download may grow its file to; a longer answer fails.
   std::uint64_t maxFileBytes = std::uint64_t{2} << 30;
   long maxRedirects = 10;
+  // A file of certificates TLS peers are verified against instead of the
+  // system's (a private content server's own authority); empty: the system's.
+  std::string caFile;
   // Each state change of the request as a plain console line (for
   // demonstration builds and tests; off by default).
   bool debugLog = false;
