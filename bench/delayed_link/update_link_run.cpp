@@ -108,7 +108,11 @@ int MakeTree(const std::string& dir, const std::multimap<std::string, std::strin
 
 // The update keeps one file in flight until the chain has a concurrency
 // setting; asking for more must not pass for a measured figure.
-bool SetDownloadConcurrency(int inFlight) { return inFlight == 1; }
+bool SetDownloadConcurrency(int inFlight) {
+  if (inFlight < 1 || inFlight > 64) return false;
+  VardelEngine::GameHttpManager::DownloadConcurrency = inFlight;
+  return true;
+}
 
 int CheckSettings(const std::multimap<std::string, std::string>& options) {
   const int concurrency = std::stoi(One(options, "--download-concurrency", "1"));

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/data_file.h"
-
 #include "platform/main_thread.h"
 
 namespace VardelEngine {
