@@ -113,15 +113,18 @@ std::string DownloadCache::ContentFolder() const {
   return folder.empty() ? mSavePath : folder;
 }
 
-std::string DownloadCache::FolderOf(const std::string& url) const {
+DownloadCache::Folder DownloadCache::FolderOf(const std::string& url) const {
   const auto from = [&url](const std::string& prefix) { return !prefix.empty() && url.rfind(prefix, 0) == 0; };
-  return from(serverPath) || from(serverPath2) ? ContentFolder() : mSavePath;
+  if (!from(serverPath) && !from(serverPath2)) return {mSavePath};
+  std::string folder = AssetPathResolver::ContentFolder();
+  if (folder.empty()) return {mSavePath};
+  return {std::move(folder), true};
 }
 
 std::string DownloadCache::UrlToCachePath(const std::string& url) const {
   const std::string name = RelativeName(url);
   if (UnsafePathReason(name, Colons::Allow)) return {};
-  return FolderOf(url) + name;
+  return FolderOf(url).path + name;
 }
 
 std::optional<std::string> DownloadCache::CacheFilePath(const std::string& url, bool log) const {
@@ -131,12 +134,15 @@ std::optional<std::string> DownloadCache::CacheFilePath(const std::string& url, 
     if (log) LoggerHelper::Error("!!! SaveFile refused, " + *reason + " of the cache name: " + url);
     return std::nullopt;
   }
-  return FolderOf(url) + name;
+  return FolderOf(url).path + name;
 }
 
 bool DownloadCache::IsCached(const std::string& url) const {
-  const std::string path = UrlToCachePath(url);
-  if (path.empty()) return false;
+  const std::string name = RelativeName(url);
+  if (UnsafePathReason(name, Colons::Allow)) return false;
+  const Folder folder = FolderOf(url);
+  const std::string path = folder.path + name;
+  if (!folder.shared) return mIndex.Contains(path);
   std::error_code ec;
   // A link is no cache file, whatever it names.
   return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec));
@@ -149,8 +155,10 @@ bool DownloadCache::SaveFile(const std::string& url, std::span<const std::uint8_
   const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!platform::AtomicWriteFile(*path, view, &error)) {
     LoggerHelper::Error("!!! SaveFile failed: " + *path + " " + error);
+    mIndex.Unsure(*path);  // the rename may have landed before a later step failed
     return false;
   }
+  mIndex.Added(*path);
   return true;
 }
 
@@ -174,6 +182,11 @@ void DownloadCache::RemoveFile(const std::string& url) const {
   if (!path) return;
   std::error_code ec;
   std::filesystem::remove(*path, ec);
+  if (ec) {
+    mIndex.Unsure(*path);
+  } else {
+    mIndex.Removed(*path);
+  }
 }
 
 }  // namespace VardelEngine

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "loader/cache_index.h"
 #include "platform/export.h"
 
 namespace VardelEngine {
@@ -54,7 +55,10 @@ class VARDEL_API DownloadCache {
   // The file SaveFile writes for `url` (query cut); nullopt when refused.
   // `log` reports a refusal.
   std::optional<std::string> CacheFilePath(const std::string& url, bool log) const;
-  // True when UrlToCachePath(url) names an existing regular file.
+  // True when UrlToCachePath(url) names an existing regular file. Answered
+  // from the index of the cache's files, except in the registered
+  // resolver's content folder, which the update also writes, moves and
+  // removes by its own means: that is asked of the disk.
   bool IsCached(const std::string& url) const;
 
   // Writes `bytes` atomically to the URL's cache file, creating folders.
@@ -72,12 +76,18 @@ class VARDEL_API DownloadCache {
  private:
   // The name below its folder, query kept, before any safety check.
   std::string RelativeName(const std::string& url) const;
+  struct Folder {
+    std::string path;
+    bool shared = false;  // the resolver's content folder
+  };
   // ContentFolder for a URL of a content server, else SavePath.
-  std::string FolderOf(const std::string& url) const;
+  Folder FolderOf(const std::string& url) const;
 
   std::string mSavePath;
   std::string serverPath;
   std::string serverPath2;
+  // What the loader knows of its folders; kept true by its own writes.
+  mutable CacheIndex mIndex;
 };
 
 }  // namespace VardelEngine

@@ -1,6 +1,7 @@
 #include "loader/download_cache.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,21 @@ TEST(DownloadCacheTest, SaveFileCreatesFoldersReplacesAndReportsFailures) {
   EXPECT_TRUE(capture.Contains("!!! SaveFile failed"));
   cache.RemoveFile(s + "ab/deep/x.bin?8");
   EXPECT_FALSE(cache.IsCached(s + "ab/deep/x.bin"));
+}
+
+TEST(DownloadCacheTest, AFolderThatCannotBeListedIsAskedFileByFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root lists every folder";
+  test_support::TempFolder temp("cache-test");
+  DownloadCache cache;
+  cache.SetSavePath(temp.path() + "/cache/");
+  const std::string s = "http://cdn/and/";
+  cache.SetServerPath(s, "");
+  ASSERT_TRUE(cache.SaveFile(s + "locked/x.bin", std::vector<std::uint8_t>{1}));
+  const std::string locked = temp.path() + "/cache/locked";
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_exec);
+  EXPECT_TRUE(cache.IsCached(s + "locked/x.bin"));
+  EXPECT_FALSE(cache.IsCached(s + "locked/y.bin"));
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
 }  // namespace
