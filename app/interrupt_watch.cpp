@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/console_log.h"
-#include "platform/player.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 
 namespace vardel::player {
 namespace {

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/frame_system.h"
+#include "platform/objects/frame_system.h"
 
 namespace platform {
 class Player;

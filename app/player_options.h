@@ -38,9 +38,9 @@
 #include <vector>
 
 #include "command_line/command_line.h"
-#include "platform/application.h"
-#include "platform/console_log.h"
-#include "platform/document_limits.h"
+#include "platform/files/document_limits.h"
+#include "platform/objects/application.h"
+#include "platform/system/console_log.h"
 
 namespace vardel::player {
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/game_object.h"
 #include "platform/http/http_client.h"
-#include "platform/http_request.h"
-#include "platform/player.h"
+#include "platform/http/http_request.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
 #include "ratio_report.h"
 #include "support/temp_folder.h"
 

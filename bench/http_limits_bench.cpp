@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/http/http_client.h"
-#include "platform/http_request.h"
-#include "platform/player.h"
+#include "platform/http/http_request.h"
+#include "platform/objects/player.h"
 #include "support/content_server.h"
 #include "support/temp_folder.h"
 

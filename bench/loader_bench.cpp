@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "loader/loader.h"
-#include "platform/console_log.h"
 #include "platform/http/http_client.h"
-#include "platform/player.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 #include "ratio_report.h"
 #include "support/content_server.h"
 #include "support/log_capture.h"

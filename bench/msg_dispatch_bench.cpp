@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "core/msg_dispatch.h"
-#include "platform/player.h"
+#include "platform/objects/player.h"
 
 namespace {
 

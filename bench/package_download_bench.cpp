@@ -15,10 +15,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/application.h"
-#include "platform/game_object.h"
 #include "platform/http/http_client.h"
-#include "platform/player.h"
+#include "platform/objects/application.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
 #include "ratio_report.h"
 #include "support/content_server.h"
 #include "support/temp_folder.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/scheduler.h"
-#include "platform/player.h"
+#include "platform/objects/player.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "bundle/bundle_writer.h"
 #include "platform/bundle/asset_bundle.h"
-#include "platform/template.h"
+#include "platform/objects/template.h"
 #include "support/log_capture.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "loader/config.h"
 #include "loader/game_settings.h"
 #include "loader/loader.h"
-#include "platform/application.h"
 #include "platform/http/http_client.h"
-#include "platform/player.h"
+#include "platform/objects/application.h"
+#include "platform/objects/player.h"
 #include "update/game_http_manager.h"
 
 namespace bench {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench_size.h"
-#include "platform/md5.h"
+#include "platform/files/md5.h"
 #include "ratio_table.h"
 #include "support/temp_folder.h"
 #include "update/game_http_manager.h"

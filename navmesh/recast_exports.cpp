@@ -9,7 +9,7 @@
 #include "navmesh/map_file.h"
 #include "navmesh/nav_map.h"
 #include "navmesh/recast_navmesh.h"
-#include "src/platform/thread_annotations.h"
+#include "src/platform/system/thread_annotations.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "boot/game_config_manager.h"
 #include "boot/load_dll.h"
-#include "platform/console_log.h"
-#include "platform/game_object.h"
-#include "platform/template.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/template.h"
+#include "platform/system/console_log.h"
 #include "ui/launcher_resources.h"
 
 LoadDll* BuildBootScene() {

@@ -14,7 +14,7 @@
 // Thread-safety: main thread only.
 #pragma once
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 class LoadDll;
 

@@ -1,8 +1,8 @@
 #include "boot/desktop_channel.h"
 
 #include "bridge/channel_agent.h"
-#include "platform/console_log.h"
-#include "platform/main_thread.h"
+#include "platform/system/console_log.h"
+#include "platform/system/main_thread.h"
 
 void DesktopChannel::Apply() {
   VARDEL_MAIN_THREAD_ONLY();

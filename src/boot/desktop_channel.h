@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 struct VARDEL_API DesktopChannel {
   // "address,domain", as the channel gives it; empty: the package's.

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "loader/loader.h"
-#include "platform/game_object.h"
-#include "platform/main_thread.h"
-#include "platform/player.h"
-#include "platform/trim.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
+#include "platform/system/main_thread.h"
+#include "platform/system/trim.h"
 
 namespace {
 

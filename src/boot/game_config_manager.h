@@ -18,10 +18,10 @@
 
 #include "core/logger_helper.h"
 #include "loader/game_settings.h"
-#include "platform/application.h"
-#include "platform/component.h"
-#include "platform/export.h"
 #include "platform/http/http_client.h"
+#include "platform/objects/application.h"
+#include "platform/objects/component.h"
+#include "platform/system/export.h"
 
 class VARDEL_API GameConfigManager : public platform::Component, public GameSettings {
  public:

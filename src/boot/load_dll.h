@@ -36,11 +36,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/export.h"
-#include "platform/game_object.h"
 #include "platform/module/metadata_registry.h"
-#include "platform/transform.h"
+#include "platform/objects/component.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/transform.h"
+#include "platform/system/export.h"
 #include "platform/ui/canvas.h"
 
 class VARDEL_API LoadDll : public platform::Component {

@@ -4,7 +4,7 @@
 
 #include "core/logger_helper.h"
 #include "loader/config.h"
-#include "platform/main_thread.h"
+#include "platform/system/main_thread.h"
 #include "update/package_version.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "loader/content_signature.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 class VARDEL_API ModuleImageCheck {
  public:

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/export.h"
 #include "platform/java/java_proxy.h"
+#include "platform/system/export.h"
 
 namespace Zad {
 

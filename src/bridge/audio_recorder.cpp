@@ -1,7 +1,7 @@
 #include "bridge/audio_recorder.h"
 
 #include "bridge/java_class_handle.h"
-#include "platform/main_thread.h"
+#include "platform/system/main_thread.h"
 
 namespace Zad {
 

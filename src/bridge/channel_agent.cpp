@@ -5,8 +5,8 @@
 #include "bridge/java_side.h"
 #include "core/logger_helper.h"
 #include "core/scheduler.h"
-#include "platform/console_log.h"
 #include "platform/java/java_class.h"
+#include "platform/system/console_log.h"
 
 namespace Zad {
 

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "bridge/channel_user_info.h"
-#include "platform/delegate.h"
-#include "platform/export.h"
 #include "platform/java/java_proxy.h"
+#include "platform/objects/delegate.h"
+#include "platform/system/export.h"
 
 namespace Zad {
 

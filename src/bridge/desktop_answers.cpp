@@ -4,11 +4,11 @@
 
 #include "bridge/channel_agent.h"
 #include "bridge/dialog_manager.h"
-#include "platform/application.h"
-#include "platform/console_log.h"
 #include "platform/java/desktop_java_backend.h"
-#include "platform/player.h"
-#include "platform/system_info.h"
+#include "platform/objects/application.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
+#include "platform/system/system_info.h"
 
 namespace Zad {
 

@@ -4,7 +4,7 @@
 
 #include "bridge/java_class_handle.h"
 #include "core/msg_dispatch.h"
-#include "platform/main_thread.h"
+#include "platform/system/main_thread.h"
 
 namespace Zad {
 

@@ -17,8 +17,8 @@
 
 #include <string>
 
-#include "platform/export.h"
-#include "platform/math.h"
+#include "platform/objects/math.h"
+#include "platform/system/export.h"
 
 namespace Zad {
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/export.h"
 #include "platform/java/java_proxy.h"
-#include "platform/player_service.h"
+#include "platform/objects/player_service.h"
+#include "platform/system/export.h"
 
 namespace Zad {
 

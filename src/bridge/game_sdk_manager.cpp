@@ -4,12 +4,12 @@
 #include "bridge/device_tool.h"
 #include "bridge/java_side.h"
 #include "core/logger_helper.h"
-#include "platform/console_log.h"
-#include "platform/crash_reporter.h"
-#include "platform/game_object.h"
-#include "platform/main_thread.h"
-#include "platform/player.h"
-#include "platform/system_info.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
+#include "platform/system/crash_reporter.h"
+#include "platform/system/main_thread.h"
+#include "platform/system/system_info.h"
 
 using VardelEngine::LoggerHelper;
 

@@ -25,10 +25,10 @@
 #include <string>
 
 #include "loader/build_settings.h"
-#include "platform/component.h"
-#include "platform/delegate.h"
-#include "platform/export.h"
-#include "platform/player_service.h"
+#include "platform/objects/component.h"
+#include "platform/objects/delegate.h"
+#include "platform/objects/player_service.h"
+#include "platform/system/export.h"
 
 class VARDEL_API GameSdkManager : public platform::Component {
  public:

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace Zad {
 

@@ -1,9 +1,9 @@
 #include "bridge/network_helper.h"
 
 #include "loader/config.h"
-#include "platform/main_thread.h"
-#include "platform/player_prefs.h"
-#include "platform/reachability.h"
+#include "platform/files/player_prefs.h"
+#include "platform/system/main_thread.h"
+#include "platform/system/reachability.h"
 
 namespace Zad {
 

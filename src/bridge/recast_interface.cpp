@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "platform/console_log.h"
-#include "platform/main_thread.h"
+#include "platform/system/console_log.h"
+#include "platform/system/main_thread.h"
 
 namespace RecastNavMap {
 namespace {

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "bridge/recast_library.h"
-#include "platform/export.h"
-#include "platform/math.h"
+#include "platform/objects/math.h"
+#include "platform/system/export.h"
 
 namespace RecastNavMap {
 

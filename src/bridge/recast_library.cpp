@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/application.h"
-#include "platform/console_log.h"
+#include "platform/objects/application.h"
+#include "platform/system/console_log.h"
 
 namespace RecastNavMap {
 

@@ -20,8 +20,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/export.h"
-#include "platform/thread_annotations.h"
+#include "platform/system/export.h"
+#include "platform/system/thread_annotations.h"
 
 namespace RecastNavMap {
 

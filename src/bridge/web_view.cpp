@@ -5,7 +5,7 @@
 
 #include "bridge/java_class_handle.h"
 #include "core/logger_helper.h"
-#include "platform/main_thread.h"
+#include "platform/system/main_thread.h"
 
 namespace Zad {
 

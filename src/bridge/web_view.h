@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace Zad {
 

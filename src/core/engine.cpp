@@ -1,8 +1,8 @@
 #include "core/engine.h"
 
 #include "core/logger_helper.h"
-#include "platform/main_thread.h"
-#include "platform/player.h"
+#include "platform/objects/player.h"
+#include "platform/system/main_thread.h"
 
 namespace VardelEngine {
 

@@ -14,9 +14,9 @@
 // Thread-safety: main thread only.
 #pragma once
 
-#include "platform/export.h"
-#include "platform/game_object.h"
-#include "platform/player_service.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player_service.h"
+#include "platform/system/export.h"
 
 namespace platform {
 class Player;

@@ -36,10 +36,10 @@
 
 #include "core/failure_text.h"
 #include "core/to_text.h"
-#include "platform/delegate.h"
-#include "platform/export.h"
-#include "platform/player.h"
-#include "platform/player_service.h"
+#include "platform/objects/delegate.h"
+#include "platform/objects/player.h"
+#include "platform/objects/player_service.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

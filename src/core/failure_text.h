@@ -9,7 +9,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

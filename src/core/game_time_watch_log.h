@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -12,10 +12,10 @@
 #include <optional>
 
 #include "core/thread_logger.h"
-#include "platform/application.h"
-#include "platform/stack_frames.h"
-#include "platform/thread_annotations.h"
-#include "platform/time.h"
+#include "platform/objects/application.h"
+#include "platform/objects/time.h"
+#include "platform/system/stack_frames.h"
+#include "platform/system/thread_annotations.h"
 
 namespace VardelEngine {
 namespace {

@@ -27,14 +27,14 @@
 #include <string_view>
 #include <version>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 #if defined(__cpp_lib_source_location)
 #include <source_location>
 #endif
 
 #include "core/to_text.h"
-#include "platform/console_log.h"
-#include "platform/object.h"
+#include "platform/objects/object.h"
+#include "platform/system/console_log.h"
 
 namespace VardelEngine {
 

@@ -4,10 +4,10 @@
 
 #include "core/engine.h"
 #include "core/logger_helper.h"
-#include "platform/application.h"
-#include "platform/game_object.h"
-#include "platform/main_thread.h"
-#include "platform/player.h"
+#include "platform/objects/application.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
+#include "platform/system/main_thread.h"
 
 namespace VardelEngine {
 

@@ -19,7 +19,7 @@
 #include <any>
 
 #include "core/msg_module.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -25,9 +25,9 @@
 
 #include "core/event_system.h"
 #include "core/msg_id.h"
-#include "platform/component.h"
-#include "platform/export.h"
-#include "platform/thread_annotations.h"
+#include "platform/objects/component.h"
+#include "platform/system/export.h"
+#include "platform/system/thread_annotations.h"
 
 namespace VardelEngine {
 

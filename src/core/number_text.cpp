@@ -7,7 +7,7 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/trim.h"
+#include "platform/system/trim.h"
 
 namespace VardelEngine::NumberText {
 namespace {

@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "core/failure_text.h"
-#include "platform/console_log.h"
-#include "platform/game_object.h"
-#include "platform/player.h"
-#include "platform/time.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
+#include "platform/objects/time.h"
+#include "platform/system/console_log.h"
 
 namespace Zad {
 

@@ -26,11 +26,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/export.h"
-#include "platform/player_service.h"
-#include "platform/routine.h"
-#include "platform/thread_annotations.h"
+#include "platform/objects/component.h"
+#include "platform/objects/player_service.h"
+#include "platform/objects/routine.h"
+#include "platform/system/export.h"
+#include "platform/system/thread_annotations.h"
 
 namespace Zad {
 

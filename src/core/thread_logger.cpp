@@ -1,8 +1,8 @@
 #include "core/thread_logger.h"
 
 #include "core/logger_helper.h"
-#include "platform/game_object.h"
-#include "platform/player.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
 
 namespace VardelEngine {
 

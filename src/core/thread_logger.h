@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/export.h"
-#include "platform/thread_annotations.h"
+#include "platform/objects/component.h"
+#include "platform/system/export.h"
+#include "platform/system/thread_annotations.h"
 
 namespace VardelEngine {
 

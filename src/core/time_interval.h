@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace Zad {
 

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/player.h"
+#include "platform/objects/player.h"
 
 namespace Zad {
 

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/export.h"
-#include "platform/player_service.h"
-#include "platform/time.h"
+#include "platform/objects/player_service.h"
+#include "platform/objects/time.h"
+#include "platform/system/export.h"
 
 namespace Zad {
 

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "core/logger_helper.h"
-#include "platform/main_thread.h"
-#include "platform/player.h"
-#include "platform/player_service.h"
+#include "platform/objects/player.h"
+#include "platform/objects/player_service.h"
+#include "platform/system/main_thread.h"
 
 namespace VardelEngine {
 

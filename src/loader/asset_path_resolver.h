@@ -22,7 +22,7 @@
 #include <string>
 
 #include "loader/unpack_assets_data.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "loader/build_settings.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 class VARDEL_API config {
  public:

@@ -1,6 +1,6 @@
 #include "loader/content_signature.h"
 
-#include "platform/ed25519_verify.h"
+#include "platform/files/ed25519_verify.h"
 
 namespace VardelEngine::ContentSignature {
 namespace {

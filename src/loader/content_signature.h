@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "loader/build_settings.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine::ContentSignature {
 

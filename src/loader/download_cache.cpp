@@ -8,8 +8,8 @@
 
 #include "core/logger_helper.h"
 #include "loader/asset_path_resolver.h"
-#include "platform/atomic_file.h"
-#include "platform/data_file.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/data_file.h"
 #include "util/safe_path.h"
 
 namespace VardelEngine {

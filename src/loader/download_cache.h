@@ -30,7 +30,7 @@
 #include <string_view>
 
 #include "loader/cache_index.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/logger_helper.h"
-#include "platform/application.h"
-#include "platform/export.h"
+#include "platform/objects/application.h"
+#include "platform/system/export.h"
 
 class VARDEL_API GameSettings {
  public:

@@ -1,6 +1,6 @@
 #include "loader/launcher_data.h"
 
-#include "platform/player.h"
+#include "platform/objects/player.h"
 
 namespace VardelEngine {
 

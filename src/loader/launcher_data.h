@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "platform/player_service.h"
+#include "platform/objects/player_service.h"
 
 namespace VardelEngine {
 

@@ -6,7 +6,7 @@
 
 #include <any>
 
-#include "platform/delegate.h"
+#include "platform/objects/delegate.h"
 
 namespace VardelEngine {
 

@@ -5,9 +5,9 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/data_file.h"
+#include "platform/files/data_file.h"
 #include "platform/http/http_form.h"
-#include "platform/main_thread.h"
+#include "platform/system/main_thread.h"
 
 namespace VardelEngine {
 

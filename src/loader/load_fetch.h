@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "loader/www_form.h"
-#include "platform/http_request.h"
+#include "platform/http/http_request.h"
 
 namespace VardelEngine {
 

@@ -18,7 +18,7 @@
 #include "loader/load_callback.h"
 #include "loader/www_enum.h"
 #include "loader/www_form.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -31,7 +31,7 @@
 
 #include "loader/load_info.h"
 #include "loader/url_index.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/bundle/asset_bundle.h"
-#include "platform/export.h"
-#include "platform/object.h"
+#include "platform/objects/object.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

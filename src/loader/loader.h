@@ -39,11 +39,11 @@
 #include "loader/load_info.h"
 #include "loader/load_info_queue.h"
 #include "loader/payload_checks.h"
-#include "platform/component.h"
-#include "platform/export.h"
-#include "platform/player_service.h"
-#include "platform/reachability.h"
-#include "platform/routine.h"
+#include "platform/objects/component.h"
+#include "platform/objects/player_service.h"
+#include "platform/objects/routine.h"
+#include "platform/system/export.h"
+#include "platform/system/reachability.h"
 
 namespace platform {
 class AssetBundle;

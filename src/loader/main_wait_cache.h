@@ -3,7 +3,7 @@
 // every routine's wait is measured separately.
 #pragma once
 
-#include "platform/routine.h"
+#include "platform/objects/routine.h"
 
 namespace VardelEngine {
 

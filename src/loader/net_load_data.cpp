@@ -9,8 +9,8 @@
 #include "loader/loader.h"
 #include "loader/net_load_param_access.h"
 #include "loader/static_data.h"
-#include "platform/main_thread.h"
-#include "platform/player.h"
+#include "platform/objects/player.h"
+#include "platform/system/main_thread.h"
 #include "util/main_check_func_helper.h"
 
 namespace InterSource {

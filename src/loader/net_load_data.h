@@ -28,8 +28,8 @@
 #include "loader/load_info.h"
 #include "loader/net_load_param.h"
 #include "loader/www_form.h"
-#include "platform/export.h"
-#include "platform/player_service.h"
+#include "platform/objects/player_service.h"
+#include "platform/system/export.h"
 
 namespace platform {
 class Player;

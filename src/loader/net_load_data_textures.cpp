@@ -10,9 +10,9 @@
 #include "loader/net_load_data.h"
 #include "loader/net_load_param_access.h"
 #include "loader/static_data.h"
-#include "platform/application.h"
-#include "platform/texture2d.h"
-#include "platform/trim.h"
+#include "platform/media/texture2d.h"
+#include "platform/objects/application.h"
+#include "platform/system/trim.h"
 #include "util/main_check_func_helper.h"
 
 namespace InterSource {

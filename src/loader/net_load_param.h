@@ -13,7 +13,7 @@
 #include "loader/load_callback.h"
 #include "loader/load_info.h"
 #include "loader/unpack_assets_data.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace InterSource {
 

@@ -17,7 +17,7 @@
 
 #include "loader/build_settings.h"
 #include "platform/bundle/bundle_format.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

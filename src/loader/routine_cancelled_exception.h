@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

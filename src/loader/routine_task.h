@@ -19,9 +19,9 @@
 #include <memory>
 
 #include "loader/routine_cancelled_exception.h"
-#include "platform/component.h"
-#include "platform/export.h"
-#include "platform/routine.h"
+#include "platform/objects/component.h"
+#include "platform/objects/routine.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

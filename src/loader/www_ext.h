@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/export.h"
-#include "platform/http_request.h"
+#include "platform/http/http_request.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -1,10 +1,10 @@
 #include "ui/launcher_hooks.h"
 
 #include "loader/launcher_data.h"
-#include "platform/application.h"
-#include "platform/console_log.h"
-#include "platform/game_object.h"
-#include "platform/player.h"
+#include "platform/objects/application.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 #include "platform/ui/canvas.h"
 #include "ui/launcher_texts.h"
 

@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/export.h"
-#include "platform/player_service.h"
+#include "platform/objects/player_service.h"
+#include "platform/system/export.h"
 
 namespace platform {
 class Transform;

@@ -1,8 +1,8 @@
 #include "ui/launcher_resources.h"
 
 #include "platform/bundle/resources.h"
-#include "platform/component_registry.h"
-#include "platform/template.h"
+#include "platform/objects/component_registry.h"
+#include "platform/objects/template.h"
 #include "platform/ui/ui_components.h"
 #include "ui/main_auto_point_point_point.h"
 #include "ui/main_comm_tip_data.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace platform {
 class Template;

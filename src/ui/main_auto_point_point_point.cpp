@@ -1,6 +1,6 @@
 #include "ui/main_auto_point_point_point.h"
 
-#include "platform/time.h"
+#include "platform/objects/time.h"
 #include "platform/ui/text.h"
 
 namespace VardelEngine {

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/export.h"
-#include "platform/template_fields.h"
+#include "platform/objects/component.h"
+#include "platform/objects/template_fields.h"
+#include "platform/system/export.h"
 
 namespace platform {
 class Text;

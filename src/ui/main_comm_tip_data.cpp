@@ -1,6 +1,6 @@
 #include "ui/main_comm_tip_data.h"
 
-#include "platform/game_object.h"
+#include "platform/objects/game_object.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/text.h"
 #include "util/main_string_helper.h"

@@ -17,9 +17,9 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/component.h"
-#include "platform/export.h"
-#include "platform/template_fields.h"
+#include "platform/objects/component.h"
+#include "platform/objects/template_fields.h"
+#include "platform/system/export.h"
 #include "platform/ui/button.h"
 #include "ui/main_tip_manager.h"
 

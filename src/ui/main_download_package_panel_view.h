@@ -27,10 +27,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/component.h"
-#include "platform/export.h"
-#include "platform/routine.h"
-#include "platform/template_fields.h"
+#include "platform/objects/component.h"
+#include "platform/objects/routine.h"
+#include "platform/objects/template_fields.h"
+#include "platform/system/export.h"
 #include "platform/ui/button.h"
 
 namespace platform {

@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "platform/console_log.h"
-#include "platform/game_object.h"
-#include "platform/main_thread.h"
-#include "platform/player.h"
-#include "platform/template.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
+#include "platform/objects/template.h"
+#include "platform/system/console_log.h"
+#include "platform/system/main_thread.h"
 #include "ui/launcher_hooks.h"
 #include "ui/launcher_resources.h"
 #include "ui/main_comm_tip_data.h"

@@ -17,9 +17,9 @@
 #include <any>
 #include <memory>
 
-#include "platform/component.h"
-#include "platform/export.h"
-#include "platform/template_fields.h"
+#include "platform/objects/component.h"
+#include "platform/objects/template_fields.h"
+#include "platform/system/export.h"
 
 namespace platform {
 class GameObject;

@@ -1,6 +1,6 @@
 #include "ui/native_dialogs.h"
 
-#include "platform/player.h"
+#include "platform/objects/player.h"
 #include "ui/main_tip_manager.h"
 
 namespace VardelEngine::NativeDialogs {

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "bridge/dialog_manager.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine::NativeDialogs {
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/md5.h"
+#include "platform/files/md5.h"
 
 namespace VardelEngine::PackageFile {
 

@@ -6,7 +6,7 @@
 
 #include "core/logger_helper.h"
 #include "loader/game_settings.h"
-#include "platform/main_thread.h"
+#include "platform/system/main_thread.h"
 #include "update/assets_manager.h"
 
 namespace VardelEngine {

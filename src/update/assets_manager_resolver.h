@@ -6,7 +6,7 @@
 #pragma once
 
 #include "loader/asset_path_resolver.h"
-#include "platform/object.h"
+#include "platform/objects/object.h"
 
 namespace VardelEngine {
 

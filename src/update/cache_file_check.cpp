@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/logger_helper.h"
-#include "platform/md5.h"
+#include "platform/files/md5.h"
 #include "util/safe_path.h"
 
 namespace VardelEngine {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/thread_annotations.h"
+#include "platform/system/thread_annotations.h"
 
 namespace VardelEngine {
 namespace {

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 #include "update/manifest_map.h"
 
 namespace VardelEngine {

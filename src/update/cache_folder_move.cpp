@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/logger_helper.h"
-#include "platform/data_file.h"
-#include "platform/md5.h"
+#include "platform/files/data_file.h"
+#include "platform/files/md5.h"
 #include "update/record_path.h"
 
 namespace VardelEngine {

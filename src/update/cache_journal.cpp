@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "core/logger_helper.h"
-#include "platform/bounded_json.h"
-#include "platform/data_file.h"
-#include "platform/record_serializer.h"
+#include "platform/files/bounded_json.h"
+#include "platform/files/data_file.h"
+#include "platform/files/record_serializer.h"
 #include "update/record_path.h"
 
 namespace VardelEngine {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "loader/unpack_assets_data.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 #include "update/manifest_map.h"
 
 namespace VardelEngine {

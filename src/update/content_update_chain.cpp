@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "core/logger_helper.h"
-#include "platform/main_thread.h"
+#include "platform/system/main_thread.h"
 
 namespace VardelEngine {
 

@@ -37,8 +37,8 @@
 #include <vector>
 
 #include "loader/unpack_assets_data.h"
-#include "platform/background_writer.h"
-#include "platform/export.h"
+#include "platform/files/background_writer.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/export.h"
-#include "platform/player_service.h"
+#include "platform/objects/player_service.h"
+#include "platform/system/export.h"
 
 namespace platform {
 class Template;

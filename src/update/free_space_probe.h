@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

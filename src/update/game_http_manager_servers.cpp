@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "core/logger_helper.h"
-#include "platform/player_prefs.h"
+#include "platform/files/player_prefs.h"
 #include "update/game_http_manager.h"
 #include "util/vok_json_util.h"
 

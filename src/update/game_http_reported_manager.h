@@ -12,9 +12,9 @@
 #include <map>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/export.h"
-#include "platform/routine.h"
+#include "platform/objects/component.h"
+#include "platform/objects/routine.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "loader/unpack_assets_data.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 #include "update/cache_file_index.h"
 #include "update/manifest_map.h"
 

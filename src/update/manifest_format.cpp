@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "core/logger_helper.h"
-#include "platform/data_file.h"
-#include "platform/document_limits.h"
+#include "platform/files/data_file.h"
+#include "platform/files/document_limits.h"
 #include "update/record_path.h"
 #include "util/file_helper.h"
 

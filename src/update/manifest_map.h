@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "loader/unpack_assets_data.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 #ifndef VARDEL_PACKAGE_VERSION_BY_PARTS
 #define VARDEL_PACKAGE_VERSION_BY_PARTS 0

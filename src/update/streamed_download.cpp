@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/data_file.h"
-#include "platform/main_thread.h"
+#include "platform/files/data_file.h"
+#include "platform/system/main_thread.h"
 
 namespace VardelEngine {
 namespace {

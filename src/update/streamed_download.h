@@ -32,9 +32,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/atomic_file.h"
-#include "platform/http_request.h"
-#include "platform/md5.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/md5.h"
+#include "platform/http/http_request.h"
 
 namespace VardelEngine {
 

@@ -38,7 +38,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace InterMsg {
 

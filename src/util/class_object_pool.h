@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/export.h"
-#include "platform/record_serializer.h"
+#include "platform/files/record_serializer.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -13,10 +13,10 @@
 #include <utility>
 
 #include "core/logger_helper.h"
-#include "platform/application.h"
-#include "platform/atomic_file.h"
-#include "platform/data_file.h"
-#include "platform/md5.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/data_file.h"
+#include "platform/files/md5.h"
+#include "platform/objects/application.h"
 #include "util/text_encoding.h"
 
 namespace VardelEngine {

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

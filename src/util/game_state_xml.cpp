@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "core/logger_helper.h"
-#include "platform/application.h"
-#include "platform/atomic_file.h"
-#include "platform/data_file.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/data_file.h"
+#include "platform/objects/application.h"
 #include "util/text_encoding.h"
 
 namespace VardelEngine {

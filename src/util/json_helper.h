@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/export.h"
-#include "platform/record_serializer.h"
+#include "platform/files/record_serializer.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

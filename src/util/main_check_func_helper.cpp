@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/main_thread.h"
+#include "platform/objects/component.h"
+#include "platform/objects/game_object.h"
+#include "platform/system/main_thread.h"
 
 namespace VardelEngine {
 namespace {

@@ -13,8 +13,8 @@
 
 #include <any>
 
-#include "platform/delegate.h"
-#include "platform/export.h"
+#include "platform/objects/delegate.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

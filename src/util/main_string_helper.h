@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/to_text.h"
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

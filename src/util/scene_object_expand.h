@@ -4,9 +4,9 @@
 // Thread-safety: main thread only.
 #pragma once
 
-#include "platform/export.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/object.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine::VokUtil {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/export.h"
-#include "platform/math.h"
+#include "platform/objects/math.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine::VokUtil {
 

@@ -7,9 +7,9 @@
 // Thread-safety: main thread only.
 #pragma once
 
-#include "platform/export.h"
-#include "platform/math.h"
-#include "platform/transform.h"
+#include "platform/objects/math.h"
+#include "platform/objects/transform.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine::VokUtil {
 

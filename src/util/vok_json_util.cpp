@@ -4,7 +4,7 @@
 
 #include "core/logger_helper.h"
 #include "core/number_text.h"
-#include "platform/bounded_json.h"
+#include "platform/files/bounded_json.h"
 #include "util/string_expand.h"
 
 namespace VardelEngine {

@@ -23,8 +23,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/document_limits.h"
-#include "platform/export.h"
+#include "platform/files/document_limits.h"
+#include "platform/system/export.h"
 
 namespace VardelEngine {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "loader/loader.h"
-#include "platform/application.h"
-#include "platform/console_log.h"
-#include "platform/game_object.h"
 #include "platform/http/http_client.h"
-#include "platform/player.h"
+#include "platform/objects/application.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

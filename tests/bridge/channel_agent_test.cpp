@@ -10,8 +10,8 @@
 #include "bridge/support/desktop_bridge.h"
 #include "core/logger_helper.h"
 #include "core/scheduler.h"
-#include "platform/console_log.h"
-#include "platform/player.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 
 namespace Zad {

@@ -10,8 +10,8 @@
 #include "bridge/channel_agent.h"
 #include "bridge/dialog_manager.h"
 #include "core/scheduler.h"
-#include "platform/application.h"
-#include "platform/player.h"
+#include "platform/objects/application.h"
+#include "platform/objects/player.h"
 #include "support/worker_threads.h"
 
 namespace Zad {

@@ -17,7 +17,7 @@
 #include "bridge/recast_fixture.h"
 #include "bridge/recast_library.h"
 #include "bridge/stub/scripted_recast.h"
-#include "platform/application.h"
+#include "platform/objects/application.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console_log.h"
-#include "platform/player.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 
 namespace VardelEngine {

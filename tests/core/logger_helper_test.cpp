@@ -8,9 +8,9 @@
 #include <iterator>
 
 #include "core/game_time_watch_log.h"
-#include "platform/console_log.h"
-#include "platform/player.h"
-#include "platform/time.h"
+#include "platform/objects/player.h"
+#include "platform/objects/time.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "platform/game_object.h"
-#include "platform/player.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
 
 namespace VardelEngine {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_object.h"
-#include "platform/player.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
 
 namespace VardelEngine {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/engine.h"
 #include "core/msg_dispatch.h"
 #include "core/msg_module.h"
-#include "platform/player.h"
+#include "platform/objects/player.h"
 #include "support/worker_threads.h"
 
 namespace VardelEngine {

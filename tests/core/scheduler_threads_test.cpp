@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/scheduler.h"
-#include "platform/application.h"
-#include "platform/player.h"
+#include "platform/objects/application.h"
+#include "platform/objects/player.h"
 #include "support/worker_threads.h"
 
 namespace Zad {

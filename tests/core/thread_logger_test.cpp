@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "core/logger_helper.h"
-#include "platform/console_log.h"
-#include "platform/game_object.h"
-#include "platform/player.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 
 namespace {

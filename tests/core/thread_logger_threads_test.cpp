@@ -7,8 +7,8 @@
 
 #include "core/logger_helper.h"
 #include "core/thread_logger.h"
-#include "platform/console_log.h"
-#include "platform/player.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 
 namespace {

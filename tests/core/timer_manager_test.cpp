@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "core/time_interval.h"
-#include "platform/player.h"
+#include "platform/objects/player.h"
 
 namespace Zad {
 namespace {

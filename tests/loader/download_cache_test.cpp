@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_log.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

@@ -16,8 +16,8 @@
 #include "loader/support/fixtures.h"
 #include "loader/support/loader_fixture.h"
 #include "platform/bundle/text_asset.h"
-#include "platform/console_log.h"
 #include "platform/http/http_client.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 #include "support/raw_http_server.h"
 

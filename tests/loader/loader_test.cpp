@@ -15,9 +15,9 @@
 #include "loader/support/loader_fixture.h"
 #include "platform/bundle/asset_bundle.h"
 #include "platform/bundle/text_asset.h"
-#include "platform/console_log.h"
-#include "platform/game_object.h"
-#include "platform/texture2d.h"
+#include "platform/media/texture2d.h"
+#include "platform/objects/game_object.h"
+#include "platform/system/console_log.h"
 #include "support/content_server.h"
 #include "support/log_capture.h"
 

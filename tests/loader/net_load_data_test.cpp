@@ -13,11 +13,11 @@
 #include "loader/loaded_value.h"
 #include "loader/support/fixtures.h"
 #include "loader/support/loader_fixture.h"
-#include "platform/application.h"
 #include "platform/bundle/asset_bundle.h"
 #include "platform/bundle/text_asset.h"
-#include "platform/console_log.h"
-#include "platform/texture2d.h"
+#include "platform/media/texture2d.h"
+#include "platform/objects/application.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 
 namespace InterSource {

@@ -7,9 +7,9 @@
 
 #include "loader/main_wait_cache.h"
 #include "loader/www_ext.h"
-#include "platform/console_log.h"
-#include "platform/game_object.h"
-#include "platform/player.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/application.h"
+#include "platform/objects/application.h"
 
 #include <gtest/gtest.h>
 

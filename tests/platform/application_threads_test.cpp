@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/application.h"
+#include "platform/objects/application.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // AtomicWriteFile in real temporary folders: long names, writes killed
 // half-way (in a child process) and the file-size limit.
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/player.h"
+#include "platform/objects/player.h"
 #include "support/temp_folder.h"
 
 namespace platform {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "support/temp_folder.h"
 
 namespace platform {

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "platform/atomic_file_fault.h"
-#include "platform/background_writer.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/atomic_file_fault.h"
+#include "platform/files/background_writer.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 

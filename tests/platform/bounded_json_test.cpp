@@ -1,12 +1,12 @@
 // The bounded JSON reader and the writer without recursion.
-#include "platform/bounded_json.h"
+#include "platform/files/bounded_json.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "platform/player.h"
+#include "platform/objects/player.h"
 
 namespace {
 

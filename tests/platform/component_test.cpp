@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/component_registry.h"
-#include "platform/console_log.h"
-#include "platform/game_object.h"
-#include "platform/player.h"
+#include "platform/objects/component_registry.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 
 namespace platform {

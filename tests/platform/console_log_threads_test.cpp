@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console_log.h"
+#include "platform/system/console_log.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 

@@ -1,5 +1,5 @@
 // The crash reporter writes its record when a child process dies on purpose.
-#include "platform/crash_reporter.h"
+#include "platform/system/crash_reporter.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/application.h"
+#include "platform/objects/application.h"
 #include "support/temp_folder.h"
 
 namespace platform {

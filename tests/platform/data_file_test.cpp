@@ -2,7 +2,7 @@
 // belongs (links to outside files and folders, FIFOs, folders, files), met
 // by every kind of open: nothing outside is touched, nothing blocks, the
 // stranger is removed with a warning and a write leaves a real file.
-#include "platform/data_file.h"
+#include "platform/files/data_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include <map>
 #include <string>
 
-#include "platform/application.h"
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
+#include "platform/objects/application.h"
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/atomic_file.h"
-#include "platform/data_file.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/data_file.h"
+#include "platform/objects/application.h"
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"

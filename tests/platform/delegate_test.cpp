@@ -1,9 +1,9 @@
-#include "platform/delegate.h"
+#include "platform/objects/delegate.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/game_object.h"
-#include "platform/player.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
 
 namespace platform {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/http/http_client.h"
-#include "platform/http_request.h"
-#include "platform/player.h"
+#include "platform/http/http_request.h"
+#include "platform/objects/player.h"
 #include "support/file_bytes.h"
 #include "support/nginx_server.h"
 #include "support/temp_folder.h"

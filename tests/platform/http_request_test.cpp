@@ -1,7 +1,7 @@
 // HttpRequest against the loopback content server of tests/support, with
 // its misbehaving answers, and a raw socket server for answers no server
 // library sends.
-#include "platform/http_request.h"
+#include "platform/http/http_request.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -21,12 +21,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/application.h"
-#include "platform/console_log.h"
-#include "platform/game_object.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_form.h"
-#include "platform/player.h"
+#include "platform/objects/application.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 #include "support/content_server.h"
 #include "support/file_bytes.h"
 #include "support/log_capture.h"

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "platform/console_log.h"
 #include "platform/java/desktop_java_backend.h"
 #include "platform/java/java_class.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 
 namespace platform {

@@ -1,13 +1,13 @@
 // What reaches a log line from outside: clipped documents, masked
 // credentials, and a log file that rotates at its limit.
-#include "platform/log_text.h"
+#include "platform/system/log_text.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "platform/console_log.h"
+#include "platform/system/console_log.h"
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"

@@ -1,11 +1,11 @@
-#include "platform/main_thread.h"
+#include "platform/system/main_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "platform/game_object.h"
-#include "platform/player.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // Incremental MD5: the known digests, and any split of the bytes into pieces
 // gives the digest of the whole.
-#include "platform/md5.h"
+#include "platform/files/md5.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

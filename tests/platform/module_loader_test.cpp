@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/component_registry.h"
 #include "platform/module/metadata_registry.h"
 #include "platform/module/private_file.h"
+#include "platform/objects/application.h"
+#include "platform/objects/component_registry.h"
 #include "support/temp_folder.h"
 
 namespace platform {

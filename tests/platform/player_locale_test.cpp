@@ -3,7 +3,7 @@
 #include <locale>
 #include <sstream>
 
-#include "platform/player.h"
+#include "platform/objects/player.h"
 
 namespace platform {
 namespace {

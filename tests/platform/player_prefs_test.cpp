@@ -1,11 +1,11 @@
-#include "platform/player_prefs.h"
+#include "platform/files/player_prefs.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "platform/console_log.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

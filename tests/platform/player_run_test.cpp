@@ -5,11 +5,11 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/game_object.h"
-#include "platform/http_request.h"
-#include "platform/player.h"
-#include "platform/routine.h"
+#include "platform/http/http_request.h"
+#include "platform/objects/application.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
+#include "platform/objects/routine.h"
 #include "support/raw_http_server.h"
 
 namespace platform {

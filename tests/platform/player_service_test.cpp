@@ -1,13 +1,13 @@
-#include "platform/player_service.h"
+#include "platform/objects/player_service.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/player.h"
+#include "platform/objects/component.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/reachability.h"
+#include "platform/system/reachability.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Stack capture through the unwinder: which frames come first and how many.
-#include "platform/stack_frames.h"
+#include "platform/system/stack_frames.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/texture2d.h"
+#include "platform/media/texture2d.h"
 #include "support/encoded_image.h"
 
 namespace platform {

@@ -21,8 +21,8 @@
 
 #include "bridge/channel_agent.h"
 #include "content_pipeline/content_pipeline.h"
-#include "platform/console_log.h"
 #include "platform/http/http_client.h"
+#include "platform/system/console_log.h"
 #include "reliability/support/flow_session.h"
 #include "support/file_bytes.h"
 #include "support/log_capture.h"

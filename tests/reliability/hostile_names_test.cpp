@@ -16,7 +16,7 @@
 #include "content_pipeline/content_pipeline.h"
 #include "dev_server/dev_server.h"
 #include "loader/download_cache.h"
-#include "platform/console_log.h"
+#include "platform/system/console_log.h"
 #include "reliability/support/flow_session.h"
 #include "support/file_bytes.h"
 #include "util/file_helper.h"

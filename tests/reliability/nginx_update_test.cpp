@@ -11,8 +11,8 @@
 
 #include "bridge/channel_agent.h"
 #include "content_pipeline/content_pipeline.h"
-#include "platform/http_request.h"
-#include "platform/player.h"
+#include "platform/http/http_request.h"
+#include "platform/objects/player.h"
 #include "reliability/support/data_folder_check.h"
 #include "reliability/support/flow_session.h"
 #include "support/file_bytes.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console_log.h"
+#include "platform/system/console_log.h"
 
 namespace test_support {
 

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "platform/player.h"
+#include "platform/objects/player.h"
 
 namespace test_support {
 

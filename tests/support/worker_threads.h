@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/player.h"
+#include "platform/objects/player.h"
 
 namespace test_support {
 

@@ -8,11 +8,11 @@
 #include <functional>
 #include <memory>
 
-#include "platform/application.h"
-#include "platform/console_log.h"
-#include "platform/game_object.h"
 #include "platform/http/http_client.h"
-#include "platform/http_request.h"
+#include "platform/http/http_request.h"
+#include "platform/objects/application.h"
+#include "platform/objects/game_object.h"
+#include "platform/system/console_log.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "support/content_server.h"

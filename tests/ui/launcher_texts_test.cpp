@@ -6,7 +6,7 @@
 
 #include "content_pipeline/content_pipeline.h"
 #include "loader/launcher_data.h"
-#include "platform/game_object.h"
+#include "platform/objects/game_object.h"
 #include "platform/ui/text.h"
 #include "support/log_capture.h"
 #include "ui/launcher_hooks.h"

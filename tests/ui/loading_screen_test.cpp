@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "core/msg_dispatch.h"
-#include "platform/console_log.h"
-#include "platform/game_object.h"
+#include "platform/objects/game_object.h"
+#include "platform/system/console_log.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"

@@ -9,7 +9,7 @@
 
 #include "platform/frontend/answer_rules.h"
 #include "platform/frontend/text_grid.h"
-#include "platform/game_object.h"
+#include "platform/objects/game_object.h"
 #include "platform/ui/text.h"
 #include "ui/main_tip_manager.h"
 #include "ui/support/launcher_fixture.h"

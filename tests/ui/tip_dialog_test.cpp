@@ -2,9 +2,9 @@
 // draw list the front ends use.
 #include <gtest/gtest.h>
 
-#include "platform/console_log.h"
-#include "platform/game_object.h"
-#include "platform/template.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/template.h"
+#include "platform/system/console_log.h"
 #include "platform/ui/text.h"
 #include "support/log_capture.h"
 #include "ui/launcher_resources.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/player.h"
+#include "platform/objects/player.h"
 #include "platform/tween/tween_system.h"
 
 namespace platform {

@@ -2,8 +2,8 @@
 // and which buttons take input.
 #include <gtest/gtest.h>
 
-#include "platform/game_object.h"
-#include "platform/player.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/draw_list.h"

@@ -12,8 +12,8 @@
 #include <iterator>
 
 #include "platform/frontend/window_front_end.h"
-#include "platform/game_object.h"
-#include "platform/texture2d.h"
+#include "platform/media/texture2d.h"
+#include "platform/objects/game_object.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/text.h"

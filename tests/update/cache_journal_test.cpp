@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "platform/atomic_file_fault.h"
-#include "platform/console_log.h"
-#include "platform/record_serializer.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/atomic_file_fault.h"
+#include "platform/files/record_serializer.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 #include "update/manifest_format.h"
 #include "update/support/update_fixture.h"

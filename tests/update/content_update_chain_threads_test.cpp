@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/atomic_file_fault.h"
+#include "platform/files/atomic_file_fault.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "update/content_update_chain.h"

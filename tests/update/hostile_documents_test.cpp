@@ -12,8 +12,8 @@
 
 #include "core/logger_helper.h"
 #include "loader/config.h"
-#include "platform/document_limits.h"
-#include "platform/player.h"
+#include "platform/files/document_limits.h"
+#include "platform/objects/player.h"
 #include "platform/ui/text.h"
 #include "support/log_capture.h"
 #include "ui/main_comm_tip_data.h"

@@ -8,8 +8,8 @@
 
 #include "bridge/channel_agent.h"
 #include "content_pipeline/content_pipeline.h"
-#include "platform/console_log.h"
-#include "platform/document_limits.h"
+#include "platform/files/document_limits.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 #include "update/support/update_fixture.h"
 

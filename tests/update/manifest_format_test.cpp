@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_log.h"
-#include "platform/record_serializer.h"
+#include "platform/files/record_serializer.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 #include "update/record_path.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/player_prefs.h"
+#include "platform/files/player_prefs.h"
 #include "update/support/update_fixture.h"
 
 namespace update_test {

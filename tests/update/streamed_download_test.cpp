@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/md5.h"
+#include "platform/files/md5.h"
 #include "support/content_server.h"
 #include "support/quiet_test_log.h"
 #include "update/support/update_fixture.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/msg_dispatch.h"
-#include "platform/atomic_file_fault.h"
+#include "platform/files/atomic_file_fault.h"
 #include "platform/http/http_client.h"
 #include "support/log_capture.h"
 #include "ui/main_comm_tip_data.h"

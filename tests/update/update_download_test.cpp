@@ -12,8 +12,8 @@
 
 #include "loader/config.h"
 #include "loader/launcher_data.h"
-#include "platform/atomic_file.h"
-#include "platform/atomic_file_fault.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/atomic_file_fault.h"
 #include "platform/http/http_client.h"
 #include "support/log_capture.h"
 #include "ui/main_comm_tip_data.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/network_helper.h"
-#include "platform/game_object.h"
+#include "platform/objects/game_object.h"
 #include "platform/ui/text.h"
 #include "support/log_capture.h"
 #include "ui/main_comm_tip_data.h"

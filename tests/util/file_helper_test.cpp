@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "core/logger_helper.h"
-#include "platform/application.h"
-#include "platform/console_log.h"
+#include "platform/objects/application.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

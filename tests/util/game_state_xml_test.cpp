@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/application.h"
-#include "platform/console_log.h"
+#include "platform/objects/application.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/player.h"
+#include "platform/objects/component.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
 #include "util/main_local_msg_type.h"
 #include "util/scene_object_expand.h"
 #include "util/transform_expand.h"

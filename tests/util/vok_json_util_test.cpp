@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console_log.h"
+#include "platform/system/console_log.h"
 #include "support/log_capture.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "content_crypt/content_crypt.h"
 #include "content_pipeline/module_signing.h"
 #include "loader/build_settings.h"
-#include "platform/atomic_file.h"
-#include "platform/record_serializer.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/record_serializer.h"
 #include "ui/launcher_texts.h"
 #include "util/file_helper.h"
 

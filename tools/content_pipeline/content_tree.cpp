@@ -12,7 +12,7 @@
 
 #include "loader/payload_checks.h"
 #include "platform/bundle/bundle_format.h"
-#include "platform/texture2d.h"
+#include "platform/media/texture2d.h"
 #include "util/file_helper.h"
 
 namespace content_pipeline {

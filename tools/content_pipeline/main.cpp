@@ -21,7 +21,7 @@
 #include "content_pipeline/content_pipeline.h"
 #include "content_pipeline/content_tree.h"
 #include "content_pipeline/module_signing.h"
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 namespace {
 

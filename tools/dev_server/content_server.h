@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "dev_server/raw_server.h"
-#include "platform/thread_annotations.h"
+#include "platform/system/thread_annotations.h"
 
 namespace dev_server {
 

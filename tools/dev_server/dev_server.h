@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "dev_server/content_server.h"
-#include "platform/thread_annotations.h"
+#include "platform/system/thread_annotations.h"
 
 namespace dev_server {
 

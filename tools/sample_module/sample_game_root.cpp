@@ -17,13 +17,13 @@
 #include "bridge/recast_interface.h"
 #include "loader/loaded_value.h"
 #include "loader/net_load_data.h"
-#include "platform/application.h"
 #include "platform/bundle/text_asset.h"
-#include "platform/component.h"
-#include "platform/component_registry.h"
-#include "platform/console_log.h"
+#include "platform/media/texture2d.h"
 #include "platform/module/module_loader.h"
-#include "platform/texture2d.h"
+#include "platform/objects/application.h"
+#include "platform/objects/component.h"
+#include "platform/objects/component_registry.h"
+#include "platform/system/console_log.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/console_log.h"
 #include "platform/java/java_proxy.h"
-#include "platform/thread_annotations.h"
+#include "platform/system/console_log.h"
+#include "platform/system/thread_annotations.h"
 #include "util/text_encoding.h"
 
 namespace Zad {

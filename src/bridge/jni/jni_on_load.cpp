@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bridge/jni/jni_backend.h"
-#include "platform/console_log.h"
+#include "platform/system/console_log.h"
 
 extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
   try {

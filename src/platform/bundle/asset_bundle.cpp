@@ -8,13 +8,13 @@
 #include <map>
 #include <unordered_set>
 
-#include "platform/audio_clip.h"
-#include "platform/bounded_json.h"
 #include "platform/bundle/data_asset.h"
 #include "platform/bundle/text_asset.h"
-#include "platform/console_log.h"
-#include "platform/template.h"
-#include "platform/texture2d.h"
+#include "platform/files/bounded_json.h"
+#include "platform/media/audio_clip.h"
+#include "platform/media/texture2d.h"
+#include "platform/objects/template.h"
+#include "platform/system/console_log.h"
 
 namespace platform {
 namespace {

@@ -35,10 +35,10 @@
 #include <vector>
 
 #include "platform/bundle/bundle_format.h"
-#include "platform/export.h"
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/thread_annotations.h"
+#include "platform/objects/object.h"
+#include "platform/objects/routine.h"
+#include "platform/system/export.h"
+#include "platform/system/thread_annotations.h"
 
 namespace platform {
 

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "platform/export.h"
-#include "platform/object.h"
-#include "platform/record_serializer.h"
+#include "platform/files/record_serializer.h"
+#include "platform/objects/object.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

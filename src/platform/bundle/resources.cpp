@@ -1,9 +1,9 @@
 #include "platform/bundle/resources.h"
 
-#include "platform/application.h"
 #include "platform/bundle/asset_bundle.h"
-#include "platform/console_log.h"
-#include "platform/main_thread.h"
+#include "platform/objects/application.h"
+#include "platform/system/console_log.h"
+#include "platform/system/main_thread.h"
 
 namespace platform {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/export.h"
-#include "platform/object.h"
+#include "platform/objects/object.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/export.h"
-#include "platform/object.h"
+#include "platform/objects/object.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

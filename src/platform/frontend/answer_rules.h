@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
 #include "platform/frontend/dialog_answerer.h"
 
-#include "platform/application.h"
-#include "platform/console_log.h"
-#include "platform/main_thread.h"
+#include "platform/objects/application.h"
+#include "platform/system/console_log.h"
+#include "platform/system/main_thread.h"
 #include "platform/ui/button.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/text.h"

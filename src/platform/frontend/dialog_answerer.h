@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "platform/export.h"
 #include "platform/frontend/answer_rules.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

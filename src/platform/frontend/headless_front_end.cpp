@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/player.h"
+#include "platform/objects/player.h"
 #include "platform/ui/draw_list.h"
 
 namespace platform {

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/export.h"
-#include "platform/frame_system.h"
 #include "platform/frontend/dialog_answerer.h"
+#include "platform/objects/frame_system.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <csignal>
 
-#include "platform/application.h"
-#include "platform/console_log.h"
-#include "platform/player.h"
+#include "platform/objects/application.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/screen.h"

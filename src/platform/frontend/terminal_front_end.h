@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/export.h"
-#include "platform/frame_system.h"
 #include "platform/frontend/answer_rules.h"
 #include "platform/frontend/dialog_answerer.h"
 #include "platform/frontend/text_grid.h"
+#include "platform/objects/frame_system.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

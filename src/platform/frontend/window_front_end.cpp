@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/console_log.h"
 #include "platform/frontend/image_writer.h"
-#include "platform/player.h"
-#include "platform/texture2d.h"
+#include "platform/media/texture2d.h"
+#include "platform/objects/application.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/screen.h"

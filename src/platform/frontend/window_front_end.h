@@ -15,7 +15,7 @@
 // Thread-safety: main thread only.
 #pragma once
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 #if VARDEL_WITH_WINDOW
 
@@ -27,8 +27,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/frame_system.h"
 #include "platform/frontend/dialog_answerer.h"
+#include "platform/objects/frame_system.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/text_layout.h"
 

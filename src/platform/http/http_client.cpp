@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/http_request.h"
-#include "platform/player.h"
+#include "platform/http/http_request.h"
+#include "platform/objects/player.h"
 
 namespace platform {
 namespace {

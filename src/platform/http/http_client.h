@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/export.h"
-#include "platform/frame_system.h"
 #include "platform/http/http_options.h"
+#include "platform/objects/frame_system.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

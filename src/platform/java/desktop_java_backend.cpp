@@ -1,6 +1,6 @@
 #include "platform/java/desktop_java_backend.h"
 
-#include "platform/console_log.h"
+#include "platform/system/console_log.h"
 
 namespace platform {
 

@@ -16,8 +16,8 @@
 #include <span>
 #include <string>
 
-#include "platform/export.h"
 #include "platform/java/java_value.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/java/desktop_java_backend.h"
 #include "platform/java/java_class.h"
-#include "platform/thread_annotations.h"
+#include "platform/system/thread_annotations.h"
 
 namespace platform {
 

@@ -27,9 +27,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/export.h"
 #include "platform/java/java_backend.h"
 #include "platform/java/java_proxy.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

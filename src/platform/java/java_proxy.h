@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/export.h"
 #include "platform/java/java_value.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

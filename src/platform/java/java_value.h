@@ -19,7 +19,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

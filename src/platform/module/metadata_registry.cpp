@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/main_thread.h"
+#include "platform/system/main_thread.h"
 
 namespace platform {
 namespace {

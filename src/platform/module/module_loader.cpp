@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/application.h"
-#include "platform/main_thread.h"
 #include "platform/module/elf_check.h"
 #include "platform/module/library_fd.h"
 #include "platform/module/metadata_registry.h"
 #include "platform/module/private_file.h"
+#include "platform/objects/application.h"
+#include "platform/system/main_thread.h"
 
 namespace platform {
 namespace {

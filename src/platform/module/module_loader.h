@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 // The interface a module is built against. It rises whenever a change to the
 // exported classes breaks modules built before it; it is also the major part

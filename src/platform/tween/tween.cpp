@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/main_thread.h"
+#include "platform/system/main_thread.h"
 #include "platform/tween/tween_system.h"
 
 namespace platform {

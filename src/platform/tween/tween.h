@@ -21,7 +21,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/player.h"
+#include "platform/objects/player.h"
 #include "platform/tween/tween.h"
 
 namespace platform {

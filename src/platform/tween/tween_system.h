@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/export.h"
-#include "platform/frame_system.h"
+#include "platform/objects/frame_system.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/component.h"
-#include "platform/delegate.h"
-#include "platform/export.h"
-#include "platform/template_fields.h"
+#include "platform/objects/component.h"
+#include "platform/objects/delegate.h"
+#include "platform/objects/template_fields.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/console_log.h"
-#include "platform/game_object.h"
+#include "platform/objects/game_object.h"
+#include "platform/system/console_log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rich_text.h"

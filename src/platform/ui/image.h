@@ -11,8 +11,8 @@
 
 #include <memory>
 
-#include "platform/export.h"
-#include "platform/texture2d.h"
+#include "platform/media/texture2d.h"
+#include "platform/system/export.h"
 #include "platform/ui/graphic.h"
 
 namespace platform {

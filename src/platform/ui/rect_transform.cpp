@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/game_object.h"
+#include "platform/objects/game_object.h"
 #include "platform/ui/canvas.h"
 
 namespace platform {

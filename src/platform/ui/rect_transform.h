@@ -10,10 +10,10 @@
 // Thread-safety: main thread only.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/export.h"
-#include "platform/math.h"
-#include "platform/template_fields.h"
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
+#include "platform/objects/template_fields.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/export.h"
-#include "platform/math.h"
+#include "platform/objects/math.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/ui/screen.h"
 
-#include "platform/main_thread.h"
+#include "platform/system/main_thread.h"
 
 namespace platform {
 namespace {

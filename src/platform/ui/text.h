@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rich_text.h"
 

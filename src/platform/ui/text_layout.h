@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 #include "platform/ui/rich_text.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include "platform/ui/ui_components.h"
 
-#include "platform/component_registry.h"
+#include "platform/objects/component_registry.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"

@@ -3,7 +3,7 @@
 // create them. Idempotent; call before instantiating a UI template.
 #pragma once
 
-#include "platform/export.h"
+#include "platform/system/export.h"
 
 namespace platform {
 

@@ -16,9 +16,9 @@
 #include "bridge/jni/test_jvm.h"
 #include "bridge/support/bridge_call_table.h"
 #include "core/scheduler.h"
-#include "platform/application.h"
 #include "platform/java/java_class.h"
-#include "platform/player.h"
+#include "platform/objects/application.h"
+#include "platform/objects/player.h"
 #include "support/log_capture.h"
 
 namespace Zad {

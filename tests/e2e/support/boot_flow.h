@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "dev_server/dev_server.h"
-#include "platform/application.h"
-#include "platform/player.h"
+#include "platform/objects/application.h"
+#include "platform/objects/player.h"
 #include "support/log_capture.h"
 #include "support/saved_settings.h"
 #include "support/temp_folder.h"

@@ -14,7 +14,7 @@
 #include "loader/load_info.h"
 #include "loader/loader.h"
 #include "platform/http/http_client.h"
-#include "platform/player.h"
+#include "platform/objects/player.h"
 #include "support/content_server.h"
 #include "support/run_frames.h"
 #include "support/saved_settings.h"

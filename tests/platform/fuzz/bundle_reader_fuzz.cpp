@@ -7,7 +7,7 @@
 
 #include "platform/bundle/asset_bundle.h"
 #include "platform/bundle/bundle_format.h"
-#include "platform/console_log.h"
+#include "platform/system/console_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool quiet = (platform::Debug::SetQuiet(true), true);

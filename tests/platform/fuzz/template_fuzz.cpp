@@ -10,15 +10,15 @@
 
 #include "bundle/bundle_writer.h"
 #include "platform/bundle/asset_bundle.h"
-#include "platform/component.h"
-#include "platform/component_registry.h"
-#include "platform/console_log.h"
-#include "platform/game_object.h"
-#include "platform/player.h"
-#include "platform/template.h"
-#include "platform/template_fields.h"
-#include "platform/texture2d.h"
-#include "platform/time.h"
+#include "platform/media/texture2d.h"
+#include "platform/objects/component.h"
+#include "platform/objects/component_registry.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/player.h"
+#include "platform/objects/template.h"
+#include "platform/objects/template_fields.h"
+#include "platform/objects/time.h"
+#include "platform/system/console_log.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/texture2d.h"
+#include "platform/media/texture2d.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Small enough to keep each run quick; the limit itself is what is tested.

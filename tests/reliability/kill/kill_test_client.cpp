@@ -25,8 +25,8 @@
 
 #include "content_pipeline/content_pipeline.h"
 #include "content_pipeline/module_signing.h"
-#include "platform/atomic_file.h"
-#include "platform/console_log.h"
+#include "platform/files/atomic_file.h"
+#include "platform/system/console_log.h"
 #include "reliability/support/data_folder_check.h"
 #include "reliability/support/flow_session.h"
 #include "support/file_bytes.h"

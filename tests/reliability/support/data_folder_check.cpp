@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "support/file_bytes.h"
 #include "update/manifest_format.h"
 #include "update/manifest_map.h"

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/player.h"
-#include "platform/time.h"
+#include "platform/objects/application.h"
+#include "platform/objects/player.h"
+#include "platform/objects/time.h"
 #include "support/saved_settings.h"
 
 namespace platform {

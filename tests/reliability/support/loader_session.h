@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/player.h"
-#include "platform/time.h"
+#include "platform/objects/player.h"
+#include "platform/objects/time.h"
 
 namespace reliability_test {
 

@@ -1,11 +1,11 @@
 // The smallest game: the root template's component logs, hides the loading
 // panel and ends the run with 0.
 #include "boot/load_dll.h"
-#include "platform/application.h"
-#include "platform/component.h"
-#include "platform/component_registry.h"
-#include "platform/console_log.h"
 #include "platform/module/module_loader.h"
+#include "platform/objects/application.h"
+#include "platform/objects/component.h"
+#include "platform/objects/component_registry.h"
+#include "platform/system/console_log.h"
 
 namespace {
 

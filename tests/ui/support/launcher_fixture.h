@@ -11,8 +11,8 @@
 #include <string>
 
 #include "loader/launcher_data.h"
-#include "platform/application.h"
-#include "platform/player.h"
+#include "platform/objects/application.h"
+#include "platform/objects/player.h"
 #include "platform/ui/draw_list.h"
 #include "support/quiet_test_log.h"
 #include "support/temp_folder.h"

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/console_log.h"
+#include "platform/system/console_log.h"
 #include "update/cache_journal.h"
 #include "update/manifest_format.h"
 #include "update/record_path.h"

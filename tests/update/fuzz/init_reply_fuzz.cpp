@@ -11,8 +11,8 @@
 
 #include "loader/config.h"
 #include "loader/game_settings.h"
-#include "platform/console_log.h"
-#include "platform/player.h"
+#include "platform/objects/player.h"
+#include "platform/system/console_log.h"
 #include "update/assets_manager.h"
 #include "update/game_http_manager.h"
 #include "util/vok_json_util.h"

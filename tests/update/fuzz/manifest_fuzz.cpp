@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console_log.h"
+#include "platform/system/console_log.h"
 #include "update/manifest_format.h"
 #include "update/record_path.h"
 

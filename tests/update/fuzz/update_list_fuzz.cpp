@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/console_log.h"
+#include "platform/system/console_log.h"
 #include "update/cache_file_index.h"
 #include "update/manifest_compare.h"
 #include "update/manifest_format.h"

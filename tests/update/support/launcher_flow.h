@@ -9,8 +9,8 @@
 
 #include "loader/game_settings.h"
 #include "loader/loader.h"
-#include "platform/game_object.h"
-#include "platform/transform.h"
+#include "platform/objects/game_object.h"
+#include "platform/objects/transform.h"
 #include "platform/ui/text.h"
 #include "ui/main_comm_tip_data.h"
 

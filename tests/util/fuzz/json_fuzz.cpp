@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/console_log.h"
-#include "platform/record_serializer.h"
+#include "platform/files/record_serializer.h"
+#include "platform/system/console_log.h"
 #include "util/base64.h"
 #include "util/client_config_data.h"
 #include "util/json_helper.h"
