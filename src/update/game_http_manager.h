@@ -43,11 +43,13 @@
 
 #include "loader/content_signature.h"
 #include "loader/unpack_assets_data.h"
+#include "platform/atomic_file.h"
 #include "platform/component.h"
 #include "platform/delegate.h"
 #include "platform/player_service.h"
 #include "update/assets_manager.h"
 #include "update/content_update_chain.h"
+#include "update/patch_offers.h"
 #include "update/server_list.h"
 
 namespace VardelEngine {
@@ -193,6 +195,9 @@ class GameHttpManager : public platform::Component {
   // Files larger than this stream to a temporary file in the cache folder,
   // their MD5 computed as the bytes arrive, instead of sitting in memory.
   static inline std::int64_t StreamDownloadAbove = std::int64_t{8} << 20;
+  // A changed file whose old copy the device holds comes as a patch when the
+  // list offers one (setting "download_patches").
+  static inline bool DownloadPatches = true;
 
   void Awake() override;
 
@@ -209,7 +214,18 @@ class GameHttpManager : public platform::Component {
   // Drops the records of the files to fetch, queues them and starts recording synced ones.
   void BeginDownloadChain(std::vector<std::shared_ptr<UnpackAssetsData>> files, bool confirmFirst);
   platform::Routine StreamAsset(std::shared_ptr<UnpackAssetsData> record, std::string address);
+  // The file in flight, whole: in memory, or streamed when it is large.
+  void FetchWholeFile(std::shared_ptr<UnpackAssetsData> record, std::string address);
+  // The file in flight as a patch to a copy the device holds (game_http_manager_patch.cpp);
+  // false when none applies. A patch that fails falls back to the whole file.
+  bool FetchPatch(const std::shared_ptr<UnpackAssetsData>& record, const std::string& base);
+  platform::Routine PatchAsset(std::shared_ptr<UnpackAssetsData> record, PatchOffer offer, std::string reference,
+                               std::string base);
+  void PatchFailed(const std::shared_ptr<UnpackAssetsData>& record, const std::string& base, const std::string& why);
   void NetAssetsStreamDown(const std::shared_ptr<UnpackAssetsData>& record, StreamedDownload* download);
+  // A checked file of `length` bytes in its temporary file: committed, then synced and recorded.
+  void PlaceFile(const std::shared_ptr<UnpackAssetsData>& record, std::unique_ptr<platform::AtomicFile> file,
+                 std::uint64_t length);
   // Fingerprint `m` where it is an MD5; a length other than `s` is only a
   // warning. False (logged) when the bytes are refused.
   bool CheckDownload(const UnpackAssetsData& record, std::uint64_t length,
@@ -244,6 +260,9 @@ class GameHttpManager : public platform::Component {
   bool phpVersionRead_ = false;
   ContentUpdateChain chain_;
   std::uint64_t chainRun_ = 0;
+  // The patches of the accepted list, and the files whose patch failed in this update.
+  PatchOffers patchOffers_;
+  std::vector<std::string> patchFailed_;
 
   static AssetsManager& Assets();
   // The text of a completed text load, or empty.

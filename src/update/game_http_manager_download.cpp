@@ -163,6 +163,7 @@ void GameHttpManager::AcceptAssetsUpdateFile() {
     std::future<CacheFileIndex> cacheFiles = StartCacheListing();
     if (auto records = ParseAssetsUpdateFileJson(assetsUnpack); records && !records->Empty()) {
       Assets().AddServerUnpackAssetsDic(std::move(*records));
+      patchOffers_ = ReadPatchOffers(assetsUnpack);
       CheckAssetsUpdate(std::move(cacheFiles));
       return;
     }
@@ -264,6 +265,7 @@ void GameHttpManager::BeginDownloadChain(std::vector<std::shared_ptr<UnpackAsset
   replaced.reserve(files.size());
   for (const auto& record : files) replaced.push_back(record->p);
   Assets().DropLocalUnpackAssetsData(replaced);
+  patchFailed_.clear();
   chain_.Begin(std::move(files), update_retry_times_max, confirmFirst);
   StartRoutine(RecordSyncedDownloads(++chainRun_));
 }
@@ -282,6 +284,11 @@ void GameHttpManager::NetLoadAsset(std::shared_ptr<UnpackAssetsData> record) {
   std::string address = base + GameSettings::PLATFORM_SERVER_PATH + record->p + "?" + record->m;
   LoggerHelper::Debug("---------->>" + address);
   SendTip(Text("Now_Loading_Res") + ConvertToFileSizeString(CurrentUpdateSize, TotalUpdateSize));
+  if (FetchPatch(record, base)) return;
+  FetchWholeFile(std::move(record), std::move(address));
+}
+
+void GameHttpManager::FetchWholeFile(std::shared_ptr<UnpackAssetsData> record, std::string address) {
   if (record->s > StreamDownloadAbove) {
     StartRoutine(StreamAsset(std::move(record), std::move(address)));
     return;
@@ -367,7 +374,11 @@ void GameHttpManager::NetAssetsStreamDown(const std::shared_ptr<UnpackAssetsData
     DownloadFailed(record);
     return;
   }
-  const std::unique_ptr<platform::AtomicFile> file = download->TakeFile();
+  PlaceFile(record, download->TakeFile(), download->length());
+}
+
+void GameHttpManager::PlaceFile(const std::shared_ptr<UnpackAssetsData>& record,
+                                std::unique_ptr<platform::AtomicFile> file, std::uint64_t length) {
   if (!Assets().DropLocalUnpackAssetsData(record->p)) {
     StoreFailed(record, {}, nullptr, "cannot drop the record of " + record->p + " from the cache journal");
     return;
@@ -379,7 +390,7 @@ void GameHttpManager::NetAssetsStreamDown(const std::shared_ptr<UnpackAssetsData
     return;
   }
   std::error_code ec;
-  if (std::filesystem::file_size(file->target(), ec) != download->length() || ec) {
+  if (std::filesystem::file_size(file->target(), ec) != length || ec) {
     StoreFailed(record, {}, nullptr, file->target() + " was not written whole");
     return;
   }

@@ -4,7 +4,7 @@
 //                          [--package-out DIR] [--package PREFIX]... [--on-demand PREFIX]...
 //                          [--package-version V] [--demo] [--intranet]
 //                          [--channel ID] [--init-url URL] [--report-url URL] [--signing-key PEM]
-//                          [--rollback] [--background JPEG]
+//                          [--rollback] [--background JPEG] [--previous TREE]...
 //   content_pipeline keygen PEM        writes a module signing key, prints its public key
 //   content_pipeline sign-list LIST VERSION PEM [--rollback]
 //                                      writes LIST.sig for an update list edited by hand
@@ -22,7 +22,7 @@ int Usage() {
   std::cerr << "usage: content_pipeline build --content DIR --version V --server-out DIR [--package-out DIR]\n"
                "         [--package PREFIX]... [--on-demand PREFIX]... [--package-version V]\n"
                "         [--demo] [--intranet] [--channel ID] [--init-url URL] [--report-url URL]\n"
-               "         [--signing-key PEM] [--rollback] [--background JPEG]\n"
+               "         [--signing-key PEM] [--rollback] [--background JPEG] [--previous TREE]...\n"
                "       content_pipeline keygen PEM\n"
                "       content_pipeline sign-list LIST VERSION PEM [--rollback]\n"
                "       content_pipeline sample DIR\n";
@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
       options.signingKey = value;
     } else if (flag == "--background") {
       options.background = value;
+    } else if (flag == "--previous") {
+      options.previousTrees.push_back(value);
     } else {
       return Usage();
     }
