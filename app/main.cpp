@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
   {
     platform::Player player;
     player.Service<platform::DocumentLimits>().maxDepth = options.jsonDepth;
+    VardelEngine::GameHttpManager::DownloadPatches = options.downloadPatches;
     // Worker-thread log lines reach the console only once the flusher exists.
     VardelEngine::ThreadLogger::Instance();
     Installed installed;

@@ -118,6 +118,15 @@ bool SetJsonDepth(PlayerOptions& options, const std::string& value, std::string&
   return true;
 }
 
+bool SetDownloadPatches(PlayerOptions& options, const std::string& value, std::string& error) {
+  if (value != "on" && value != "off") {
+    error = "download_patches needs on or off, not " + value;
+    return false;
+  }
+  options.downloadPatches = value == "on";
+  return true;
+}
+
 bool SetConfig(PlayerOptions& options, const std::string& value, std::string& error) {
   return ApplyConfigFile(value, options, error);
 }
@@ -149,6 +158,7 @@ constexpr Option kOptions[] = {
     {"after-screenshot", &SetAfterScreenshot, false},
     {"log-limit", &SetLogLimit, true},
     {"json-depth", &SetJsonDepth, true},
+    {"download_patches", &SetDownloadPatches, true},
 };
 
 const Option* Find(const std::string& key) {

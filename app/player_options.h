@@ -6,7 +6,7 @@
 //                 [--signing-public-key HEX]
 //                 [--frontend terminal|window|none] [--answer RULES]
 //                 [--screenshot FILE] [--screenshot-at SECONDS] [--after-screenshot continue|quit]
-//                 [--log-limit BYTES] [--json-depth LEVELS]
+//                 [--log-limit BYTES] [--json-depth LEVELS] [--download_patches on|off]
 //
 // --answer RULES answers dialogs without a person: "[TEXT=]ACTION[*N],...",
 // ACTION a button number, a caption, quit, or leave (the dialog stays up for a
@@ -54,6 +54,8 @@ struct PlayerOptions {
   bool quitAfterScreenshot = false;    // else the run goes on to its end
   std::uint64_t logLimit = platform::Debug::kDefaultLogFileLimit;
   int jsonDepth = platform::DocumentLimits{}.maxDepth;
+  // Changed content files come as patches where the list offers them.
+  bool downloadPatches = true;
 };
 
 // Applies `arguments` (without the program name) to `options`. False, with

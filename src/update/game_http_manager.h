@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "loader/content_signature.h"
@@ -263,6 +264,11 @@ class GameHttpManager : public platform::Component {
   // The patches of the accepted list, and the files whose patch failed in this update.
   PatchOffers patchOffers_;
   std::vector<std::string> patchFailed_;
+  // Per file coming as a patch: its size less the patch's, which the
+  // progress does not count; and that sum over the recorded files.
+  std::unordered_map<std::string, std::int64_t> patchSavings_;
+  std::int64_t recordedSavings_ = 0;
+  void CountRecordedPatches(const std::vector<std::shared_ptr<UnpackAssetsData>>& recorded);
 
   static AssetsManager& Assets();
   // The text of a completed text load, or empty.

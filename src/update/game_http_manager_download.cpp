@@ -266,6 +266,8 @@ void GameHttpManager::BeginDownloadChain(std::vector<std::shared_ptr<UnpackAsset
   for (const auto& record : files) replaced.push_back(record->p);
   Assets().DropLocalUnpackAssetsData(replaced);
   patchFailed_.clear();
+  patchSavings_.clear();
+  recordedSavings_ = 0;
   chain_.Begin(std::move(files), update_retry_times_max, confirmFirst);
   StartRoutine(RecordSyncedDownloads(++chainRun_));
 }
@@ -407,7 +409,8 @@ platform::Routine GameHttpManager::RecordSyncedDownloads(std::uint64_t run) {
     if (!settled.recorded.empty()) {
       Assets().SetLocalUnpackAssetsData(settled.recorded);
       curerntUpdateAssetsCount = static_cast<std::int32_t>(chain_.recorded());
-      CurrentUpdateSize = chain_.recordedBytes();
+      CountRecordedPatches(settled.recorded);
+      CurrentUpdateSize = chain_.recordedBytes() - recordedSavings_;
     }
     if (settled.askStorage) OpenStorageDialog();
     NetLoadAsset(nullptr);

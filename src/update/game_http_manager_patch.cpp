@@ -48,6 +48,10 @@ bool GameHttpManager::FetchPatch(const std::shared_ptr<UnpackAssetsData>& record
       return SameMd5(o.base, *md5) && !SameMd5(o.base, record->m);
     });
     if (offer == offers.end()) continue;
+    // The player waits for the patch's bytes, not the file's.
+    const std::int64_t saved = record->s - offer->size;
+    patchSavings_[record->p] = saved;
+    TotalUpdateSize -= saved;
     StartRoutine(PatchAsset(record, *offer, copy, base));
     return true;
   }
@@ -107,7 +111,17 @@ void GameHttpManager::PatchFailed(const std::shared_ptr<UnpackAssetsData>& recor
   LoggerHelper::Warning("NetAssetsLoadDown--->>the patch of " + record->p + " failed (" + why +
                         "); the whole file is fetched");
   patchFailed_.push_back(record->p);
+  if (const auto it = patchSavings_.find(record->p); it != patchSavings_.end()) {
+    TotalUpdateSize += it->second;
+    patchSavings_.erase(it);
+  }
   FetchWholeFile(record, base + GameSettings::PLATFORM_SERVER_PATH + record->p + "?" + record->m);
+}
+
+void GameHttpManager::CountRecordedPatches(const std::vector<std::shared_ptr<UnpackAssetsData>>& recorded) {
+  for (const auto& record : recorded) {
+    if (const auto it = patchSavings_.find(record->p); it != patchSavings_.end()) recordedSavings_ += it->second;
+  }
 }
 
 }  // namespace VardelEngine

@@ -88,6 +88,19 @@ TEST(PlayerOptions, LogLimitAndJsonDepth) {
   EXPECT_EQ(options.logLimit, 0u);
 }
 
+TEST(PlayerOptions, PatchesAreOnUnlessASettingTurnsThemOff) {
+  test_support::TempFolder folder;
+  const std::string config = folder.path() + "/player.conf";
+  std::ofstream(config) << "download_patches=off\n";
+  PlayerOptions options;
+  EXPECT_TRUE(options.downloadPatches);
+  std::string error;
+  ASSERT_TRUE(ParseArguments({"--config", config}, options, error)) << error;
+  EXPECT_FALSE(options.downloadPatches);
+  ASSERT_TRUE(ParseArguments({"--download_patches=on"}, options, error)) << error;
+  EXPECT_TRUE(options.downloadPatches);
+}
+
 TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
   test_support::TempFolder folder;
   const auto write = [&](const std::string& name, const std::string& text) {
@@ -120,6 +133,7 @@ TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
       {{"--log-limit", "1MB"}, "--log-limit needs a number of bytes"},
       {{"--json-depth", "0"}, "--json-depth needs a number of levels from 1 to 100000"},
       {{"--json-depth", "100001"}, "--json-depth needs a number of levels from 1 to 100000"},
+      {{"--download_patches", "yes"}, "download_patches needs on or off, not yes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));

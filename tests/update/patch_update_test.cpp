@@ -99,6 +99,10 @@ TEST_P(PatchUpdateTest, TheFileEndsAsTheServerHasIt) {
   EXPECT_EQ(log.Count("直接重新下载!"), 0u);
   EXPECT_EQ(log.Count("the whole file is fetched"), c.patched || Hits("/" + patchPath) == 0 ? 0u : 1u);
   EXPECT_TRUE(Dialogs().empty());
+  // Progress counts the bytes fetched.
+  const std::int64_t fetched = c.patched ? static_cast<std::int64_t>(patch.size()) : 40000;
+  EXPECT_EQ(http().TotalUpdateSize, fetched);
+  EXPECT_EQ(http().CurrentUpdateSize, fetched);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(data_)) {
     EXPECT_EQ(entry.path().filename().string().find(".vardel-tmp-"), std::string::npos) << entry.path();
   }
