@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #define ZSTD_STATIC_LINKING_ONLY  // the window log bounds
+#include <sched.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -71,6 +72,14 @@ bool ReadPrevious(const std::string& tree, Previous* out, std::string* error) {
   }
   *error = "no update list in the previous tree " + tree;
   return false;
+}
+
+// The cores this process may run on (a build pinned to two uses two).
+std::size_t Cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
 }
 
 struct Job {
@@ -149,7 +158,7 @@ bool AddPatches(const std::vector<VardelEngine::UnpackAssetsData>& records, cons
       (*patches)[job.record->p].push_back(std::move(ref));
     }
   };
-  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  const std::size_t threads = std::clamp<std::size_t>(Cores(), 1, 8);
   std::vector<std::thread> pool;
   for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(work);
   work();
