@@ -109,6 +109,34 @@ TEST(PatchApplyTest, PatchesAreAppliedOrRefusedWithoutALeftover) {
   }
 }
 
+// What a kill in the middle leaves: the copy it patches (here the target
+// itself, as a cached file is) keeps its old bytes, and the only new file is
+// the temporary one, which goes with the applier (or the start-up sweep).
+TEST(PatchApplyTest, AnApplyStoppedHalfWayLeavesTheOldFile) {
+  test_support::TempFolder temp("patch-apply-test");
+  const std::string reference = Noise(6 << 20, 5);
+  std::string target = reference;
+  target.append(Noise(6 << 20, 6));
+  const std::string path = temp.path() + "/file";
+  Write(path, reference);
+  Write(temp.path() + "/patch", Patch(reference, target));
+  std::string error;
+  auto apply = PatchApply::Start(path, temp.path() + "/patch", path, static_cast<std::int64_t>(target.size()), &error);
+  ASSERT_TRUE(apply) << error;
+  ASSERT_FALSE(apply->Step());
+  int temporary = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+    temporary += platform::IsAtomicTempName(entry.path().filename().string());
+  }
+  EXPECT_EQ(temporary, 1);
+  EXPECT_EQ(Read(path), reference);
+  apply.reset();
+  EXPECT_EQ(Read(path), reference);
+  for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+    EXPECT_FALSE(platform::IsAtomicTempName(entry.path().filename().string())) << entry.path();
+  }
+}
+
 TEST(PatchApplyTest, AMissingReferenceIsAnErrorAtStart) {
   test_support::TempFolder temp("patch-apply-test");
   Write(temp.path() + "/patch", Patch("abc", "abd"));
