@@ -99,7 +99,9 @@ void Apply(const std::string& folder) {
     file->Commit(&error);
   }
   const double write = Seconds(start);
+  start = Clock::now();
   const std::string expected = VardelEngine::FileHelper::GetMD5HashHex(fresh);
+  const double md5 = Seconds(start);
   fresh.clear();
   fresh.shrink_to_fit();
   std::ofstream("/proc/self/clear_refs") << "5";
@@ -122,6 +124,8 @@ void Apply(const std::string& folder) {
   const std::int64_t peak = StatusBytes("VmHWM:");
   std::printf("apply to a %zu MB file: %.3f s, writing it %.3f s: %.2f x [<= 1.5 x]%s\n", size / kMB, applied, write,
               applied / write, ok ? "" : " (APPLY FAILED)");
+  std::printf("  against writing it and checking its MD5 (as a download does), %.3f s: %.2f x\n", write + md5,
+              applied / (write + md5));
   std::printf("  peak above idle: %.1f MB anonymous [<= 64 MB], %.1f MB resident with the mapped files' pages\n",
               static_cast<double>(peakAnon - idleAnon) / kMB, static_cast<double>(peak - idle) / kMB);
 }

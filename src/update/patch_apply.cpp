@@ -52,6 +52,9 @@ struct PatchApply::Map {
         *error = Errno("cannot size " + path);
         return nullptr;
       }
+      // Blocks reserved up front: the map's page faults need not allocate
+      // them one page at a time. Where it is not supported the faults do.
+      (void)posix_fallocate(map->fd, 0, static_cast<off_t>(size));
       map->size = size;
     } else {
       const off_t end = lseek(map->fd, 0, SEEK_END);
@@ -159,6 +162,7 @@ bool PatchApply::Step() {
   const std::size_t before = out_;
   const std::size_t result = ZSTD_decompressStream(decoder_->dctx, &output, &input);
   in_ += input.pos;
+  hash_.Update(output_->bytes() + out_, output.pos - out_);
   out_ = output.pos;
   if (ZSTD_isError(result)) {
     Fail(std::string("bad patch: ") + ZSTD_getErrorName(result));
@@ -170,9 +174,7 @@ bool PatchApply::Step() {
       Fail("the patch does not end with its frame");
       return true;
     }
-    platform::Md5 md5;
-    md5.Update(output_->data, output_->size);
-    md5_ = md5.HexDigest();
+    md5_ = hash_.HexDigest();
     done_ = true;
     return true;
   }

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/md5.h"
 
 namespace VardelEngine {
 
@@ -65,6 +66,8 @@ class PatchApply {
   std::unique_ptr<platform::AtomicFile> file_;
   std::size_t in_ = 0;
   std::size_t out_ = 0;
+  // Hashed as it is made, while its pages are at hand.
+  platform::Md5 hash_;
   bool done_ = false;
   std::optional<std::string> error_;
   std::string md5_;
