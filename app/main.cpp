@@ -135,6 +135,7 @@ int Run(vardel::player::PlayerOptions& options) {
   {
     platform::Player player;
     player.Service<platform::DocumentLimits>().maxDepth = options.jsonDepth;
+    VardelEngine::GameHttpManager::DownloadPatches = options.downloadPatches;
     // Worker-thread log lines reach the console only once the flusher exists.
     VardelEngine::ThreadLogger::Instance();
     Installed installed;

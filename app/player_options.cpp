@@ -130,6 +130,15 @@ bool SetDownloadConcurrency(PlayerOptions& options, const std::string& value, st
   return true;
 }
 
+bool SetDownloadPatches(PlayerOptions& options, const std::string& value, std::string& error) {
+  if (value != "on" && value != "off") {
+    error = "--download-patches needs on or off, not " + value;
+    return false;
+  }
+  options.downloadPatches = value == "on";
+  return true;
+}
+
 bool SetConfig(PlayerOptions& options, const std::string& value, std::string& error) {
   return ApplyConfigFile(value, options, error);
 }
@@ -169,6 +178,8 @@ constexpr Option kOptions[] = {
     {"json-depth", &SetJsonDepth, true, "LEVELS", "the deepest JSON nesting read"},
     {"download-concurrency", &SetDownloadConcurrency, true, "N", "files downloaded at once (1-64, default 1)", true,
      "download_concurrency"},
+    {"download-patches", &SetDownloadPatches, true, "{on|off}", "changed files as patches where offered (default on)",
+     true, "download_patches"},
 };
 
 const Option* Find(const std::string& key) {

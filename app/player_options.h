@@ -7,6 +7,7 @@
 //                 [--frontend terminal|window|none] [--answer RULES]
 //                 [--screenshot FILE] [--screenshot-at SECONDS] [--after-screenshot continue|quit]
 //                 [--log-limit BYTES] [--json-depth LEVELS] [--download-concurrency N]
+//                 [--download-patches on|off]
 //
 // --answer RULES answers dialogs without a person: "[TEXT=]ACTION[*N],...",
 // ACTION a button number, a caption, quit, or leave (the dialog stays up for a
@@ -60,6 +61,8 @@ struct PlayerOptions {
   std::uint64_t logLimit = platform::Debug::kDefaultLogFileLimit;
   int jsonDepth = platform::DocumentLimits{}.maxDepth;
   int downloadConcurrency = 1;
+  // Changed content files come as patches where the list offers them.
+  bool downloadPatches = true;
 };
 
 // The player's command line, setting `options` (which must outlive it).

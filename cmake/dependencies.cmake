@@ -15,6 +15,7 @@ find_package(JPEG REQUIRED)
 find_package(tsl-ordered-map REQUIRED)
 find_package(simdjson REQUIRED)
 find_package(RecastNavigation REQUIRED)
+find_package(zstd REQUIRED)
 find_path(VARDEL_STB_INCLUDE_DIR stb_image_write.h PATH_SUFFIXES stb REQUIRED)
 find_path(VARDEL_RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
 # Float parsing: floating-point std::from_chars is missing from older libc++.
@@ -33,7 +34,9 @@ target_include_directories(vardel_deps SYSTEM INTERFACE ${VARDEL_STB_INCLUDE_DIR
 target_link_libraries(vardel_deps INTERFACE
   Threads::Threads CURL::libcurl ZLIB::ZLIB PNG::PNG JPEG::JPEG OpenSSL::Crypto fmt::fmt tsl::ordered_map ${CMAKE_DL_LIBS}
   # The update service reads its large manifests with simdjson.
-  simdjson::simdjson)
+  simdjson::simdjson
+  # Binary patches of content files, made by the pipeline and applied by the update.
+  zstd::libzstd_shared)
 
 # cpp-httplib: loopback servers for tests, tools and the demo. Debian ships it
 # as a compiled library built with TLS, zlib and brotli support; its users must

@@ -41,10 +41,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "loader/content_signature.h"
 #include "loader/unpack_assets_data.h"
+#include "platform/files/atomic_file.h"
 #include "platform/objects/component.h"
 #include "platform/objects/delegate.h"
 #include "platform/objects/player_service.h"
@@ -52,6 +54,7 @@
 #include "update/assets_manager.h"
 #include "update/cache_folder_move.h"
 #include "update/content_update_chain.h"
+#include "update/patch_offers.h"
 #include "update/server_list.h"
 
 namespace VardelEngine {
@@ -200,6 +203,9 @@ class VARDEL_API GameHttpManager : public platform::Component {
   // Content files in flight at once ("download_concurrency"); 1 downloads
   // them one after the other in the list's order.
   static inline std::int32_t DownloadConcurrency = 1;
+  // A changed file whose old copy the device holds comes as a patch when the
+  // list offers one (setting "download_patches").
+  static inline bool DownloadPatches = true;
 
   void Awake() override;
 
@@ -225,7 +231,19 @@ class VARDEL_API GameHttpManager : public platform::Component {
   std::int64_t LiveUpdateSize();
   // The download status line: at a file's start, and between frames when its text has changed.
   void SendProgressTip(bool always);
+  platform::Routine StreamAsset(std::shared_ptr<UnpackAssetsData> record, std::string address);
+  // The file in flight, whole: in memory, or streamed when it is large.
+  void FetchWholeFile(std::shared_ptr<UnpackAssetsData> record, std::string address);
+  // The file in flight as a patch to a copy the device holds (game_http_manager_patch.cpp);
+  // false when none applies. A patch that fails falls back to the whole file.
+  bool FetchPatch(const std::shared_ptr<UnpackAssetsData>& record, const std::string& base);
+  platform::Routine PatchAsset(std::shared_ptr<UnpackAssetsData> record, PatchOffer offer, std::string reference,
+                               std::string base);
+  void PatchFailed(const std::shared_ptr<UnpackAssetsData>& record, const std::string& base, const std::string& why);
   void NetAssetsStreamDown(const std::shared_ptr<UnpackAssetsData>& record, StreamedDownload* download);
+  // A checked file of `length` bytes in its temporary file: committed, then synced and recorded.
+  void PlaceFile(const std::shared_ptr<UnpackAssetsData>& record, std::unique_ptr<platform::AtomicFile> file,
+                 std::uint64_t length);
   // Fingerprint `m` where it is an MD5; a length other than `s` is only a
   // warning. False (logged) when the bytes are refused.
   bool CheckDownload(const UnpackAssetsData& record, std::uint64_t length,
@@ -271,6 +289,14 @@ class VARDEL_API GameHttpManager : public platform::Component {
   };
   std::vector<Stream> streams_;
   std::string lastProgressTip_;
+  // The patches of the accepted list, and the files whose patch failed in this update.
+  PatchOffers patchOffers_;
+  std::vector<std::string> patchFailed_;
+  // Per file coming as a patch: its size less the patch's, which the
+  // progress does not count; and that sum over the recorded files.
+  std::unordered_map<std::string, std::int64_t> patchSavings_;
+  std::int64_t recordedSavings_ = 0;
+  void CountRecordedPatches(const std::vector<std::shared_ptr<UnpackAssetsData>>& recorded);
 
   static AssetsManager& Assets();
   // The text of a completed text load, or empty.

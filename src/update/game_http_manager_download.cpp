@@ -165,6 +165,7 @@ void GameHttpManager::AcceptAssetsUpdateFile() {
     std::future<CacheFileIndex> cacheFiles = StartCacheListing();
     if (auto records = ParseAssetsUpdateFileJson(assetsUnpack); records && !records->Empty()) {
       Assets().AddServerUnpackAssetsDic(std::move(*records));
+      patchOffers_ = ReadPatchOffers(assetsUnpack);
       CheckAssetsUpdate(std::move(cacheFiles));
       return;
     }
@@ -276,6 +277,9 @@ void GameHttpManager::BeginDownloadChain(std::vector<std::shared_ptr<UnpackAsset
   replaced.reserve(files.size());
   for (const auto& record : files) replaced.push_back(record->p);
   Assets().DropLocalUnpackAssetsData(replaced);
+  patchFailed_.clear();
+  patchSavings_.clear();
+  recordedSavings_ = 0;
   chain_.Begin(std::move(files), update_retry_times_max, confirmFirst, DownloadConcurrency);
   StartRoutine(RecordSyncedDownloads(++chainRun_));
 }
@@ -301,6 +305,11 @@ void GameHttpManager::StartDownload(std::shared_ptr<UnpackAssetsData> record) {
   const std::string& base = !config::assetsURL2.empty() && attempts % 2 == 1 ? config::assetsURL2 : config::assetsURL;
   std::string address = base + GameSettings::PLATFORM_SERVER_PATH + record->p + "?" + record->m;
   LoggerHelper::Debug("---------->>" + address);
+  if (FetchPatch(record, base)) return;
+  FetchWholeFile(std::move(record), std::move(address));
+}
+
+void GameHttpManager::FetchWholeFile(std::shared_ptr<UnpackAssetsData> record, std::string address) {
   if (record->s > StreamDownloadAbove) {
     std::shared_ptr<StreamedDownload> download = StartStream(*record, address);
     SendProgressTip(true);  // with the bytes it keeps from before
@@ -354,8 +363,9 @@ std::int64_t GameHttpManager::LiveUpdateSize() {
     if (flying) arrived += static_cast<std::int64_t>(download->length());
     return false;
   });
-  // Recorded and waiting for the disk: whole files; in flight: what has arrived.
-  return chain_.recordedBytes() + chain_.settlingBytes() + arrived;
+  // Recorded and waiting for the disk: whole files, less what their patches
+  // saved; in flight: what has arrived. The total already counts patches.
+  return std::min(chain_.recordedBytes() - recordedSavings_ + chain_.settlingBytes() + arrived, TotalUpdateSize);
 }
 
 void GameHttpManager::SendProgressTip(bool always) {
@@ -433,7 +443,11 @@ void GameHttpManager::NetAssetsStreamDown(const std::shared_ptr<UnpackAssetsData
     DownloadFailed(record);
     return;
   }
-  const std::unique_ptr<platform::AtomicFile> file = download->TakeFile();
+  PlaceFile(record, download->TakeFile(), download->length());
+}
+
+void GameHttpManager::PlaceFile(const std::shared_ptr<UnpackAssetsData>& record,
+                                std::unique_ptr<platform::AtomicFile> file, std::uint64_t length) {
   if (!Assets().DropLocalUnpackAssetsData(record->p)) {
     StoreFailed(record, {}, nullptr, "cannot drop the record of " + record->p + " from the cache journal");
     return;
@@ -445,7 +459,7 @@ void GameHttpManager::NetAssetsStreamDown(const std::shared_ptr<UnpackAssetsData
     return;
   }
   std::error_code ec;
-  if (std::filesystem::file_size(file->target(), ec) != download->length() || ec) {
+  if (std::filesystem::file_size(file->target(), ec) != length || ec) {
     StoreFailed(record, {}, nullptr, file->target() + " was not written whole");
     return;
   }
@@ -462,7 +476,8 @@ platform::Routine GameHttpManager::RecordSyncedDownloads(std::uint64_t run) {
     if (!settled.recorded.empty()) {
       Assets().SetLocalUnpackAssetsData(settled.recorded);
       curerntUpdateAssetsCount = static_cast<std::int32_t>(chain_.recorded());
-      CurrentUpdateSize = chain_.recordedBytes();
+      CountRecordedPatches(settled.recorded);
+      CurrentUpdateSize = chain_.recordedBytes() - recordedSavings_;
     }
     if (settled.askStorage) OpenStorageDialog();
     NetLoadAsset(nullptr);

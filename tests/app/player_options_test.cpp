@@ -103,6 +103,19 @@ TEST(PlayerOptions, DownloadConcurrencyFromTheCommandLineAndTheConfigFile) {
   EXPECT_EQ(options.downloadConcurrency, 1);
 }
 
+TEST(PlayerOptions, PatchesAreOnUnlessASettingTurnsThemOff) {
+  test_support::TempFolder folder;
+  const std::string config = folder.path() + "/player.conf";
+  std::ofstream(config) << "download_patches=off\n";
+  PlayerOptions options;
+  EXPECT_TRUE(options.downloadPatches);
+  std::string error;
+  ASSERT_TRUE(ParseArguments({"--config", config}, options, error)) << error;
+  EXPECT_FALSE(options.downloadPatches);
+  ASSERT_TRUE(ParseArguments({"--download-patches=on"}, options, error)) << error;
+  EXPECT_TRUE(options.downloadPatches);
+}
+
 TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
   test_support::TempFolder folder;
   const auto write = [&](const std::string& name, const std::string& text) {
@@ -140,6 +153,7 @@ TEST(PlayerOptions, BadInputIsAnErrorNamingIt) {
       {{"--download-concurrency", "8x"}, "--download-concurrency needs a number of files from 1 to 64"},
       {{"--config", write("concurrency.conf", "download_concurrency=-2\n")},
        "concurrency.conf:1: --download-concurrency needs a number of files from 1 to 64, not -2"},
+      {{"--download-patches", "yes"}, "--download-patches needs on or off, not yes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));

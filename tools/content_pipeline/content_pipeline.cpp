@@ -14,6 +14,7 @@
 #include "bundle/bundle_writer.h"
 #include "content_crypt/content_crypt.h"
 #include "content_pipeline/module_signing.h"
+#include "content_pipeline/patch_maker.h"
 #include "loader/build_settings.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/record_serializer.h"
@@ -190,7 +191,13 @@ bool Build(const Options& options, std::vector<VardelEngine::UnpackAssetsData>* 
     }
     records.push_back(std::move(record));
   }
-  if (!Write(serverRoot + "unpackServer.json", ManifestText(records), error) ||
+  std::string listText = ManifestText(records);
+  if (!options.previousTrees.empty()) {
+    std::map<std::string, std::vector<PatchRef>> patches;
+    if (!AddPatches(records, serverRoot, options.previousTrees, options.maxPrevious, &patches, error)) return false;
+    listText = PatchedListText(records, patches);
+  }
+  if (!Write(serverRoot + "unpackServer.json", listText, error) ||
       (!options.signingKey.empty() && !SignListFile(serverRoot + "unpackServer.json",
                                                     {options.version, options.rollback}, options.signingKey, error)) ||
       !Write(serverRoot + "version.txt", options.version, error)) {

@@ -61,6 +61,10 @@ struct Options {
   std::string signingKey;
   // The signed list may replace a newer version on the devices.
   bool rollback = false;
+  // Earlier server trees: changed files get patches from their copies
+  // there (patch_maker.h), from the first `maxPrevious` trees.
+  std::vector<std::string> previousTrees;
+  std::size_t maxPrevious = 3;
 };
 
 // The records of the update list, in logical-path order.

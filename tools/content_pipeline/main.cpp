@@ -1,7 +1,7 @@
 // content_pipeline: builds the content server tree and the package tree, and
 // reads built trees.
 //
-//   content_pipeline build --content DIR --version V --server-out DIR [--package-out DIR] ...
+//   content_pipeline build --content DIR --version V --server-out DIR [--package-out DIR] [--previous TREE]...
 //   content_pipeline list TREE          the records of a server tree
 //   content_pipeline diff OLD NEW       what a device on OLD downloads for NEW
 //   content_pipeline verify TREE        every file against its record, bundles readable
@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
       .Text("init-out", "FILE", "the init reply (default SERVER-OUT/init.json)", &initOut)
       .Repeated("package", "PREFIX", "files shipped in the package", &options.packagePrefixes)
       .Repeated("on-demand", "PREFIX", "files fetched on first use", &options.onDemandPrefixes)
+      .Repeated("previous", "TREE", "an earlier server tree: changed files get patches from it (up to 3)",
+                &options.previousTrees)
       .Text("package-version", "V", "the package's version (default --version)", &options.packageVersion)
       .Flag("demo", "a demonstration build", &options.demo)
       .Flag("intranet", "content addresses below and/", &options.intranet)
