@@ -37,10 +37,6 @@ FlowSession::FlowSession(FlowSessionOptions options)
 FlowSession::~FlowSession() {
   player_.reset();
   platform::Resources::UnloadAll();
-  Zad::ChannelAgent::mPcChannelID.clear();
-  Zad::ChannelAgent::mPcInitUrl.clear();
-  Zad::ChannelAgent::mPcReportUrl.clear();
-  VardelEngine::GameHttpReportedManager::gamereporturl.clear();
   VardelEngine::GameHttpManager::SetDemoBuild(false);
   platform::Application::Configure(saved_);
 }

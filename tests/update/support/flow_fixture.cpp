@@ -58,10 +58,6 @@ FlowFixture::FlowFixture() {
 
 FlowFixture::~FlowFixture() {
   platform::Resources::UnloadAll();
-  Zad::ChannelAgent::mPcChannelID.clear();
-  Zad::ChannelAgent::mPcInitUrl.clear();
-  Zad::ChannelAgent::mPcReportUrl.clear();
-  VardelEngine::GameHttpReportedManager::gamereporturl.clear();
   player_.reset();
 }
 
