@@ -79,13 +79,6 @@ class LoadDllTest : public ::testing::Test {
   ~LoadDllTest() override {
     player_.reset();
     platform::Resources::UnloadAll();
-    ModuleImageCheck::PublicKeyHex.clear();
-    DesktopChannel::initUrl.clear();
-    DesktopChannel::reportUrl.clear();
-    Zad::ChannelAgent::mPcInitUrl.clear();
-    Zad::ChannelAgent::mPcReportUrl.clear();
-    VardelEngine::GameHttpReportedManager::gamereporturl.clear();
-    platform::HttpClient::Defaults().debugLog = false;
     platform::Application::Configure(saved_);
   }
 
@@ -320,6 +313,7 @@ TEST_F(LoadDllTest, LoadsOnlyImagesWhoseSignatureMatches) {
 // The pipeline signs the decrypted module images it encrypts and lists the
 // signatures in the update list; the boot's check accepts them.
 TEST(ModuleSigningTest, ThePipelineSignsModuleImagesTheBootAccepts) {
+  const test_support::SavedSettings settings;
   test_support::TempFolder temp("module-signing");
   std::string error;
   const std::string key = temp.path() + "/signing.pem";
@@ -364,6 +358,7 @@ TEST(ModuleSigningTest, ThePipelineSignsModuleImagesTheBootAccepts) {
 // an older version than the device holds is refused, unless it is a
 // deliberate rollback.
 TEST(ModuleSigningTest, AnImageSignedForAnOlderVersionIsRefusedUnlessARollback) {
+  const test_support::SavedSettings settings;
   test_support::TempFolder temp("module-signing");
   std::string error;
   const std::string key = temp.path() + "/signing.pem";
@@ -392,8 +387,6 @@ TEST(ModuleSigningTest, AnImageSignedForAnOlderVersionIsRefusedUnlessARollback) 
   Bytes bare;
   ASSERT_TRUE(content_pipeline::SignImage(imageBytes, key, &bare, &error)) << error;
   EXPECT_EQ(ModuleImageCheck::Verify(imageBytes, bare), "the signature file is too short");
-  config::assetsVersion = "0";
-  ModuleImageCheck::PublicKeyHex.clear();
 }
 
 }  // namespace

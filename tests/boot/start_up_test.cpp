@@ -93,12 +93,6 @@ class StartUpTest : public ::testing::Test {
     player_.reset();
     server_.reset();
     platform::Resources::UnloadAll();
-    VardelEngine::GameHttpReportedManager::gamereporturl.clear();
-    ModuleImageCheck::PublicKeyHex.clear();
-    DesktopChannel::initUrl.clear();
-    DesktopChannel::reportUrl.clear();
-    Zad::ChannelAgent::mPcInitUrl.clear();
-    Zad::ChannelAgent::mPcReportUrl.clear();
     platform::Application::Configure(saved_);
   }
 

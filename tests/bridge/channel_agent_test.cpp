@@ -13,6 +13,7 @@
 #include "platform/objects/player.h"
 #include "platform/system/console_log.h"
 #include "support/log_capture.h"
+#include "support/saved_settings.h"
 
 namespace Zad {
 namespace {
@@ -26,13 +27,9 @@ class ChannelAgentTest : public ::testing::Test {
     Scheduler::CheckInstance();
     backend->TakeCalls();
   }
-  void TearDown() override {
-    ChannelAgent::mPcChannelID.clear();
-    ChannelAgent::mPcInitUrl.clear();
-    ChannelAgent::mPcReportUrl.clear();
-    VardelEngine::LoggerHelper::SetDemoBuild(false);
-  }
+  void TearDown() override { VardelEngine::LoggerHelper::SetDemoBuild(false); }
 
+  test_support::SavedSettings settings;  // first: restored after everything else
   platform::ManualClock clock;
   platform::Player player{&clock};
   std::shared_ptr<testing::CountingDesktopBackend> backend;

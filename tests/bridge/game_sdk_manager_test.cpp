@@ -18,6 +18,7 @@
 #include "platform/system/console_log.h"
 #include "platform/system/crash_reporter.h"
 #include "support/log_capture.h"
+#include "support/saved_settings.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -40,8 +41,6 @@ class GameSdkManagerTest : public ::testing::Test {
     ASSERT_NE(manager, nullptr);
   }
   void TearDown() override {
-    GameSdkManager::CrashReportAppId = std::string(VardelEngine::BuildSettings::kCrashReportAppId);
-    ChannelAgent::mPcChannelID.clear();
     VardelEngine::LoggerHelper::SetDemoBuild(false);
     platform::Application::Configure(savedConfig);
   }
@@ -51,6 +50,7 @@ class GameSdkManagerTest : public ::testing::Test {
     return {calls.begin() + static_cast<std::ptrdiff_t>(crashCallsBefore), calls.end()};
   }
 
+  test_support::SavedSettings settings;  // first: restored after everything else
   test_support::TempFolder data;
   platform::ManualClock clock;
   platform::Player player{&clock};
@@ -181,7 +181,6 @@ TEST_F(GameSdkManagerTest, QueriesForwardToTheChannelAndTheDevice) {
   ChannelAgent::mPcReportUrl = "http://127.0.0.1:9/r";
   EXPECT_EQ(GameSdkManager::GetGameReportUrl(), "http://127.0.0.1:9/r");
   EXPECT_TRUE(capture.Contains("initlog:gamereporturl:http://127.0.0.1:9/r"));
-  ChannelAgent::mPcReportUrl.clear();
   EXPECT_FALSE(GameSdkManager::GetIsUseObb());
   EXPECT_EQ(manager->GetVersion(), platform::Application::version());
   const float battery = manager->getBatteryPercent();

@@ -64,9 +64,6 @@ class DamagedCacheTest : public BootFlowTest {
   }
   int RootFetches() { return server().content().Hits(kRoot) + server().content2().Hits(kRoot); }
   std::string CachedRoot() const { return data_ + "/cache1" + kRoot; }
-  ~DamagedCacheTest() override { VardelEngine::AssetsManager::VerifyCachedMd5Bytes = kMd5Budget; }
-
-  const std::int64_t kMd5Budget = VardelEngine::AssetsManager::VerifyCachedMd5Bytes;
 };
 
 // Today's failure was "bundle checksum mismatch" and then the comparison's

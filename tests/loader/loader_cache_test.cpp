@@ -201,10 +201,7 @@ TEST_F(LoaderCacheTest, FailedAnswersAreNeverStored) {
       {"redirect without Location", "HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\nmoved"},
       {"endless body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"},
   };
-  struct CapForThisTest {
-    CapForThisTest() { platform::HttpClient::Defaults().maxBodyBytes = 1 << 20; }
-    ~CapForThisTest() { platform::HttpClient::Defaults().maxBodyBytes = platform::HttpOptions().maxBodyBytes; }
-  } cap;
+  platform::HttpClient::Defaults().maxBodyBytes = 1 << 20;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string reply = c.reply;

@@ -27,6 +27,7 @@
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "support/raw_http_server.h"
+#include "support/saved_settings.h"
 #include "support/temp_folder.h"
 #include "ui/main_comm_tip_data.h"
 #include "update/game_http_manager.h"
@@ -193,17 +194,13 @@ class HostileFlowTest : public ::testing::Test {
     delete content_;
     content_ = nullptr;
   }
-  void SetUp() override {
-    saved_ = platform::HttpClient::Defaults();
-    platform::HttpClient::Defaults().maxBodyBytes = kMemoryCap;
-  }
-  void TearDown() override { platform::HttpClient::Defaults() = saved_; }
+  void SetUp() override { platform::HttpClient::Defaults().maxBodyBytes = kMemoryCap; }
 
   static std::string Tree() { return content_->path() + "/server"; }
   static std::string Package() { return content_->path() + "/package"; }
 
   static inline test_support::TempFolder* content_ = nullptr;
-  platform::HttpOptions saved_;
+  test_support::SavedSettings settings_;
 };
 
 // Files below `data` that are not the server's whole file of their path.

@@ -29,6 +29,7 @@
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "support/raw_http_server.h"
+#include "support/saved_settings.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -81,11 +82,7 @@ std::vector<std::string> FilesBelow(const std::string& root) {
 // The cases set their answers up through the fixture's servers.
 class HostileServerTest : public ::testing::Test {
  public:
-  void SetUp() override {
-    saved_ = platform::HttpClient::Defaults();
-    platform::HttpClient::Defaults().maxBodyBytes = kMemoryCap;
-  }
-  void TearDown() override { platform::HttpClient::Defaults() = saved_; }
+  void SetUp() override { platform::HttpClient::Defaults().maxBodyBytes = kMemoryCap; }
 
   // A raw server kept until the test ends.
   std::string Raw(const std::string& path, RawHttpServer::Answer answer) {
@@ -96,7 +93,7 @@ class HostileServerTest : public ::testing::Test {
     return Raw("/x", [reply](RawConnection& c) { c.Send(reply); });
   }
 
-  platform::HttpOptions saved_;
+  test_support::SavedSettings settings_;
   test_support::ContentServer server_;
   std::vector<std::unique_ptr<RawHttpServer>> raws_;
   std::vector<std::unique_ptr<SilentListener>> silent_;

@@ -121,13 +121,9 @@ TEST_F(DownloadPanelTest, DownloadsChecksAndInstallsAfterThreeSeconds) {
 }
 
 TEST_F(DownloadPanelTest, APackageLargerThanTheInMemoryBodyLimitIsSized) {
-  platform::HttpOptions& defaults = platform::HttpClient::Defaults();
-  const std::size_t saved = defaults.maxBodyBytes;
-  defaults.maxBodyBytes = 1000;  // far below the package
+  platform::HttpClient::Defaults().maxBodyBytes = 1000;  // far below the package
   Open();
-  const bool done = RunUntil([&] { return panel_->isDownloadDone; });
-  defaults.maxBodyBytes = saved;
-  ASSERT_TRUE(done);
+  ASSERT_TRUE(RunUntil([&] { return panel_->isDownloadDone; }));
   EXPECT_EQ(ReadFile(SavePath()), kPackage);
 }
 

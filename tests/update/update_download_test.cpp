@@ -338,11 +338,7 @@ class StreamedDownloadTest : public UpdateDownloadTest {
     VardelEngine::GameHttpManager::StreamDownloadAbove = 1024;
     platform::HttpClient::Defaults().maxBodyBytes = 64 << 10;
   }
-  ~StreamedDownloadTest() override {
-    VardelEngine::GameHttpManager::StreamDownloadAbove = std::int64_t{8} << 20;
-    platform::HttpClient::Defaults().maxBodyBytes = std::size_t{256} << 20;
-    platform::SetAtomicFileFault(nullptr);
-  }
+  ~StreamedDownloadTest() override { platform::SetAtomicFileFault(nullptr); }
 
  public:
   static std::string Big() {

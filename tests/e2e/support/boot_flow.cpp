@@ -108,13 +108,6 @@ BootFlowTest::~BootFlowTest() {
   server_.reset();
   platform::Resources::UnloadAll();
   VardelEngine::GameHttpManager::SetDemoBuild(false);
-  VardelEngine::GameHttpReportedManager::gamereporturl.clear();
-  DesktopChannel::initUrl.clear();
-  DesktopChannel::reportUrl.clear();
-  ModuleImageCheck::PublicKeyHex.clear();
-  Zad::ChannelAgent::mPcChannelID.clear();
-  Zad::ChannelAgent::mPcInitUrl.clear();
-  Zad::ChannelAgent::mPcReportUrl.clear();
   platform::Application::Configure(saved_);
 }
 

@@ -1,52 +1,21 @@
 #include "reliability/support/flow_session.h"
 
 #include <chrono>
+#include <utility>
 
-#include "bridge/channel_agent.h"
-#include "loader/config.h"
-#include "loader/game_settings.h"
-#include "platform/bundle/resources.h"
 #include "platform/http/http_client.h"
-#include "platform/objects/game_object.h"
-#include "platform/objects/template.h"
-#include "ui/launcher_hooks.h"
-#include "ui/launcher_resources.h"
-#include "ui/main_comm_tip_data.h"
-#include "ui/main_tip_manager.h"
-#include "update/assets_manager.h"
-#include "update/game_http_manager.h"
 #include "update/game_http_reported_manager.h"
-#include "update/support/launcher_flow.h"
 
 namespace reliability_test {
 
-FlowSession::FlowSession(FlowSessionOptions options)
-    : saved_(platform::Application::config()), reportUrl_(std::move(options.reportUrl)) {
-  platform::ApplicationConfig app = saved_;
-  app.platform = platform::RuntimePlatform::LinuxPlayer;
-  app.dataPath = options.resources;
-  app.persistentDataPath = options.data;
-  app.streamingAssetsPath = options.package;
-  app.version = "1.0.3";
-  platform::Application::Configure(app);
-  player_ = std::make_unique<platform::Player>(&clock_);
-  update_test::SetBootPaths(options.data + "/", options.package + "/");
-  VardelEngine::GameHttpManager::Hooks()->updateFinish = [this] { ++finishes_; };
+FlowSession::FlowSession(FlowSessionOptions options) : reportUrl_(std::move(options.reportUrl)) {
+  data_ = options.data + "/";
+  package_ = options.package + "/";
+  resources_ = std::move(options.resources);
+  version_ = "1.0.3";
+  StartPlayer();
+  CountFinishes();
 }
-
-FlowSession::~FlowSession() {
-  player_.reset();
-  platform::Resources::UnloadAll();
-  Zad::ChannelAgent::mPcChannelID.clear();
-  Zad::ChannelAgent::mPcInitUrl.clear();
-  Zad::ChannelAgent::mPcReportUrl.clear();
-  VardelEngine::GameHttpReportedManager::gamereporturl.clear();
-  VardelEngine::GameHttpManager::SetDemoBuild(false);
-  platform::Application::Configure(saved_);
-}
-
-VardelEngine::GameHttpManager& FlowSession::http() { return *VardelEngine::GameHttpManager::_instance(); }
-VardelEngine::AssetsManager& FlowSession::assets() { return *VardelEngine::AssetsManager::_instance(); }
 
 bool FlowSession::RunLocalPhase() {
   int calls = 0;
@@ -54,8 +23,7 @@ bool FlowSession::RunLocalPhase() {
   if (!RunUntil([&calls] { return calls > 0; })) return false;
   // The local phase has applied the channel configuration, which may name another.
   VardelEngine::GameHttpReportedManager::gamereporturl = reportUrl_;
-  canvas_ = VardelEngine::LauncherResources::LoadTemplate("LauncherUI")->Instantiate(nullptr);
-  VardelEngine::LauncherHooks::Of()->launcherCanvas = [this] { return canvas_->transform(); };
+  OpenLauncherCanvas();
   return true;
 }
 
@@ -83,9 +51,5 @@ bool FlowSession::RunUntil(const std::function<bool()>& done, double seconds, do
   }
   return true;
 }
-
-std::vector<VardelEngine::MainCommTipData*> FlowSession::Dialogs() const { return update_test::OpenDialogs(canvas_); }
-std::string FlowSession::Title(VardelEngine::MainCommTipData* dialog) { return update_test::DialogTitle(dialog); }
-std::string FlowSession::Message(VardelEngine::MainCommTipData* dialog) { return update_test::DialogMessage(dialog); }
 
 }  // namespace reliability_test

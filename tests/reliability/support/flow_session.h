@@ -15,24 +15,9 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/objects/application.h"
-#include "platform/objects/player.h"
-#include "platform/objects/time.h"
-#include "support/saved_settings.h"
-
-namespace platform {
-class GameObject;
-}
-
-namespace VardelEngine {
-class AssetsManager;
-class GameHttpManager;
-class MainCommTipData;
-}  // namespace VardelEngine
+#include "update/support/launcher_flow.h"
 
 namespace reliability_test {
 
@@ -46,12 +31,9 @@ struct FlowSessionOptions {
   std::string reportUrl = "http://127.0.0.1:1/report.php";
 };
 
-class FlowSession {
+class FlowSession : public update_test::LauncherPlayer {
  public:
   explicit FlowSession(FlowSessionOptions options);
-  ~FlowSession();
-  FlowSession(const FlowSession&) = delete;
-  FlowSession& operator=(const FlowSession&) = delete;
 
   // Runs the local phase to its callback, then puts up the launcher canvas;
   // false when the callback never came.
@@ -67,25 +49,8 @@ class FlowSession {
   bool RunUntil(const std::function<bool()>& done, double seconds = 20, double advance = 0,
                 const std::function<bool()>& silent = nullptr);
 
-  // The open dialogs, oldest first, and their texts.
-  std::vector<VardelEngine::MainCommTipData*> Dialogs() const;
-  static std::string Title(VardelEngine::MainCommTipData* dialog);
-  static std::string Message(VardelEngine::MainCommTipData* dialog);
-  // How often the boot's finish (the hand-over) was called.
-  int finishes() const { return finishes_; }
-
-  platform::ManualClock& clock() { return clock_; }
-  VardelEngine::GameHttpManager& http();
-  VardelEngine::AssetsManager& assets();
-
  private:
-  test_support::SavedSettings settings_;  // first: restored after everything else
-  platform::ApplicationConfig saved_;
-  platform::ManualClock clock_;
-  std::unique_ptr<platform::Player> player_;
-  platform::GameObject* canvas_ = nullptr;
   std::string reportUrl_;
-  int finishes_ = 0;
 };
 
 }  // namespace reliability_test

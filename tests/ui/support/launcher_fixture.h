@@ -15,6 +15,7 @@
 #include "platform/objects/player.h"
 #include "platform/ui/draw_list.h"
 #include "support/quiet_test_log.h"
+#include "support/saved_settings.h"
 #include "support/temp_folder.h"
 
 namespace platform {
@@ -45,7 +46,8 @@ class LauncherFixture : public ::testing::Test {
   // The label at `path` below `root`.
   static platform::Text* Label(platform::GameObject* root, const std::string& path);
 
-  test_support::QuietTestLog quiet_;  // first: it outlives the player
+  test_support::SavedSettings settings_;  // first: restored after everything else
+  test_support::QuietTestLog quiet_;      // it outlives the player
   test_support::TempFolder temp_{"ui-test"};
   platform::ManualClock clock_;
   platform::Player player_{&clock_};

@@ -1,16 +1,9 @@
 #include "update/support/flow_fixture.h"
 
+#include <filesystem>
+
 #include "bridge/channel_agent.h"
-#include "loader/config.h"
-#include "platform/bundle/resources.h"
-#include "platform/objects/game_object.h"
-#include "platform/objects/template.h"
-#include "ui/launcher_hooks.h"
-#include "ui/launcher_resources.h"
-#include "ui/main_comm_tip_data.h"
 #include "ui/main_tip_manager.h"
-#include "update/game_http_reported_manager.h"
-#include "update/support/launcher_flow.h"
 
 namespace update_test {
 namespace {
@@ -37,10 +30,9 @@ const std::vector<std::pair<std::string, std::string>> kTexts = {
 FlowFixture::FlowFixture() {
   tree_ = temp_.path() + "/tree/";
   std::filesystem::create_directories(tree_);
-  platform::ApplicationConfig app = platform::Application::config();
-  app.dataPath = VARDEL_RESOURCES_DIR;
-  app.version = "1.0.3";
-  platform::Application::Configure(app);
+  resources_ = VARDEL_RESOURCES_DIR;
+  version_ = "1.0.3";
+  ConfigureApp();
   server_ =
       std::make_unique<dev_server::DevServer>(dev_server::DevServerOptions{.contentRoot = tree_, .initReply = "{}"});
   Zad::ChannelAgent::mPcChannelID = "and_channel";
@@ -51,23 +43,9 @@ FlowFixture::FlowFixture() {
   VardelEngine::PreLoadTextMap texts;
   for (const auto& [key, text] : kTexts) texts.emplace(key, text);
   assets().AddPreLoadConfigAssetsDic(texts);
-  canvas_ = VardelEngine::LauncherResources::LoadTemplate("LauncherUI")->Instantiate(nullptr);
-  VardelEngine::LauncherHooks::Of()->launcherCanvas = [this] { return canvas_->transform(); };
-  VardelEngine::GameHttpManager::Hooks()->updateFinish = [this] { ++finishes_; };
+  OpenLauncherCanvas();
+  CountFinishes();
 }
-
-FlowFixture::~FlowFixture() {
-  platform::Resources::UnloadAll();
-  Zad::ChannelAgent::mPcChannelID.clear();
-  Zad::ChannelAgent::mPcInitUrl.clear();
-  Zad::ChannelAgent::mPcReportUrl.clear();
-  VardelEngine::GameHttpReportedManager::gamereporturl.clear();
-  player_.reset();
-}
-
-std::vector<VardelEngine::MainCommTipData*> FlowFixture::Dialogs() const { return OpenDialogs(canvas_); }
-std::string FlowFixture::Message(VardelEngine::MainCommTipData* dialog) { return DialogMessage(dialog); }
-std::string FlowFixture::Title(VardelEngine::MainCommTipData* dialog) { return DialogTitle(dialog); }
 
 bool FlowFixture::Handshake(const std::function<bool()>& done) {
   http().Get_Http_InitInfo();

@@ -6,31 +6,18 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "dev_server/dev_server.h"
 #include "update/support/update_fixture.h"
-
-namespace platform {
-class GameObject;
-}
-
-namespace VardelEngine {
-class MainCommTipData;
-}
 
 namespace update_test {
 
 class FlowFixture : public UpdateFixture {
  protected:
   FlowFixture();
-  ~FlowFixture() override;
+  // The player goes before the server it talks to.
+  ~FlowFixture() override { KillPlayer(); }
 
-  // The open dialogs, oldest first.
-  std::vector<VardelEngine::MainCommTipData*> Dialogs() const;
-  // The plain message text of a dialog.
-  static std::string Message(VardelEngine::MainCommTipData* dialog);
-  static std::string Title(VardelEngine::MainCommTipData* dialog);
   // Writes a file of the content tree.
   void Content(const std::string& path, const std::string& bytes) { Write(tree_ + path, bytes); }
   // Starts the handshake and runs frames until `done`.
@@ -38,8 +25,6 @@ class FlowFixture : public UpdateFixture {
 
   std::string tree_;
   std::unique_ptr<dev_server::DevServer> server_;
-  platform::GameObject* canvas_ = nullptr;
-  int finishes_ = 0;
 };
 
 }  // namespace update_test

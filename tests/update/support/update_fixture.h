@@ -15,52 +15,24 @@
 #include <string>
 
 #include "core/logger_helper.h"
-#include "loader/config.h"
-#include "loader/game_settings.h"
-#include "platform/http/http_client.h"
-#include "platform/objects/application.h"
-#include "platform/objects/player.h"
 #include "support/quiet_test_log.h"
 #include "support/run_frames.h"
-#include "support/saved_settings.h"
 #include "support/temp_folder.h"
-#include "update/assets_manager.h"
-#include "update/game_http_manager.h"
 #include "update/support/launcher_flow.h"
 
 namespace update_test {
 
-class UpdateFixture : public ::testing::Test {
+class UpdateFixture : public ::testing::Test, public LauncherPlayer {
  protected:
   UpdateFixture() {
-    saved_ = platform::Application::config();
     data_ = temp_.path() + "/data/";
     package_ = temp_.path() + "/package/";
     std::filesystem::create_directories(data_);
     std::filesystem::create_directories(package_ + "and");
     StartPlayer();
   }
-  ~UpdateFixture() override {
-    player_.reset();
-    VardelEngine::GameHttpManager::SetDemoBuild(false);
-    platform::Application::Configure(saved_);
-  }
-
-  void StartPlayer(platform::RuntimePlatform platform = platform::RuntimePlatform::LinuxPlayer) {
-    player_.reset();
-    platform::ApplicationConfig app = saved_;
-    app.platform = platform;
-    app.persistentDataPath = temp_.path() + "/data";
-    app.streamingAssetsPath = temp_.path() + "/package";
-    platform::Application::Configure(app);
-    player_ = std::make_unique<platform::Player>(&clock_);
-    SetBootPaths(data_, package_);
-  }
-  // Destroys the player without the quit notification, as a kill would.
-  void KillPlayer() { player_.reset(); }
-
-  VardelEngine::AssetsManager& assets() { return *VardelEngine::AssetsManager::_instance(); }
-  VardelEngine::GameHttpManager& http() { return *VardelEngine::GameHttpManager::_instance(); }
+  // The player goes before the log and the folders below.
+  ~UpdateFixture() override { KillPlayer(); }
 
   // Runs the local phase to its callback; false when it never came.
   bool RunLocalPhase(int* calls = nullptr) {
@@ -87,14 +59,8 @@ class UpdateFixture : public ::testing::Test {
   }
   static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-  test_support::SavedSettings settings_;  // first: restored after everything else
-  test_support::QuietTestLog quiet_;      // it outlives the player
+  test_support::QuietTestLog quiet_;  // it outlives the player
   test_support::TempFolder temp_{"update-test"};
-  platform::ApplicationConfig saved_;
-  std::string data_;
-  std::string package_;
-  platform::ManualClock clock_;
-  std::unique_ptr<platform::Player> player_;
 };
 
 }  // namespace update_test
