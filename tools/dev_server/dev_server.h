@@ -60,14 +60,16 @@ class DevServer {
  private:
   std::string Reply() const;
 
-  ContentServer init_;
-  ContentServer content_;
-  ContentServer content2_;
-  ContentServer report_;
+  // Before the servers: a server's threads stop when it goes, and the init
+  // server's handler uses these until then.
   mutable std::mutex mutex_;
   std::string initReply_;
   std::string initError_;
   std::vector<std::string> initQueries_;
+  ContentServer init_;
+  ContentServer content_;
+  ContentServer content2_;
+  ContentServer report_;
 };
 
 // "%41%42" -> "AB"; '+' stays as it is.
