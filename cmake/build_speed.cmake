@@ -2,10 +2,22 @@
 # VARDEL_UNITY_BATCH files: their files share heavy headers (GoogleTest,
 # cpp-httplib) and emit the same template instantiations, which one file
 # at a time parses and emits again for every file. The libraries and tools
-# keep one unit per file: clang-tidy reads their compile commands per file.
-# Files in one batch share a unit, so their file-local names must differ.
+# keep one unit per file unless VARDEL_UNITY_LIBS (scripts/test sets it in
+# CI): the compile commands of a batched library name no file of it, and
+# clang-tidy reads them per file. Files in one batch share a unit, so their
+# file-local names must differ.
 option(VARDEL_UNITY_TESTS "compile the test programs' sources in batches" ON)
-set(VARDEL_UNITY_BATCH 8 CACHE STRING "sources per translation unit of a test program")
+option(VARDEL_UNITY_LIBS "compile the layers' sources in batches too" OFF)
+set(VARDEL_UNITY_BATCH 8 CACHE STRING "sources per translation unit")
+
+if(VARDEL_UNITY_LIBS)
+  set_source_files_properties(src/platform/module/module_loader.cpp src/platform/ui/draw_list.cpp
+    src/platform/ui/text_layout.cpp src/bridge/jni/jni_backend.cpp
+    DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  foreach(layer IN LISTS VARDEL_LAYERS)
+    set_target_properties(vardel_${layer}_objects PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VARDEL_UNITY_BATCH})
+  endforeach()
+endif()
 
 if(VARDEL_UNITY_TESTS)
   set(test_dirs ${PROJECT_SOURCE_DIR})
