@@ -12,7 +12,7 @@ set(VARDEL_UNITY_BATCH 8 CACHE STRING "sources per translation unit")
 
 if(VARDEL_UNITY_LIBS)
   set_source_files_properties(src/platform/module/module_loader.cpp src/platform/ui/draw_list.cpp
-    src/platform/ui/text_layout.cpp src/bridge/jni/jni_backend.cpp
+    src/platform/ui/text_layout.cpp src/bridge/jni/jni_backend.cpp src/update/cache_folder_move.cpp
     DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   foreach(layer IN LISTS VARDEL_LAYERS)
     set_target_properties(vardel_${layer}_objects PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VARDEL_UNITY_BATCH})
@@ -26,7 +26,8 @@ if(VARDEL_UNITY_TESTS)
   endif()
   # Files whose file-local names clash with a neighbour's compile alone.
   set_source_files_properties(
-    tests/e2e/player_process_test.cpp tests/platform/template_test.cpp tests/reliability/hostile_flow_test.cpp
+    tests/e2e/player_process_test.cpp tests/platform/template_test.cpp tests/platform/texture_test.cpp
+    tests/reliability/hostile_flow_test.cpp
     tests/reliability/hostile_server_test.cpp tests/reliability/nginx_update_test.cpp
     DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   foreach(dir IN LISTS test_dirs)
