@@ -42,11 +42,11 @@ int PortOf(int base, int offset) { return base == 0 ? 0 : base + offset; }
 }  // namespace
 
 DevServer::DevServer(DevServerOptions options)
-    : init_(PortOf(options.port, 0)),
+    : initReply_(std::move(options.initReply)),
+      init_(PortOf(options.port, 0)),
       content_(PortOf(options.port, 1)),
       content2_(PortOf(options.port, 2)),
-      report_(PortOf(options.port, 3)),
-      initReply_(std::move(options.initReply)) {
+      report_(PortOf(options.port, 3)) {
   content_.ServeFolder(options.contentRoot);
   content2_.ServeFolder(options.contentRoot);
   init_.HandleOther([this](const httplib::Request& req, httplib::Response& res) {

@@ -60,14 +60,16 @@ class DevServer {
  private:
   std::string Reply() const;
 
-  ContentServer init_;
-  ContentServer content_;
-  ContentServer content2_;
-  ContentServer report_;
+  // Before the servers: a server's threads stop when it goes, and the init
+  // server's handler uses these until then.
   mutable platform::Mutex mutex_;
   std::string initReply_ GUARDED_BY(mutex_);
   std::string initError_ GUARDED_BY(mutex_);
   std::vector<std::string> initQueries_ GUARDED_BY(mutex_);
+  ContentServer init_;
+  ContentServer content_;
+  ContentServer content2_;
+  ContentServer report_;
 };
 
 // "%41%42" -> "AB"; '+' stays as it is.
