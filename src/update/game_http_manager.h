@@ -233,7 +233,7 @@ class VARDEL_API GameHttpManager : public platform::Component {
   void SendProgressTip(bool always);
   platform::Routine StreamAsset(std::shared_ptr<UnpackAssetsData> record, std::string address);
   // The file in flight, whole: in memory, or streamed when it is large.
-  void FetchWholeFile(std::shared_ptr<UnpackAssetsData> record, std::string address);
+  void FetchWholeFile(std::shared_ptr<UnpackAssetsData> record, const std::string& address);
   // The file in flight as a patch to a copy the device holds (game_http_manager_patch.cpp);
   // false when none applies. A patch that fails falls back to the whole file.
   bool FetchPatch(const std::shared_ptr<UnpackAssetsData>& record, const std::string& base);

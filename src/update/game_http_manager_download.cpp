@@ -306,10 +306,10 @@ void GameHttpManager::StartDownload(std::shared_ptr<UnpackAssetsData> record) {
   std::string address = base + GameSettings::PLATFORM_SERVER_PATH + record->p + "?" + record->m;
   LoggerHelper::Debug("---------->>" + address);
   if (FetchPatch(record, base)) return;
-  FetchWholeFile(std::move(record), std::move(address));
+  FetchWholeFile(std::move(record), address);
 }
 
-void GameHttpManager::FetchWholeFile(std::shared_ptr<UnpackAssetsData> record, std::string address) {
+void GameHttpManager::FetchWholeFile(std::shared_ptr<UnpackAssetsData> record, const std::string& address) {
   if (record->s > StreamDownloadAbove) {
     std::shared_ptr<StreamedDownload> download = StartStream(*record, address);
     SendProgressTip(true);  // with the bytes it keeps from before

@@ -102,7 +102,7 @@ TEST_P(HttpConnectionsTest, SideBySideRequestsShareTheirConnections) {
       EXPECT_EQ(request->text(), Bytes(batch * perBatch + i)) << request->url();
     }
   }
-  const std::vector<test_support::AccessLine> log = nginx.AccessLog();
+  const std::vector<test_support::AccessLine> log = nginx.AccessLog(static_cast<std::size_t>(kFiles));
   ASSERT_EQ(log.size(), static_cast<std::size_t>(kFiles));
   std::set<long long> connections;
   for (const auto& line : log) {

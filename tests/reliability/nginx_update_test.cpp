@@ -96,7 +96,7 @@ TEST_F(NginxUpdateTest, TheWholeUpdateLandsOverReusedConnections) {
             std::vector<std::string>{});
 
   // Every request answered whole, once; the connections were kept and reused.
-  const std::vector<test_support::AccessLine> log = nginx.AccessLog();
+  const std::vector<test_support::AccessLine> log = nginx.AccessLog(static_cast<std::size_t>(kFiles + 3));
   ASSERT_EQ(log.size(), static_cast<std::size_t>(kFiles + 3));  // the init reply, the list, the files
   std::set<long long> connections;
   for (const auto& line : log) {
@@ -130,7 +130,7 @@ TEST_F(NginxUpdateTest, ARangedRequestContinuesAPartialFile) {
   EXPECT_EQ(request->downloadedBytes(), whole.size() - have);
   EXPECT_TRUE(test_support::ReadFile(partial) == whole) << "the continued file differs from the server's";
 
-  const std::vector<test_support::AccessLine> log = nginx.AccessLog();
+  const std::vector<test_support::AccessLine> log = nginx.AccessLog(1);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].status, 206);
   EXPECT_EQ(log[0].range, "bytes=" + std::to_string(have) + "-");

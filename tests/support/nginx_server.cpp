@@ -171,7 +171,17 @@ std::string NginxServer::Base() const {
   return (tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + "/";
 }
 
-std::vector<AccessLine> NginxServer::AccessLog() const {
+std::vector<AccessLine> NginxServer::AccessLog(std::size_t atLeast) const {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::vector<AccessLine> lines = ReadAccessLog();
+  while (lines.size() < atLeast && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    lines = ReadAccessLog();
+  }
+  return lines;
+}
+
+std::vector<AccessLine> NginxServer::ReadAccessLog() const {
   std::vector<AccessLine> lines;
   std::ifstream log(prefix_.path() + "/access.log");
   for (std::string text; std::getline(log, text);) {

@@ -57,11 +57,14 @@ class NginxServer {
   const std::string& error() const { return error_; }
   // "http://127.0.0.1:port/" (https with TLS)
   std::string Base() const;
-  // Every request logged so far, oldest first.
-  std::vector<AccessLine> AccessLog() const;
+  // Every request logged so far, oldest first. nginx logs a request after
+  // its last byte went out, so a client may finish first: with `atLeast`,
+  // waits (up to 10 s) until that many lines are there.
+  std::vector<AccessLine> AccessLog(std::size_t atLeast = 0) const;
 
  private:
   bool Start(const std::string& binary, int port);
+  std::vector<AccessLine> ReadAccessLog() const;
   void Stop();
 
   NginxOptions options_;
