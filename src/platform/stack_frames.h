@@ -17,7 +17,7 @@ int StackFrames(void** frames, int capacity, int skip = 0);
 // C library has unwind tables for some functions only (not abort()), the
 // frames the unwinder cannot reach are guessed from the interrupted stack:
 // each word that points just past a call in code. Async-signal-safe (the
-// mappings come from /proc/self/maps by system calls).
+// mappings come from /proc/self/maps by system calls); one caller at a time.
 int SignalStackFrames(void** frames, int capacity, const void* context);
 
 }  // namespace platform
