@@ -88,8 +88,8 @@ TEST(SignalStackFrames, ReachTheInterruptedCode) {
   void (*volatile raiseOuter)() = &RaiseOuter;
   raiseOuter();
   sigaction(SIGUSR1, &previous, nullptr);
-  std::vector<const void*> functions;
-  for (int i = 0; i < handledCount; ++i) functions.push_back(FunctionAt(handled[i]));
+  std::vector<const void*> functions(static_cast<std::size_t>(handledCount));
+  std::transform(handled, handled + handledCount, functions.begin(), FunctionAt);
   ASSERT_FALSE(functions.empty());
   EXPECT_EQ(functions.front(), reinterpret_cast<const void*>(&OnSignal));
   const auto inner = std::find(functions.begin(), functions.end(), reinterpret_cast<const void*>(&RaiseInner));
