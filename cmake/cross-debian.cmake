@@ -30,3 +30,8 @@ set(ENV{PKG_CONFIG_PATH} "")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${VARDEL_CROSS_QEMU} -L ${VARDEL_SYSROOT})
 # try_compile projects read this file again and need the same sysroot.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VARDEL_SYSROOT)
+# A target that gets the sysroot's include folder as a system folder (from a
+# package found there) must get its multiarch folder too, or the compiler
+# mixes the sysroot's C headers with its own copies of them.
+set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES ${VARDEL_SYSROOT}/usr/include ${VARDEL_SYSROOT}/usr/include/${VARDEL_CROSS_TRIPLE})
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${CMAKE_C_STANDARD_INCLUDE_DIRECTORIES})

@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <vector>
 
 namespace platform::stack_probe {
@@ -26,6 +28,22 @@ __attribute__((noinline)) std::vector<void*> Outer(int skip, int capacity) {
   auto frames = Middle(skip, capacity);
   asm volatile("" ::: "memory");
   return frames;
+}
+
+// What a handler of SIGUSR1 saw of the stack.
+void* handled[64];
+int handledCount = 0;
+
+void OnSignal(int, siginfo_t*, void* context) { handledCount = SignalStackFrames(handled, 64, context); }
+
+__attribute__((noinline)) void RaiseInner() {
+  std::raise(SIGUSR1);
+  asm volatile("" ::: "memory");
+}
+
+__attribute__((noinline)) void RaiseOuter() {
+  RaiseInner();
+  asm volatile("" ::: "memory");
 }
 
 namespace {
@@ -57,6 +75,26 @@ TEST(StackFrames, StopAtTheCapacity) {
   const auto all = outer(0, 4096);
   EXPECT_GT(all.size(), 3U);
   EXPECT_LT(all.size(), 4096U);
+}
+
+// The frames go on past the signal into the code that raised it, in order.
+TEST(SignalStackFrames, ReachTheInterruptedCode) {
+  struct sigaction action {};
+  struct sigaction previous {};
+  action.sa_sigaction = OnSignal;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  void (*volatile raiseOuter)() = &RaiseOuter;
+  raiseOuter();
+  sigaction(SIGUSR1, &previous, nullptr);
+  std::vector<const void*> functions(static_cast<std::size_t>(handledCount));
+  std::transform(handled, handled + handledCount, functions.begin(), FunctionAt);
+  ASSERT_FALSE(functions.empty());
+  EXPECT_EQ(functions.front(), reinterpret_cast<const void*>(&OnSignal));
+  const auto inner = std::find(functions.begin(), functions.end(), reinterpret_cast<const void*>(&RaiseInner));
+  ASSERT_NE(inner, functions.end());
+  EXPECT_NE(std::find(inner, functions.end(), reinterpret_cast<const void*>(&RaiseOuter)), functions.end());
 }
 
 }  // namespace

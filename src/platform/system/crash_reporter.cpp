@@ -123,9 +123,9 @@ void FormatHex(std::uintptr_t value, char* out) {
   out[i] = '\0';
 }
 
-void WriteFrames(int fd) {
+void WriteFrames(int fd, const void* context) {
   void* frames[64];
-  const int count = StackFrames(frames, 64);
+  const int count = SignalStackFrames(frames, 64, context);
   char hex[2 + 2 * sizeof(std::uintptr_t) + 1];
   for (int i = 0; i < count; ++i) {
     FormatHex(reinterpret_cast<std::uintptr_t>(frames[i]), hex);
@@ -186,7 +186,7 @@ const char* SignalName(int signal) {
   }
 }
 
-void WriteRecord(int signal) {
+void WriteRecord(int signal, const void* context) {
   char pid[24];
   char now[24];
   char number[24];
@@ -219,14 +219,14 @@ void WriteRecord(int signal) {
     WriteText(fd, "\n");
   }
   WriteText(fd, "stack:\n");
-  WriteFrames(fd);
+  WriteFrames(fd, context);
   WriteCodeMappings(fd);
   fsync(fd);
   close(fd);
 }
 
 void OnFatalSignal(int signal, siginfo_t* info, void* context) {
-  if (!recording.exchange(true)) WriteRecord(signal);
+  if (!recording.exchange(true)) WriteRecord(signal, context);
   // Hand the signal to whoever had it before; with the default action the
   // process dies of it as it would have without us.
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {

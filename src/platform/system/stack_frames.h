@@ -12,4 +12,12 @@ namespace platform {
 // frames above it (0 starts with its caller), and returns how many it filled.
 int StackFrames(void** frames, int capacity, int skip = 0);
 
+// The same from a handler of a fatal signal, starting with the handler's
+// frames; `context` is the handler's third argument. On 32-bit ARM, where the
+// C library has unwind tables for some functions only (not abort()), the
+// frames the unwinder cannot reach are guessed from the interrupted stack:
+// each word that points just past a call in code. Async-signal-safe (the
+// mappings come from /proc/self/maps by system calls); one caller at a time.
+int SignalStackFrames(void** frames, int capacity, const void* context);
+
 }  // namespace platform
