@@ -144,29 +144,20 @@ bool IsCodeMapping(const char* line) {
 // The code mappings, which put the stack's addresses to their libraries
 // afterwards: naming symbols here would take the loader's lock.
 void WriteCodeMappings(int fd) {
-  const int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  if (maps < 0) return;
-  WriteText(fd, "maps:\n");
-  char buffer[4096];
-  char line[512];
-  std::size_t length = 0;
-  for (;;) {
-    const ssize_t n = read(maps, buffer, sizeof(buffer));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) {
-      if (buffer[i] != '\n') {
-        if (length + 1 < sizeof(line)) line[length++] = buffer[i];
-        continue;
-      }
-      line[length] = '\0';
-      length = 0;
-      if (!IsCodeMapping(line)) continue;
-      WriteText(fd, line);
-      WriteText(fd, "\n");
-    }
-  }
-  close(maps);
+  struct Writing {
+    int fd;
+    bool begun;
+  } writing{fd, false};
+  ForEachMappingLine(
+      [](const char* line, void* context) {
+        auto* w = static_cast<Writing*>(context);
+        if (!w->begun) WriteText(w->fd, "maps:\n");
+        w->begun = true;
+        if (!IsCodeMapping(line)) return;
+        WriteText(w->fd, line);
+        WriteText(w->fd, "\n");
+      },
+      &writing);
 }
 
 const char* SignalName(int signal) {

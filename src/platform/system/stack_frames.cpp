@@ -1,16 +1,17 @@
 #include "platform/system/stack_frames.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <unwind.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__arm__)
-#include <fcntl.h>
 #include <ucontext.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #endif
 
@@ -98,28 +99,17 @@ void TakeMapping(const char* line, std::uintptr_t sp, Mappings& out) {
   out.stack[out.stackCount++] = span;
 }
 
-// With system calls only: this runs in a signal handler.
 void ReadMappings(std::uintptr_t sp, Mappings& out) {
-  const int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  if (maps < 0) return;
-  char buffer[4096];
-  char line[512];
-  std::size_t length = 0;
-  for (;;) {
-    const ssize_t n = read(maps, buffer, sizeof(buffer));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) {
-      if (buffer[i] != '\n') {
-        if (length + 1 < sizeof(line)) line[length++] = buffer[i];
-        continue;
-      }
-      line[length] = '\0';
-      length = 0;
-      TakeMapping(line, sp, out);
-    }
-  }
-  close(maps);
+  struct Reading {
+    std::uintptr_t sp;
+    Mappings* out;
+  } reading{sp, &out};
+  ForEachMappingLine(
+      [](const char* line, void* context) {
+        auto* r = static_cast<Reading*>(context);
+        TakeMapping(line, r->sp, *r->out);
+      },
+      &reading);
 }
 
 // A return address points just past a call: BL or BLX (immediate or
@@ -168,6 +158,29 @@ int ScanForReturns(std::uintptr_t sp, void** frames, int capacity) {
 #endif
 
 }  // namespace
+
+void ForEachMappingLine(void (*each)(const char* line, void* context), void* context) {
+  const int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (maps < 0) return;
+  char buffer[4096];
+  char line[512];
+  std::size_t length = 0;
+  for (;;) {
+    const ssize_t n = read(maps, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] != '\n') {
+        if (length + 1 < sizeof(line)) line[length++] = buffer[i];
+        continue;
+      }
+      line[length] = '\0';
+      length = 0;
+      each(line, context);
+    }
+  }
+  close(maps);
+}
 
 // Not inlined: the first frame the unwinder reports is this one.
 __attribute__((noinline)) int StackFrames(void** frames, int capacity, int skip) {

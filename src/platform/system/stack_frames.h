@@ -20,4 +20,8 @@ int StackFrames(void** frames, int capacity, int skip = 0);
 // mappings come from /proc/self/maps by system calls); one caller at a time.
 int SignalStackFrames(void** frames, int capacity, const void* context);
 
+// Calls `each` with every line of /proc/self/maps, without its newline (a
+// line past 511 bytes is cut). System calls only: async-signal-safe.
+void ForEachMappingLine(void (*each)(const char* line, void* context), void* context);
+
 }  // namespace platform
