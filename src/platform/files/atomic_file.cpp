@@ -65,6 +65,15 @@ bool Fail(std::string* error, const std::string& what) {
   return false;
 }
 
+// The folder `target` goes in, made if missing; its path in `folderPath`.
+std::optional<DataFolder> OpenTargetFolder(const std::string& target, std::string& folderPath, std::string* error) {
+  folderPath = std::filesystem::path(target).parent_path().string();
+  if (folderPath.empty()) folderPath = ".";
+  std::optional<DataFolder> folder = DataFolder::Open(folderPath, true);
+  if (!folder) Fail(error, "cannot create folder " + folderPath);
+  return folder;
+}
+
 }  // namespace
 
 const char* AtomicFileStepName(AtomicFileStep step) {
@@ -106,13 +115,9 @@ bool IsAtomicTempName(std::string_view fileName) {
 }
 
 std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& target, std::string* error) {
-  std::string folderPath = std::filesystem::path(target).parent_path().string();
-  if (folderPath.empty()) folderPath = ".";
-  std::optional<DataFolder> folder = DataFolder::Open(folderPath, true);
-  if (!folder) {
-    Fail(error, "cannot create folder " + folderPath);
-    return nullptr;
-  }
+  std::string folderPath;
+  std::optional<DataFolder> folder = OpenTargetFolder(target, folderPath, error);
+  if (!folder) return nullptr;
   std::string name;
   int fd = -1;
   do {
@@ -128,13 +133,9 @@ std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& target, std::s
 
 std::unique_ptr<AtomicFile> AtomicFile::OpenKept(const std::string& target, const std::string& tempName,
                                                  std::string* error) {
-  std::string folderPath = std::filesystem::path(target).parent_path().string();
-  if (folderPath.empty()) folderPath = ".";
-  std::optional<DataFolder> folder = DataFolder::Open(folderPath, true);
-  if (!folder) {
-    Fail(error, "cannot create folder " + folderPath);
-    return nullptr;
-  }
+  std::string folderPath;
+  std::optional<DataFolder> folder = OpenTargetFolder(target, folderPath, error);
+  if (!folder) return nullptr;
   const int fd = folder->OpenFile(tempName, O_WRONLY | O_CREAT, 0644);
   if (fd < 0) {
     Fail(error, "cannot open " + (std::filesystem::path(folderPath) / tempName).string());
